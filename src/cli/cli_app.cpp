@@ -1,0 +1,43 @@
+#include "cli_app.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "commands.h"
+
+namespace orv::cli {
+
+void PrintMessage(std::ostream& err, int number, const std::string& text) {
+  err << "orvane: ";
+  if (number > 0) err << "[" << number << "] ";
+  err << text << "\n";
+}
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{"orvane-cli: tool paths and router files for sign making, without a window"};
+  app.require_subcommand(1);
+
+  GlobalOptions global;
+  app.add_option("--config", global.configDir, "Configuration directory holding zeb.ini and Orvane.ini");
+  bool metric = false, inch = false;
+  auto* metricOpt = app.add_flag("--metric", metric, "Show lengths in metric units");
+  app.add_flag("--inch", inch, "Show lengths in inches")->excludes(metricOpt);
+  app.add_flag("--quiet", global.quiet, "No progress texts");
+
+  InfoOptions info;
+  CLI::App* infoCmd = app.add_subcommand("info", "Summarise a design or job file");
+  infoCmd->add_option("FILE", info.file, "Design (.plt) or job (.RJF) file")->required();
+  infoCmd->add_flag("--json", info.json, "Print one JSON object");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+  }
+  global.measure = metric ? Measure::kMetric : inch ? Measure::kInch : Measure::kDefault;
+
+  if (infoCmd->parsed()) return RunInfo(global, info, out, err);
+  return kExitUsage;
+}
+
+}  // namespace orv::cli

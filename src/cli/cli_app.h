@@ -1,0 +1,27 @@
+#pragma once
+// orvane-cli: the headless front end. RunCli is main() without the process, so
+// the tests can run commands and read what they print.
+#include <iosfwd>
+#include <string>
+
+namespace orv::cli {
+
+enum class Measure { kDefault, kMetric, kInch };
+
+struct GlobalOptions {
+  std::string configDir;
+  Measure measure = Measure::kDefault;
+  bool quiet = false;
+};
+
+// Exit codes: 0 success, 1 failed or refused, 2 wrong usage.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// A message the program would show in a box: "orvane: [NNN] text".
+void PrintMessage(std::ostream& err, int number, const std::string& text);
+
+}  // namespace orv::cli

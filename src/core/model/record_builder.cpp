@@ -1,0 +1,143 @@
+#include "model/record_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/design_file.h"
+#include "platform/numeric.h"
+
+namespace orv {
+
+double ScaleForSpan(double span) {
+  span = std::fabs(span);
+  return span <= kMaxLocalSpan ? 1.0 : std::ceil(span / kMaxLocalSpan);
+}
+
+Box16 LocalBoxOfNodes(std::span<const uint8_t> record) {
+  const std::vector<Node> nodes = ReadNodes(record);
+  if (nodes.empty()) return {};
+  Box16 b{nodes[0].x, nodes[0].y, nodes[0].x, nodes[0].y};
+  auto take = [&](int16_t x, int16_t y) {
+    b.xmin = std::min(b.xmin, x);
+    b.ymin = std::min(b.ymin, y);
+    b.xmax = std::max(b.xmax, x);
+    b.ymax = std::max(b.ymax, y);
+  };
+  for (const Node& n : nodes) {
+    take(n.x, n.y);
+    if (n.IsCurve()) {
+      take(n.c1x, n.c1y);
+      take(n.c2x, n.c2y);
+    }
+  }
+  return b;
+}
+
+ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
+                         uint8_t state, uint8_t contourCode) {
+  if (outlines.empty()) return 0;
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  size_t bytes = rec::kHeaderSize;
+  size_t nodeCount = 0;
+  auto take = [&](const WorldPoint& p) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  };
+  for (const Outline& o : outlines) {
+    take(o.start);
+    bytes += kNodeSize;
+    ++nodeCount;
+    for (const OutlineSegment& s : o.segments) {
+      take(s.end);
+      if (s.curve) {
+        take(s.c1);
+        take(s.c2);
+      }
+      bytes += s.curve ? kCurveNodeSize : kNodeSize;
+      ++nodeCount;
+    }
+    const WorldPoint last = o.segments.empty() ? o.start : o.segments.back().end;
+    if (o.closed && (last.x != o.start.x || last.y != o.start.y)) {
+      bytes += kNodeSize;
+      ++nodeCount;
+    }
+  }
+  if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+    return 0;
+  if (bytes > rec::kMaxSize || nodeCount > 0xFFFF) return 0;
+
+  const int32_t offX = RoundToInt32(std::floor(minX));
+  const int32_t offY = RoundToInt32(std::floor(minY));
+  const double sx = ScaleForSpan(maxX - offX);
+  const double sy = ScaleForSpan(maxY - offY);
+
+  const ObjectHandle h = heap.Alloc(bytes);
+  if (!h) return 0;
+  RecordRef r(heap.Data(h));
+  r.SetType(type);
+  r.SetState(state);
+  r.SetNodeCount(static_cast<uint16_t>(nodeCount));
+  r.SetXScale(sx);
+  r.SetYScale(sy);
+  r.SetXOffset(offX);
+  r.SetYOffset(offY);
+  r.SetUsedSize(static_cast<uint16_t>(bytes));
+  r.SetAllocSize(static_cast<uint16_t>(bytes));
+
+  auto lx = [&](double x) { return RoundToInt16((x - offX) / sx); };
+  auto ly = [&](double y) { return RoundToInt16((y - offY) / sy); };
+  size_t at = rec::kHeaderSize;
+  bool first = true;
+  for (const Outline& o : outlines) {
+    Node n;
+    n.offset = at;
+    n.flags = first ? 0 : NF_MOVE;
+    n.x = lx(o.start.x);
+    n.y = ly(o.start.y);
+    r.StoreNode(n);
+    at += n.Size();
+    first = false;
+    for (const OutlineSegment& s : o.segments) {
+      Node m;
+      m.offset = at;
+      m.flags = s.curve ? NF_CURVE : 0;
+      m.x = lx(s.end.x);
+      m.y = ly(s.end.y);
+      if (s.curve) {
+        m.c1x = lx(s.c1.x);
+        m.c1y = ly(s.c1.y);
+        m.c2x = lx(s.c2.x);
+        m.c2y = ly(s.c2.y);
+      }
+      r.StoreNode(m);
+      at += m.Size();
+    }
+    const WorldPoint last = o.segments.empty() ? o.start : o.segments.back().end;
+    if (o.closed && (last.x != o.start.x || last.y != o.start.y)) {
+      Node c;
+      c.offset = at;
+      c.x = lx(o.start.x);
+      c.y = ly(o.start.y);
+      r.StoreNode(c);
+      at += c.Size();
+    }
+  }
+  const Box16 box = LocalBoxOfNodes(heap.Bytes(h));
+  r.SetBox(box);
+  r.SetBox2(box);
+  // An open outline is open whatever the caller asked; a closed one keeps the
+  // asked inner/outer code or gets classified.
+  auto storeCode = [&](uint8_t code) {
+    uint8_t* flags = heap.Data(h) + rec::kHeaderSize;
+    *flags = static_cast<uint8_t>((*flags & ~NF_CONTOUR_MASK) | (code & NF_CONTOUR_MASK));
+  };
+  storeCode(contourCode == CONTOUR_INNER || contourCode == CONTOUR_OUTER ? contourCode : 0);
+  storeCode(ContourCode(heap, h));
+  return h;
+}
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+#pragma once
+// Making a complete ObjectRecord from outlines given in world units: the
+// offsets and scales are chosen so that every point fits the 16-bit locals,
+// and the boxes are filled. Used by whatever creates shapes from geometry.
+#include <cstdint>
+#include <vector>
+
+#include "model/object_record.h"
+#include "platform/handle_heap.h"
+
+namespace orv {
+
+struct WorldPoint {
+  double x = 0, y = 0;
+};
+
+struct OutlineSegment {
+  bool curve = false;
+  WorldPoint c1, c2;  // inner control points of a cubic
+  WorldPoint end;
+};
+
+struct Outline {
+  WorldPoint start;
+  std::vector<OutlineSegment> segments;
+  bool closed = false;  // a closed outline ends where it starts
+};
+
+// Largest span (world units) one local step covers at scale 1.
+inline constexpr double kMaxLocalSpan = 30000;
+
+// The scale for a span of world units: 1 up to kMaxLocalSpan, else the
+// smallest whole factor that brings it within.
+double ScaleForSpan(double span);
+
+// The local box of all points and control points of a record's nodes.
+Box16 LocalBoxOfNodes(std::span<const uint8_t> record);
+
+// A new record of the given type, state flags and contour code (0: classify
+// closed outlines by their turning sense) with one sub-path per outline; 0
+// when the outlines are empty, too large for one record, or memory is short.
+ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
+                         uint8_t state, uint8_t contourCode);
+
+}  // namespace orv

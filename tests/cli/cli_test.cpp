@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_app.h"
+
+namespace orv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample = ORVANE_SOURCE_DIR "/examples/sign.plt";
+const std::string kConfig = ORVANE_SOURCE_DIR "/examples/config";
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), "orvane-cli");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(CliInfo, SummarisesTheExampleDesign) {
+  const CliRun r = Cli({"--config", kConfig, "info", kExample});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("file: design\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("shapes: 10\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("extents: 0.500 0.500 12.500 6.500 in"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("size: 12.000 x 6.000 in"), std::string::npos) << r.out;
+}
+
+TEST(CliInfo, JsonCarriesTheSameSummary) {
+  const CliRun r = Cli({"info", "--json", kExample});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"file\":\"design\",\"shapes\":10,\"paths\":{},\"groups\":[],"
+            "\"extents_in\":[0.5,0.5,12.5,6.5]}\n");
+}
+
+TEST(CliInfo, InvalidFileIsReportedWithItsPathAndExitOne) {
+  for (const std::string& bad : {std::string(ORVANE_SOURCE_DIR "/CMakeLists.txt"), std::string("/nonexistent.plt")}) {
+    const CliRun r = Cli({"info", bad});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.err.rfind("orvane: [838] Not a valid PLT/JOB/RJF file\n" + bad + "\n", 0), 0u) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST(CliUsage, WrongUsageExitsTwo) {
+  EXPECT_EQ(Cli({}).code, kExitUsage);
+  EXPECT_EQ(Cli({"info"}).code, kExitUsage);
+  EXPECT_EQ(Cli({"frobnicate"}).code, kExitUsage);
+  EXPECT_EQ(Cli({"--metric", "--inch", "info", kExample}).code, kExitUsage);
+  EXPECT_EQ(Cli({"--help"}).code, kExitOk);
+}
+
+TEST(BundledExample, IsWhatItsGeneratorMakes) {
+  char tmpl[] = "/tmp/orvane-example-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path out = fs::path(tmpl) / "sign.plt";
+  const std::string cmd = std::string(ORVANE_MAKE_EXAMPLE) + " " + out.string();
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+  EXPECT_EQ(ReadFile(out), ReadFile(kExample))
+      << "examples/sign.plt is stale: rebuild it with the example-design target";
+  fs::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace orv::cli

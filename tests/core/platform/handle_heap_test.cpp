@@ -1,0 +1,73 @@
+#include "platform/handle_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace orv {
+namespace {
+
+TEST(HandleHeap, BlocksAreZeroFilledAndHandlesNonzeroAndUnique) {
+  HandleHeap heap;
+  std::set<ObjectHandle> seen;
+  for (int i = 0; i < 100; ++i) {
+    const ObjectHandle h = heap.Alloc(static_cast<size_t>(i + 1));
+    ASSERT_NE(h, 0);
+    EXPECT_TRUE(seen.insert(h).second);
+    for (uint8_t b : heap.Bytes(h)) ASSERT_EQ(b, 0);
+    heap.Data(h)[0] = 0xAB;  // dirty it, so reuse must clear
+  }
+  for (ObjectHandle h : seen) heap.Free(h);
+  const ObjectHandle again = heap.Alloc(8);
+  ASSERT_NE(again, 0);
+  for (uint8_t b : heap.Bytes(again)) EXPECT_EQ(b, 0);
+}
+
+TEST(HandleHeap, ResizeKeepsContentsAndZeroFillsGrowth) {
+  HandleHeap heap;
+  const ObjectHandle h = heap.Alloc(4);
+  for (uint8_t i = 0; i < 4; ++i) heap.Data(h)[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_TRUE(heap.Resize(h, 10));
+  EXPECT_EQ(heap.Size(h), 10u);
+  const uint8_t want[10] = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(heap.Data(h)[i], want[i]) << i;
+  ASSERT_TRUE(heap.Resize(h, 2));
+  EXPECT_EQ(heap.Data(h)[1], 2);
+}
+
+TEST(HandleHeap, DeadHandlesAreHarmless) {
+  HandleHeap heap;
+  const ObjectHandle h = heap.Alloc(4);
+  heap.Free(h);
+  heap.Free(h);
+  heap.Free(0);
+  EXPECT_FALSE(heap.IsLive(h));
+  EXPECT_FALSE(heap.IsLive(0));
+  EXPECT_EQ(heap.Size(h), 0u);
+  EXPECT_EQ(heap.Data(h), nullptr);
+  EXPECT_FALSE(heap.Resize(h, 8));
+  EXPECT_EQ(heap.Size(12345), 0u);
+  EXPECT_EQ(heap.LiveCount(), 0u);
+}
+
+TEST(HandleHeap, ExhaustingTheHandleSpaceIsAFailureResult) {
+  HandleHeap heap;
+  size_t made = 0;
+  while (heap.Alloc(1) != 0) ++made;
+  EXPECT_EQ(made, HandleHeap::kMaxHandles);
+  // One freed handle can be had again, and only one.
+  heap.Free(777);
+  EXPECT_EQ(heap.Alloc(1), 777);
+  EXPECT_EQ(heap.Alloc(1), 0);
+}
+
+TEST(HandleHeap, OversizedRequestsFail) {
+  HandleHeap heap;
+  EXPECT_EQ(heap.Alloc(HandleHeap::kMaxBlockSize + 1), 0);
+  const ObjectHandle h = heap.Alloc(4);
+  EXPECT_FALSE(heap.Resize(h, HandleHeap::kMaxBlockSize + 1));
+  EXPECT_EQ(heap.Size(h), 4u);
+}
+
+}  // namespace
+}  // namespace orv
