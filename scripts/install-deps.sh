@@ -11,6 +11,7 @@ packages=(
   libgtest-dev
   libgmock-dev
   libcli11-dev
+  libsimpleini-dev
 )
 
 missing=()

@@ -1,16 +1,40 @@
 #include "cli_app.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <ostream>
 
 #include "commands.h"
+#include "model/document_open.h"
+#include "shell/session.h"
+#include "shell/string_table.h"
 
 namespace orv::cli {
+
+namespace {
+constexpr int kCannotOpenFile = 806;
+}
 
 void PrintMessage(std::ostream& err, int number, const std::string& text) {
   err << "orvane: ";
   if (number > 0) err << "[" << number << "] ";
   err << text << "\n";
+}
+
+bool ShowsProgress(const GlobalOptions& global) { return !global.quiet && ::isatty(STDERR_FILENO) == 1; }
+
+bool OpenNamedDocument(Session& session, const std::string& file) {
+  session.shell.pendingNames = {file};
+  OpenDocument(session);
+  if (!session.shell.documentFilePart.empty()) return true;
+  // A name that does not exist would show the open dialog; here it is an error.
+  const auto& posted = session.shell.postedCommands;
+  if (!posted.empty() && posted.back() == cmd::kOpen) {
+    session.services.messageBuffer = std::string(StringById(kCannotOpenFile)) + file;
+    ShowMessage(session.services, 0, -kCannotOpenFile, {Buttons::kOk, Icon::kHand, false});
+  }
+  return false;
 }
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -34,7 +58,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
   }
-  global.measure = metric ? Measure::kMetric : inch ? Measure::kInch : Measure::kDefault;
+  global.measure = metric ? MeasureOverride::kMetric : inch ? MeasureOverride::kInch : MeasureOverride::kNone;
 
   if (infoCmd->parsed()) return RunInfo(global, info, out, err);
   return kExitUsage;

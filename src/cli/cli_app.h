@@ -4,13 +4,17 @@
 #include <iosfwd>
 #include <string>
 
-namespace orv::cli {
+#include "shell/settings.h"
 
-enum class Measure { kDefault, kMetric, kInch };
+namespace orv {
+struct Session;
+}
+
+namespace orv::cli {
 
 struct GlobalOptions {
   std::string configDir;
-  Measure measure = Measure::kDefault;
+  MeasureOverride measure = MeasureOverride::kNone;
   bool quiet = false;
 };
 
@@ -23,5 +27,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
 // A message the program would show in a box: "orvane: [NNN] text".
 void PrintMessage(std::ostream& err, int number, const std::string& text);
+
+// Progress texts only on a terminal, and not with --quiet.
+bool ShowsProgress(const GlobalOptions& global);
+
+// Opens a file named on the command line as Open does. False, with the
+// message shown, when there is no document afterwards.
+bool OpenNamedDocument(Session& session, const std::string& file);
 
 }  // namespace orv::cli

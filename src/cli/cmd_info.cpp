@@ -5,9 +5,12 @@
 #include <ostream>
 #include <vector>
 
+#include "cli_services.h"
 #include "commands.h"
+#include "model/document_open.h"
+#include "shell/session.h"
+#include "shell/startup.h"
 #include "json_writer.h"
-#include "model/design_import.h"
 #include "platform/bytes.h"
 #include "platform/design_file.h"
 #include "shell/string_table.h"
@@ -15,8 +18,6 @@
 namespace orv::cli {
 
 namespace {
-
-constexpr int kNotValidFile = 838;
 
 struct ToolSummary {
   std::string description;
@@ -72,7 +73,7 @@ Summary Summarise(Document& doc) {
   return s;
 }
 
-void PrintText(std::ostream& out, const std::string& path, const Summary& s) {
+void PrintText(std::ostream& out, const std::string& path, const Summary& s, const RouterTable& routers) {
   char line[256];
   out << "file: design\n";
   out << "path: " << path << "\n";
@@ -106,9 +107,18 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s) {
   out << line;
   std::snprintf(line, sizeof line, "size: %.3f x %.3f in (width x height)\n", e.width, e.height);
   out << line;
+  out << "routers: " << routers.entries.size() << "\n";
+  for (size_t i = 0; i < routers.entries.size(); ++i) {
+    const RouterEntry& r = routers.entries[i];
+    std::snprintf(line, sizeof line,
+                  "  %s%s: step %g in, bed %g x %g in, type %d, kind %d, max feed %g, max plunge %g in/min\n",
+                  r.name.c_str(), static_cast<int>(i) == routers.current ? " (current)" : "", r.routerStep,
+                  r.bedLength, r.bedHeight, r.routerType, r.routerKind, r.maxFeed, r.maxPlunge);
+    out << line;
+  }
 }
 
-void PrintJson(std::ostream& out, const Summary& s) {
+void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) {
   JsonWriter j;
   j.BeginObject();
   j.Key("file").String("design");
@@ -137,25 +147,40 @@ void PrintJson(std::ostream& out, const Summary& s) {
   j.EndArray();
   const DesignExtents& e = s.extents;
   j.Key("extents_in").BeginArray().Number(e.xmin).Number(e.ymin).Number(e.xmax).Number(e.ymax).EndArray();
+  j.Key("routers").BeginArray();
+  for (const RouterEntry& r : routers.entries) {
+    j.BeginObject();
+    j.Key("name").String(r.name);
+    j.Key("step").Number(r.routerStep);
+    j.Key("bed_length").Number(r.bedLength);
+    j.Key("bed_height").Number(r.bedHeight);
+    j.Key("type").Int(r.routerType);
+    j.Key("kind").Int(r.routerKind);
+    j.Key("max_feed").Number(r.maxFeed);
+    j.Key("max_plunge").Number(r.maxPlunge);
+    j.EndObject();
+  }
+  j.EndArray();
+  j.Key("current_router").Int(routers.current);
   j.EndObject();
   out << j.Text() << "\n";
 }
 
 }  // namespace
 
-int RunInfo(const GlobalOptions& /*global*/, const InfoOptions& opts, std::ostream& out, std::ostream& err) {
-  Document doc;
-  const int result = LoadDesignFile(doc, opts.file);
-  if (result != kDesignOk) {
-    PrintMessage(err, kNotValidFile, std::string(StringById(kNotValidFile)) + "\n" + opts.file);
-    err << "(" << DesignFileResultText(result) << ")\n";
-    return kExitFailed;
-  }
-  const Summary s = Summarise(doc);
+int RunInfo(const GlobalOptions& global, const InfoOptions& opts, std::ostream& out, std::ostream& err) {
+  CliServices services(err, ShowsProgress(global));
+  Session session(services, ConfigPathsFor(ResolveConfigDir(global.configDir)), ProgramMode::kNormal,
+                  global.measure);
+  session.settingsWritable = false;  // looking at a file changes no settings
+  if (!LoadSettingsAtStart(session)) return kExitFailed;
+  if (!OpenNamedDocument(session, opts.file)) return kExitFailed;
+
+  const Summary s = Summarise(session.doc);
   if (opts.json) {
-    PrintJson(out, s);
+    PrintJson(out, s, session.settings.routers);
   } else {
-    PrintText(out, opts.file, s);
+    PrintText(out, session.shell.documentPath, s, session.settings.routers);
   }
   return kExitOk;
 }

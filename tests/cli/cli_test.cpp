@@ -39,30 +39,58 @@ std::string ReadFile(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(CliInfo, SummarisesTheExampleDesign) {
+TEST(CliInfo, SummarisesTheExampleDesignAndItsRouters) {
   const CliRun r = Cli({"--config", kConfig, "info", kExample});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_NE(r.out.find("file: design\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("shapes: 10\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("extents: 0.500 0.500 12.500 6.500 in"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("size: 12.000 x 6.000 in"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("routers: 1\n  RX3-1 (current): step 0.001 in, bed 48 x 96 in"), std::string::npos) << r.out;
 }
 
-TEST(CliInfo, JsonCarriesTheSameSummary) {
-  const CliRun r = Cli({"info", "--json", kExample});
+TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
+  const CliRun r = Cli({"--config", kConfig, "info", "--json", kExample});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out,
             "{\"file\":\"design\",\"shapes\":10,\"paths\":{},\"groups\":[],"
-            "\"extents_in\":[0.5,0.5,12.5,6.5]}\n");
+            "\"extents_in\":[0.5,0.5,12.5,6.5],"
+            "\"routers\":[{\"name\":\"RX3-1\",\"step\":0.001,\"bed_length\":48,\"bed_height\":96,"
+            "\"type\":51,\"kind\":5,\"max_feed\":600,\"max_plunge\":200}],\"current_router\":0}\n");
 }
 
-TEST(CliInfo, InvalidFileIsReportedWithItsPathAndExitOne) {
-  for (const std::string& bad : {std::string(ORVANE_SOURCE_DIR "/CMakeLists.txt"), std::string("/nonexistent.plt")}) {
-    const CliRun r = Cli({"info", bad});
+TEST(CliInfo, FilesThatCannotBeReadAreReportedWithTheirPathAndExitOne) {
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const std::string notDesign = ORVANE_SOURCE_DIR "/CMakeLists.txt";
+  const Case cases[] = {
+      {notDesign, "orvane: [838] Not a valid PLT/JOB/RJF file\n" + notDesign + "\n"},
+      {"/nonexistent.plt", "orvane: [806] Can not open file /nonexistent.plt\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Cli({"--config", kConfig, "info", c.file});
     EXPECT_EQ(r.code, kExitFailed);
-    EXPECT_EQ(r.err.rfind("orvane: [838] Not a valid PLT/JOB/RJF file\n" + bad + "\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, c.message);
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+TEST(CliInfo, AConfigurationWithoutRoutersEndsWith835) {
+  char tmpl[] = "/tmp/orvane-empty-config-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const CliRun r = Cli({"--config", tmpl, "info", kExample});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.err, "orvane: [835] No Routers installed, use ZIDEREZE\n");
+  EXPECT_TRUE(fs::is_empty(tmpl));  // looking changed nothing
+  fs::remove_all(tmpl);
+}
+
+TEST(CliInfo, LeavesTheSettingsFilesAlone) {
+  const std::string before = ReadFile(kConfig + "/Orvane.ini");
+  ASSERT_EQ(Cli({"--config", kConfig, "info", kExample}).code, kExitOk);
+  EXPECT_EQ(ReadFile(kConfig + "/Orvane.ini"), before);
 }
 
 TEST(CliUsage, WrongUsageExitsTwo) {
@@ -70,6 +98,7 @@ TEST(CliUsage, WrongUsageExitsTwo) {
   EXPECT_EQ(Cli({"info"}).code, kExitUsage);
   EXPECT_EQ(Cli({"frobnicate"}).code, kExitUsage);
   EXPECT_EQ(Cli({"--metric", "--inch", "info", kExample}).code, kExitUsage);
+  EXPECT_EQ(Cli({"--config", kConfig, "info", "--bogus", kExample}).code, kExitUsage);
   EXPECT_EQ(Cli({"--help"}).code, kExitOk);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/design_file.h"
 #include "shell/string_table.h"
 
 namespace orv {
@@ -45,12 +44,6 @@ bool DesignRecordSink::operator()(ObjectHandle h) {
     progress_(FormatStringById(kObjectsReadText, static_cast<int>(recordsRead_), static_cast<int>(total_)));
   }
   return true;
-}
-
-int LoadDesignFile(Document& doc, const std::string& path, ProgressTextSink progress) {
-  if (!ResetObjectLists(doc.lists)) return kDesignNoMemory;
-  DesignRecordSink sink(doc, std::move(progress));
-  return EnumerateDesignFile(doc.lists.heap, path, [&](ObjectHandle h) { return sink(h); });
 }
 
 }  // namespace orv

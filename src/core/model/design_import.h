@@ -29,9 +29,4 @@ class DesignRecordSink {
   uint32_t total_ = 0;
 };
 
-// Resets the document's lists and reads a design file into them. Returns the
-// design-file reader's result (1 = the whole file was read); on failure the
-// records read so far stay listed until the next reset.
-int LoadDesignFile(Document& doc, const std::string& path, ProgressTextSink progress = {});
-
 }  // namespace orv

@@ -9,6 +9,10 @@ struct Document {
   ObjectLists lists;
   DesignHeader header;
   DesignExtents extents;
+  // "Use Material": the material rectangle and its size in inches.
+  bool useMaterial = false;
+  double materialHeightInches = 0;
+  double materialLengthInches = 0;
 };
 
 }  // namespace orv

@@ -140,4 +140,34 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
   return h;
 }
 
+ObjectHandle MakeLineRecord(HandleHeap& heap, double x1, double y1, double x2, double y2, double xScale,
+                            double yScale) {
+  constexpr size_t kSize = rec::kHeaderSize + 2 * kNodeSize;
+  const ObjectHandle h = heap.Alloc(kSize);
+  if (!h) return 0;
+  RecordRef r(heap.Data(h));
+  r.SetNodeCount(2);
+  r.SetXScale(xScale);
+  r.SetYScale(yScale);
+  r.SetXOffset(TruncToInt32(x1 * 1000));
+  r.SetYOffset(TruncToInt32(y1 * 1000));
+  r.SetAttr(AM_LINE_SET);
+  r.SetUsedSize(static_cast<uint16_t>(kSize));
+  r.SetAllocSize(static_cast<uint16_t>(heap.Size(h)));
+  Node first;
+  first.offset = rec::kHeaderSize;
+  first.flags = CONTOUR_OPEN;
+  r.StoreNode(first);
+  Node second;
+  second.offset = rec::kHeaderSize + kNodeSize;
+  second.x = RoundToInt16((x2 - x1) * 1000 / xScale);
+  second.y = RoundToInt16((y2 - y1) * 1000 / yScale);
+  r.StoreNode(second);
+  const Box16 box{std::min<int16_t>(0, second.x), std::min<int16_t>(0, second.y),
+                  std::max<int16_t>(0, second.x), std::max<int16_t>(0, second.y)};
+  r.SetBox(box);
+  r.SetBox2(box);
+  return h;
+}
+
 }  // namespace orv

@@ -42,4 +42,11 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record);
 ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
                          uint8_t state, uint8_t contourCode);
 
+// A line made from scratch, from (x1, y1) to (x2, y2) in inches: two nodes,
+// the first at the record's offset (the first point, truncated to world
+// units) with contour code 3, the given scales, attribute byte 0x04, boxes
+// spanning the line. 0 when memory is short.
+ObjectHandle MakeLineRecord(HandleHeap& heap, double x1, double y1, double x2, double y2, double xScale,
+                            double yScale);
+
 }  // namespace orv

@@ -25,6 +25,16 @@ inline int32_t RoundToInt32(double v) {
   return static_cast<int32_t>(r);
 }
 
+// Truncates toward zero into 32 bits, clamping: the conversion the program
+// uses wherever no rounding is asked for.
+inline int32_t TruncToInt32(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double t = std::trunc(v);
+  if (t > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (t < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(t);
+}
+
 inline bool FitsInt16(double v) {
   return std::isfinite(v) && std::round(v) <= std::numeric_limits<int16_t>::max() &&
          std::round(v) >= std::numeric_limits<int16_t>::min();

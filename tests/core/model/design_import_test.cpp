@@ -105,19 +105,5 @@ TEST_F(DesignRecordSinkTest, AShapeTheListCannotTakeEndsTheReadAndIsFreed) {
   EXPECT_FALSE(doc_.lists.heap.IsLive(h));
 }
 
-TEST(LoadDesignFile, ReadsTheBundledExample) {
-  Document doc;
-  ASSERT_EQ(LoadDesignFile(doc, ORVANE_SOURCE_DIR "/examples/sign.plt"), kDesignOk);
-  EXPECT_EQ(CountLive(doc.lists.heap, doc.lists.design.block), 10u);
-  EXPECT_DOUBLE_EQ(doc.extents.xmin, 0.5);
-  EXPECT_DOUBLE_EQ(doc.extents.ymax, 6.5);
-}
-
-TEST(LoadDesignFile, ABadFileLeavesEmptyLists) {
-  Document doc;
-  EXPECT_NE(LoadDesignFile(doc, ORVANE_SOURCE_DIR "/CMakeLists.txt"), kDesignOk);
-  EXPECT_EQ(doc.lists.design.count, 0u);
-}
-
 }  // namespace
 }  // namespace orv

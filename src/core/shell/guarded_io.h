@@ -1,0 +1,72 @@
+#pragma once
+// File access that reports failures to the user and gives up the whole
+// operation when the user does: a short write asks "File Write Error, Try
+// Again ?" and retries from the same position; a read error shows "File Read
+// Error - Fatal". Giving up throws FileAbandoned, which the operation's entry
+// catches (its guard point); RAII closes the file on the way out.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "shell/services.h"
+
+namespace orv {
+
+class FileAbandoned : public std::exception {
+ public:
+  explicit FileAbandoned(int code = -1) : code_(code) {}
+  int Code() const { return code_; }
+  const char* what() const noexcept override { return "file operation abandoned"; }
+
+ private:
+  int code_;
+};
+
+enum class FileMode { kRead, kCreate, kReadWrite };
+
+// An open file descriptor, closed when dropped.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens; kCreate truncates or creates. Check IsOpen().
+  static File Open(const std::string& path, FileMode mode);
+  // Wraps a descriptor this object then owns.
+  static File Adopt(int fd);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // Bytes read or written (short at end of file or on a full disk), -1 on error.
+  int64_t Read(void* data, size_t size);
+  int64_t Write(const void* data, size_t size);
+  int64_t Tell() const;
+  bool Seek(int64_t position);
+  bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Faults the tests can make the file layer have: the next N writes come up
+// short (half the bytes), the next N reads fail.
+struct FileFaults {
+  int shortWrites = 0;
+  int failedReads = 0;
+};
+FileFaults& InjectedFileFaults();
+
+inline constexpr int kReadErrorMessage = 830;
+inline constexpr int kWriteErrorMessage = 837;
+
+// Reads up to `size` bytes: the count read, smaller at the end of the file.
+size_t GuardedRead(Services& services, File& file, void* data, size_t size);
+// Writes all bytes or throws FileAbandoned after the user gave up.
+void GuardedWrite(Services& services, File& file, const void* data, size_t size);
+
+}  // namespace orv

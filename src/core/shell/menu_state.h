@@ -1,0 +1,44 @@
+#pragma once
+// Which menu entries are enabled and checked. Front ends show it; core sets
+// it by the rules of each command.
+#include <set>
+
+namespace orv {
+
+namespace cmd {
+inline constexpr int kHorizontalCutline = 121;
+inline constexpr int kOpen = 130;
+inline constexpr int kPaste = 131;
+inline constexpr int kOutput = 133;
+inline constexpr int kReverseSelect = 140;
+inline constexpr int kSave = 142;
+inline constexpr int kStartEndPosition = 144;
+inline constexpr int kSelectAll = 145;
+inline constexpr int kUndo = 149;
+inline constexpr int kCutlinePanels = 152;
+inline constexpr int kUseMaterial = 154;
+inline constexpr int kMaterialSize = 155;
+inline constexpr int kZoomView = 505;
+}  // namespace cmd
+
+class MenuState {
+ public:
+  void Enable(int command, bool on);
+  bool IsEnabled(int command) const { return enabled_.count(command) != 0; }
+  void Check(int command, bool on);
+  bool IsChecked(int command) const { return checked_.count(command) != 0; }
+
+  void SetUndo(bool available) { Enable(cmd::kUndo, available); }
+  void SetPaste(bool available) { Enable(cmd::kPaste, available); }
+  void SetOutput(bool hasOutputPath) { Enable(cmd::kOutput, hasOutputPath); }
+  void SetSave(int changedCounter) { Enable(cmd::kSave, changedCounter != 0); }
+  void SetPanelEntries(bool documentOpen);
+  void SetMaterialEntries(bool documentOpen);
+  void SetSelectionEntries(bool hasSelection);
+
+ private:
+  std::set<int> enabled_;
+  std::set<int> checked_;
+};
+
+}  // namespace orv

@@ -1,0 +1,40 @@
+#pragma once
+// The routers installed on this machine, from section "plotters" of zeb.ini:
+// one line per device, the key is its name, the value
+// "n,step,bed length,bed height,identifier,kind[,max feed,max plunge]".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+class IniFile;
+
+inline constexpr int kMaxRouters = 48;          // capacity of the table
+inline constexpr int kMaxAcceptedRouters = 47;  // the list is cut after the 47th
+inline constexpr int kRouterNamesChars = 800;   // all names, one terminator each
+inline constexpr int kRouterKindRouter = 5;     // the only device kind we drive
+
+struct RouterEntry {
+  std::string name;
+  double routerStep = 0;   // inches; moves snap to multiples of it
+  double bedLength = 0;    // inches of x, 0 = no limit
+  double bedHeight = 0;    // inches of y, 0 = no limit
+  int16_t routerType = 0;  // identifier, a character code kept in job files
+  int16_t routerKind = 0;
+  double maxFeed = 0;
+  double maxPlunge = 0;
+  int linePosition = 0;  // 0-based index of its line among all lines of "plotters"
+};
+
+struct RouterTable {
+  std::vector<RouterEntry> entries;
+  int current = 0;  // index into entries
+};
+
+// Lines of another device kind, or that do not parse as far as the kind,
+// take no entry. "current" names the first entry whose name is key "plotter"
+// of "zebinfo", else 0.
+RouterTable ReadRouterTable(const IniFile& zeb);
+
+}  // namespace orv

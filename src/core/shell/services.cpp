@@ -1,0 +1,52 @@
+#include "shell/services.h"
+
+#include <spawn.h>
+
+#include "shell/string_table.h"
+
+extern char** environ;
+
+namespace orv {
+
+namespace {
+constexpr int kSavePreferenceCaption = 825;
+}
+
+Answer ShowMessage(Services& services, int captionNumber, int textNumber, MessageStyle style) {
+  MessageRequest r;
+  r.caption = StringById(captionNumber != 0 ? captionNumber : kProgramNameString);
+  r.text = textNumber > 0 ? std::string(StringById(textNumber)) : services.messageBuffer;
+  r.style = style;
+  r.number = textNumber > 0 ? textNumber : -textNumber;
+  r.helpContext = r.number;
+  return services.MessageBox(r);
+}
+
+Answer ShowText(Services& services, const std::string& caption, const std::string& text, MessageStyle style) {
+  MessageRequest r;
+  r.caption = caption;
+  r.text = text;
+  r.style = style;
+  return services.MessageBox(r);
+}
+
+bool AskPreference(Services& services, int textNumber) {
+  const MessageStyle style{Buttons::kOkCancel, Icon::kQuestion, true};
+  return ShowMessage(services, kSavePreferenceCaption, textNumber, style) != Answer::kCancel;
+}
+
+bool SpawnProgram(const std::string& program, const std::vector<std::string>& args) {
+  if (program.empty()) return false;
+  std::vector<std::string> owned;
+  owned.reserve(args.size() + 1);
+  owned.push_back(program);
+  owned.insert(owned.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : owned) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Not waited for: the started program runs on its own.
+  pid_t pid = 0;
+  return ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+}
+
+}  // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+// One run of the program: its settings, the open document, the shell's own
+// state and the front end's services. Tests build a fresh one per case.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/document.h"
+#include "shell/config_dir.h"
+#include "shell/ini_file.h"
+#include "shell/menu_state.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+
+namespace orv {
+
+struct ShellState {
+  MenuState menu;
+  std::string title;
+  // Names from the command line, one taken by each Open.
+  std::deque<std::string> pendingNames;
+  // The current document: full path, and the file part shown in the title
+  // (empty: no document).
+  std::string documentPath;
+  std::string documentFilePart;
+  int documentChanged = 0;  // 0 unchanged, 1 or 2 changed
+  bool artShown = false;
+  size_t zoomHistoryDepth = 0;
+  std::string panelSelection;  // panels to plot, "All" by default
+  // The program's current and jobs directories. Kept as values: the process's
+  // own working directory never changes under the user's relative paths.
+  std::string currentDir;
+  std::string jobsDir;
+  std::string tempFileName;  // made once per run, "TTT..." in the temporary directory
+  // Commands posted for the front end to run next (Open shown again, ...).
+  std::vector<int> postedCommands;
+  bool closeRequested = false;
+  bool repaintRequested = false;
+};
+
+struct Session {
+  Session(Services& s, ConfigPaths configPaths, ProgramMode programMode = ProgramMode::kNormal,
+          MeasureOverride measure = MeasureOverride::kNone);
+
+  Services& services;
+  ConfigPaths paths;
+  IniFile zeb;
+  IniFile prog;
+  ProgramMode mode;
+  MeasureOverride measure;
+  ProgramSettings settings;
+  // Commands that only look (info, render) leave the settings files alone.
+  bool settingsWritable = true;
+  Document doc;
+  ShellState shell;
+
+  // Writes a key of the program's settings file unless settings are read-only.
+  bool WriteProgramString(const std::string& section, const std::string& key, const std::string& value);
+};
+
+}  // namespace orv

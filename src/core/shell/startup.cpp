@@ -1,0 +1,26 @@
+#include "shell/startup.h"
+
+#include <filesystem>
+
+#include "shell/session.h"
+
+namespace orv {
+
+bool LoadSettingsAtStart(Session& s) {
+  ReadRouters(s.settings, s.zeb);
+  s.shell.jobsDir = FindJobsDirectory(s.settings, s.shell.currentDir);
+  s.shell.currentDir = s.shell.jobsDir;
+  ReadSettings(s.settings, s.zeb, s.prog, s.mode, s.measure);
+  // "dir" is made current last, in normal mode, when it can be.
+  std::error_code ec;
+  if (s.mode == ProgramMode::kNormal && !s.settings.startDir.empty() &&
+      std::filesystem::is_directory(s.settings.startDir, ec))
+    s.shell.currentDir = s.settings.startDir;
+  if (s.settings.routers.entries.empty()) {
+    ShowMessage(s.services, 0, kNoRoutersMessage, {Buttons::kOk, Icon::kHand, false});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orv
