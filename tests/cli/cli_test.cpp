@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "support/temp_dir.h"
 
 namespace orv::cli {
 namespace {
@@ -78,13 +79,11 @@ TEST(CliInfo, FilesThatCannotBeReadAreReportedWithTheirPathAndExitOne) {
 }
 
 TEST(CliInfo, AConfigurationWithoutRoutersEndsWith835) {
-  char tmpl[] = "/tmp/orvane-empty-config-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const CliRun r = Cli({"--config", tmpl, "info", kExample});
+  const orv::testing::TempDir config;
+  const CliRun r = Cli({"--config", config.Path(), "info", kExample});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.err, "orvane: [835] No Routers installed, use ZIDEREZE\n");
-  EXPECT_TRUE(fs::is_empty(tmpl));  // looking changed nothing
-  fs::remove_all(tmpl);
+  EXPECT_TRUE(fs::is_empty(config.Path()));  // looking changed nothing
 }
 
 TEST(CliInfo, LeavesTheSettingsFilesAlone) {
@@ -103,15 +102,13 @@ TEST(CliUsage, WrongUsageExitsTwo) {
 }
 
 TEST(BundledExample, IsWhatItsGeneratorMakes) {
-  char tmpl[] = "/tmp/orvane-example-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const fs::path out = fs::path(tmpl) / "sign.plt";
+  const orv::testing::TempDir dir;
+  const fs::path out = dir / "sign.plt";
   const std::string cmd = std::string(ORVANE_MAKE_EXAMPLE) + " " + out.string();
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
   EXPECT_EQ(ReadFile(out), ReadFile(kExample))
       << "examples/sign.plt is stale: rebuild it with the example-design target";
-  fs::remove_all(tmpl);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "support/recording_services.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -23,14 +24,10 @@ const std::string kExample = ORVANE_SOURCE_DIR "/examples/sign.plt";
 class DocumentOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orvane-open-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     fs::create_directories(dir_ / "config");
     std::ofstream(dir_ / "config" / "zeb.ini") << "[plotters]\nRX3-1=1,0.001,48.0,96.0,51,5,600.0,200.0\n";
     std::ofstream(dir_ / "config" / "Orvane.ini") << "[Orvane]\nautoview=1\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   Session& Start(ProgramMode mode = ProgramMode::kNormal) {
     session_ = std::make_unique<Session>(services_, ConfigPathsFor((dir_ / "config").string()), mode);
@@ -69,7 +66,8 @@ class DocumentOpenTest : public ::testing::Test {
     return 0;
   }
 
-  fs::path dir_;
+  orv::testing::TempDir tmp_;
+  fs::path dir_{tmp_.Path()};
   RecordingServices services_;
   std::unique_ptr<Session> session_;
 };

@@ -14,6 +14,7 @@
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -60,12 +61,6 @@ Bytes ReadFile(const fs::path& p) {
 
 class DesignFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orvane-design-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Writes shapes (type 1) and a header over their box; returns the records.
   std::vector<Bytes> WriteDesign(const fs::path& path, const std::vector<std::vector<Outline>>& shapes) {
@@ -95,7 +90,8 @@ class DesignFileTest : public ::testing::Test {
     return ReadFile(p);
   }
 
-  fs::path dir_;
+  orv::testing::TempDir tmp_;
+  fs::path dir_{tmp_.Path()};
 };
 
 TEST_F(DesignFileTest, RoundTripDeliversHeaderFirstThenShapesUnchanged) {

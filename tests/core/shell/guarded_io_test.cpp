@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/recording_services.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -19,20 +20,15 @@ using orv::testing::RecordingServices;
 class GuardedIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orvane-io-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     InjectedFileFaults() = {};
   }
-  void TearDown() override {
-    InjectedFileFaults() = {};
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { InjectedFileFaults() = {}; }
   std::string Contents(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::string dir_;
+  orv::testing::TempDir tmp_;
+  std::string dir_{tmp_.Path()};
   RecordingServices services_;
 };
 
