@@ -10,8 +10,11 @@ packages=(
   pkg-config
   libgtest-dev
   libgmock-dev
+  libbenchmark-dev
   libcli11-dev
   libsimpleini-dev
+  libsvgpp-dev
+  libboost-dev
 )
 
 missing=()

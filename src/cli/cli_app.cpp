@@ -50,8 +50,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
   InfoOptions info;
   CLI::App* infoCmd = app.add_subcommand("info", "Summarise a design or job file");
-  infoCmd->add_option("FILE", info.file, "Design (.plt) or job (.RJF) file")->required();
+  infoCmd->add_option("FILE", info.file, "Design (.plt, .svg) or job (.RJF) file")->required();
   infoCmd->add_flag("--json", info.json, "Print one JSON object");
+
+  DecodeOptions decode;
+  CLI::App* decodeCmd = app.add_subcommand("decode", "List the blocks and records of a router file");
+  decodeCmd->add_option("FILE", decode.file, "Router file (.zeb)")->required();
+
+  ImportOptions import;
+  CLI::App* importCmd = app.add_subcommand("import", "Convert a drawing (.svg) into a design file (.plt)");
+  importCmd->add_option("FILE", import.file, "Drawing to convert (.svg, or a .plt)")->required();
+  importCmd->add_option("-o,--output", import.output, "Design file to write (.plt)")->required();
 
   try {
     app.parse(argc, argv);
@@ -61,6 +70,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   global.measure = metric ? MeasureOverride::kMetric : inch ? MeasureOverride::kInch : MeasureOverride::kNone;
 
   if (infoCmd->parsed()) return RunInfo(global, info, out, err);
+  if (decodeCmd->parsed()) return RunDecode(global, decode, out, err);
+  if (importCmd->parsed()) return RunImport(global, import, out, err);
   return kExitUsage;
 }
 

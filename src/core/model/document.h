@@ -2,6 +2,8 @@
 // One open document: its lists with their heap, the design header and extents.
 #include "model/design_header.h"
 #include "model/object_lists.h"
+#include "model/routing_params.h"
+#include "output/job_layout.h"
 
 namespace orv {
 
@@ -13,6 +15,14 @@ struct Document {
   bool useMaterial = false;
   double materialHeightInches = 0;
   double materialLengthInches = 0;
+  // How the job is laid out and cut, and what the layout made of it.
+  RoutingParams routing;
+  JobLayout layout;
+  // The operator's instructions, kept beside the parameters (at most 511 characters).
+  std::string instructions;
+  // The speed a job without a parameter file starts with; the router
+  // selection's preference sets it.
+  uint16_t defaultSpeed = 0;
 };
 
 }  // namespace orv

@@ -68,7 +68,15 @@ bool DesignRead(Session& s, const std::string& path) {
     s.services.messageBuffer = std::string(text);
     s.services.ShowStatus(text);
   });
-  const int result = EnumerateDesignFile(s.doc.lists.heap, path, [&](ObjectHandle h) { return sink(h); });
+  // An SVG's reader notes what it skipped or why it refused; one box for all.
+  std::vector<std::string> warnings;
+  const int result =
+      EnumerateDesignFile(s.doc.lists.heap, path, [&](ObjectHandle h) { return sink(h); }, &warnings);
+  if (!warnings.empty()) {
+    std::string text;
+    for (const std::string& w : warnings) text += w + "\n";
+    ShowText(s.services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
+  }
   if (result != kDesignOk) {
     s.services.messageBuffer = std::string(StringById(kNotValidFileMessage)) + "\n" + path;
     ShowMessage(s.services, 0, -kNotValidFileMessage, kErrorBox);

@@ -16,6 +16,7 @@
 #include "model/object_record.h"
 #include "platform/bytes.h"
 #include "platform/numeric.h"
+#include "platform/svg_reader.h"
 
 namespace orv {
 
@@ -35,6 +36,13 @@ const char* DesignFileResultText(int result) {
     case kDesignWriteFailed: return "the file could not be written";
     case kDesignNotOpen: return "no file is open for writing";
     case kDesignBadArgument: return "a record cannot be written";
+    case kDesignSvgMalformed: return "the SVG is not well-formed XML";
+    case kDesignSvgNotSvg: return "the XML is not an SVG drawing";
+    case kDesignSvgBadNumber: return "the SVG holds a number that is not finite";
+    case kDesignSvgOutOfRange: return "the SVG's coordinates are too large";
+    case kDesignSvgTooManyShapes: return "the SVG holds more shapes than a design can";
+    case kDesignSvgNoShapes: return "the SVG holds no shapes";
+    case kDesignSvgTooComplex: return "the SVG is nested too deeply or is too complex";
     default: return "unknown result";
   }
 }
@@ -128,7 +136,8 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
 }
 
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb) {
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
+  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings);
   std::vector<ShapeSpan> shapes;
   if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
 
@@ -150,11 +159,12 @@ int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
   return kDesignOk;
 }
 
-int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb) {
+int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
+                        std::vector<std::string>* warnings) {
   std::vector<uint8_t> bytes;
   int result = kDesignOk;
   if (!ReadWholeFile(path, bytes, result)) return result;
-  return EnumerateDesignBytes(heap, bytes, cb);
+  return EnumerateDesignBytes(heap, bytes, cb, warnings);
 }
 
 // ---------------------------------------------------------------------------

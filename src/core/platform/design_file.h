@@ -31,6 +31,14 @@ enum DesignFileResult : int {
   kDesignWriteFailed = -10,
   kDesignNotOpen = -11,
   kDesignBadArgument = -12,
+  // SVG import (svg_reader.h)
+  kDesignSvgMalformed = -13,      // not well-formed XML
+  kDesignSvgNotSvg = -14,         // XML whose root is not <svg>
+  kDesignSvgBadNumber = -15,      // a coordinate is NaN or infinite
+  kDesignSvgOutOfRange = -16,     // coordinates beyond what world units hold
+  kDesignSvgTooManyShapes = -17,  // more sub-paths than the 16-bit handles
+  kDesignSvgNoShapes = -18,       // nothing that could become a shape
+  kDesignSvgTooComplex = -19,     // nesting or references too deep, or too much work
 };
 const char* DesignFileResultText(int result);
 
@@ -44,11 +52,15 @@ inline constexpr size_t kMaxDesignFileSize = 256u << 20;
 // belongs to the reader. Returning false stops the read.
 using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 
-// Reads a whole design file. The file is checked completely before the first
-// callback, so a bad file delivers nothing.
-int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb);
+// Reads a whole design file, or an SVG drawing (recognised by its content, see
+// svg_reader.h) as if it were one. The file is checked completely before the
+// first callback, so a bad file delivers nothing. `warnings`, when given,
+// receives the reader's non-fatal notes (SVG only: skipped text, broken path
+// data) and the cause of a refused SVG.
+int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
+                        std::vector<std::string>* warnings = nullptr);
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb);
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr);
 // True when the bytes start like a design file (they may still be damaged).
 bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 

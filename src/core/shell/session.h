@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/document.h"
+#include "params/tool_table.h"
+#include "params/toolpath_params.h"
 #include "shell/config_dir.h"
 #include "shell/ini_file.h"
 #include "shell/menu_state.h"
@@ -53,6 +55,13 @@ struct Session {
   bool settingsWritable = true;
   Document doc;
   ShellState shell;
+  // The tool table, re-read from the settings whenever a dialog that offers
+  // it opens; the Tool Information dialog's current entry lasts the run.
+  ToolTable tools;
+  size_t toolInfoCurrentIndex = 0;
+  // What a parameter dialog's Generate filled; the generation driver copies
+  // it into the new run's group. All zero at start.
+  ToolpathParams generationParams;
 
   // Writes a key of the program's settings file unless settings are read-only.
   bool WriteProgramString(const std::string& section, const std::string& key, const std::string& value);

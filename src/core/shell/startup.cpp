@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "params/tool_table.h"
 #include "shell/session.h"
 
 namespace orv {
@@ -11,6 +12,8 @@ bool LoadSettingsAtStart(Session& s) {
   s.shell.jobsDir = FindJobsDirectory(s.settings, s.shell.currentDir);
   s.shell.currentDir = s.shell.jobsDir;
   ReadSettings(s.settings, s.zeb, s.prog, s.mode, s.measure);
+  // The path organiser numbers tools against the table before any dialog reads it.
+  ReadToolTable(s.prog, s.tools);
   // "dir" is made current last, in normal mode, when it can be.
   std::error_code ec;
   if (s.mode == ProgramMode::kNormal && !s.settings.startDir.empty() &&

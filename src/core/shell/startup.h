@@ -7,7 +7,8 @@ struct Session;
 
 inline constexpr int kNoRoutersMessage = 835;
 
-// Reads the routers, directories and settings, and finds the jobs directory.
+// Reads the routers, directories, settings and the tool table, and finds the
+// jobs directory.
 // False, after message 835, when no router is installed: the program ends.
 bool LoadSettingsAtStart(Session& session);
 

@@ -1,0 +1,52 @@
+#pragma once
+// SVG import: a drawing's shapes become design records, delivered through the
+// same callback as a design file's, so everything after the read treats them
+// alike.
+//
+// Detection is by content only: an optional UTF-8 byte-order mark and white
+// space, then "<?xml", "<svg", "<!--" or "<!DOCTYPE". The extension is not
+// looked at, so a misnamed file still opens; a design file can never start
+// with '<'. An XML file whose root is not <svg> is refused as not an SVG.
+//
+// Geometry: lengths resolve at 96 px per inch (in, mm, cm, pt, pc, px), the
+// root's width/height with its viewBox give the scale, y is turned upwards
+// about the root's height. Quadratics and arcs become cubics; arcs are cut
+// finely enough to stay within kSvgArcToleranceWorld of the true ellipse.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/record_builder.h"
+#include "platform/design_file.h"
+
+namespace orv {
+
+// Tolerance of the arc to cubic conversion, world units.
+inline constexpr double kSvgArcToleranceWorld = 0.05;
+// Coordinates beyond this many world units (100 000 inches) are refused: the
+// extents and offsets of records must stay far inside 32 bits.
+inline constexpr double kSvgMaxWorld = 1e8;
+// Elements deeper than this are refused before they can exhaust the stack.
+inline constexpr int kSvgMaxDepth = 256;
+
+bool LooksLikeSvg(std::span<const uint8_t> bytes);
+
+// The drawing's sub-paths in world units, y up, in document order. Returns
+// kDesignOk or a failure (kDesignSvg...); `warnings` gets one line per kind of
+// problem met (skipped text, broken path data, ...) and, on failure, the cause.
+int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
+                    std::vector<std::string>* warnings = nullptr);
+
+// Contour codes by even-odd nesting among the closed outlines (nested in an odd
+// number of others: inner 1, else outer 2; open: 3), with the closed outlines
+// turned so that outer ones run counter-clockwise and inner ones clockwise.
+std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
+
+// Reads the SVG and delivers a header (type 0) and one shape (type 1) per
+// sub-path, as EnumerateDesignBytes does for a design file. Everything is
+// checked before the first callback.
+int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                      std::vector<std::string>* warnings = nullptr);
+
+}  // namespace orv
