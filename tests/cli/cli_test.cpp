@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace orv::cli {
@@ -21,19 +22,7 @@ namespace fs = std::filesystem;
 const std::string kExample = ORVANE_SOURCE_DIR "/examples/sign.plt";
 const std::string kConfig = ORVANE_SOURCE_DIR "/examples/config";
 
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "orvane-cli");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+orv::testing::CliRun Cli(std::vector<std::string> args) { return orv::testing::RunCliWith(std::move(args)); }
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -41,7 +30,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 TEST(CliInfo, SummarisesTheExampleDesignAndItsRouters) {
-  const CliRun r = Cli({"--config", kConfig, "info", kExample});
+  const orv::testing::CliRun r = Cli({"--config", kConfig, "info", kExample});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_NE(r.out.find("file: design\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("shapes: 10\n"), std::string::npos) << r.out;
@@ -51,7 +40,7 @@ TEST(CliInfo, SummarisesTheExampleDesignAndItsRouters) {
 }
 
 TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
-  const CliRun r = Cli({"--config", kConfig, "info", "--json", kExample});
+  const orv::testing::CliRun r = Cli({"--config", kConfig, "info", "--json", kExample});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out,
             "{\"file\":\"design\",\"shapes\":10,\"paths\":{},\"groups\":[],"
@@ -71,7 +60,7 @@ TEST(CliInfo, FilesThatCannotBeReadAreReportedWithTheirPathAndExitOne) {
       {"/nonexistent.plt", "orvane: [806] Can not open file /nonexistent.plt\n"},
   };
   for (const Case& c : cases) {
-    const CliRun r = Cli({"--config", kConfig, "info", c.file});
+    const orv::testing::CliRun r = Cli({"--config", kConfig, "info", c.file});
     EXPECT_EQ(r.code, kExitFailed);
     EXPECT_EQ(r.err, c.message);
     EXPECT_TRUE(r.out.empty());
@@ -80,7 +69,7 @@ TEST(CliInfo, FilesThatCannotBeReadAreReportedWithTheirPathAndExitOne) {
 
 TEST(CliInfo, AConfigurationWithoutRoutersEndsWith835) {
   const orv::testing::TempDir config;
-  const CliRun r = Cli({"--config", config.Path(), "info", kExample});
+  const orv::testing::CliRun r = Cli({"--config", config.Path(), "info", kExample});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.err, "orvane: [835] No Routers installed, use ZIDEREZE\n");
   EXPECT_TRUE(fs::is_empty(config.Path()));  // looking changed nothing

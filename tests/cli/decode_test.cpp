@@ -9,22 +9,13 @@
 #include "output/router_file.h"
 #include "shell/guarded_io.h"
 #include "support/recording_services.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace orv::cli {
 namespace {
 
-struct DecodeRun {
-  int code;
-  std::string out, err;
-};
-
-DecodeRun Decode(const std::string& file) {
-  const char* argv[] = {"orvane-cli", "decode", file.c_str()};
-  std::ostringstream out, err;
-  const int code = RunCli(3, argv, out, err);
-  return {code, out.str(), err.str()};
-}
+orv::testing::CliRun Decode(const std::string& file) { return orv::testing::RunCliWith({"decode", file}); }
 
 // A small job: start block, body, last block.
 void WriteJob(const std::string& path) {
@@ -82,7 +73,7 @@ TEST(CliDecode, ListsEveryBlockAndRecord) {
   orv::testing::TempDir dir;
   const std::string path = dir / "job.zeb";
   WriteJob(path);
-  const DecodeRun r = Decode(path);
+  const orv::testing::CliRun r = Decode(path);
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, kListing);
   EXPECT_TRUE(r.err.empty());
@@ -93,7 +84,7 @@ TEST(CliDecode, AMalformedFileListsWhatWasReadableAndNamesTheOffset) {
   const std::string path = dir / "job.zeb";
   WriteJob(path);
   std::filesystem::resize_file(path, 550 + 6 + 37 + 6 + 9);  // cut inside the body block
-  const DecodeRun r = Decode(path);
+  const orv::testing::CliRun r = Decode(path);
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.out, std::string(kListing).substr(0, std::string(kListing).find("  feed")) +
                        "  feed 50\n  plunge 25\n");
@@ -101,7 +92,7 @@ TEST(CliDecode, AMalformedFileListsWhatWasReadableAndNamesTheOffset) {
 }
 
 TEST(CliDecode, AMissingFileCannotBeOpened) {
-  const DecodeRun r = Decode("/nonexistent.zeb");
+  const orv::testing::CliRun r = Decode("/nonexistent.zeb");
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.err, "orvane: [806] Can not open file /nonexistent.zeb\n");
 }

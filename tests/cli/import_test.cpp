@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace orv::cli {
@@ -18,31 +19,19 @@ namespace fs = std::filesystem;
 const std::string kSign = ORVANE_SOURCE_DIR "/examples/sign.svg";
 const std::string kConfig = ORVANE_SOURCE_DIR "/examples/config";
 
-struct ImportRun {
-  int code;
-  std::string out, err;
-};
-
-ImportRun Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "orvane-cli");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+orv::testing::CliRun Cli(std::vector<std::string> args) { return orv::testing::RunCliWith(std::move(args)); }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(CliImport, WritesADesignThatOpensLikeTheDrawing) {
   const orv::testing::TempDir dir;
   const std::string plt = dir / "sign.plt";
-  const ImportRun r = Cli({"import", kSign, "-o", plt});
+  const orv::testing::CliRun r = Cli({"import", kSign, "-o", plt});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "8 shapes written to " + plt + "\n");
 
-  const ImportRun fromPlt = Cli({"--config", kConfig, "info", "--json", plt});
-  const ImportRun fromSvg = Cli({"--config", kConfig, "info", "--json", kSign});
+  const orv::testing::CliRun fromPlt = Cli({"--config", kConfig, "info", "--json", plt});
+  const orv::testing::CliRun fromSvg = Cli({"--config", kConfig, "info", "--json", kSign});
   ASSERT_EQ(fromPlt.code, kExitOk) << fromPlt.err;
   ASSERT_EQ(fromSvg.code, kExitOk) << fromSvg.err;
   EXPECT_EQ(fromPlt.out, fromSvg.out);
@@ -62,7 +51,7 @@ TEST(CliImport, BadDrawingsAreRefusedWithTheCauseAndNothingIsWritten) {
     SCOPED_TRACE(text);
     const std::string in = dir / "bad.svg", out = dir / "bad.plt";
     Write(in, text);
-    const ImportRun r = Cli({"import", in, "-o", out});
+    const orv::testing::CliRun r = Cli({"import", in, "-o", out});
     EXPECT_EQ(r.code, kExitFailed);
     EXPECT_NE(r.err.find("orvane: [838] Not a valid PLT/JOB/RJF file\n" + in), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
@@ -73,7 +62,7 @@ TEST(CliImport, BadDrawingsAreRefusedWithTheCauseAndNothingIsWritten) {
 
 TEST(CliImport, AnUnwritableTargetFailsWithTheWriteError) {
   const orv::testing::TempDir dir;
-  const ImportRun r = Cli({"import", kSign, "-o", dir / "missing/sign.plt"});
+  const orv::testing::CliRun r = Cli({"import", kSign, "-o", dir / "missing/sign.plt"});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_NE(r.err.find("orvane: [843] Write Error"), std::string::npos) << r.err;
 }
@@ -84,7 +73,7 @@ TEST(CliInfo, ShowsWhatTheSvgReaderSkipped) {
   Write(in,
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"1in\" viewBox=\"0 0 2 1\">"
         "<rect width=\"2\" height=\"1\"/><text>HELLO</text><text>WORLD</text></svg>");
-  const ImportRun r = Cli({"--config", kConfig, "info", in});
+  const orv::testing::CliRun r = Cli({"--config", kConfig, "info", in});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_NE(r.out.find("shapes: 1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("size: 2.000 x 1.000 in"), std::string::npos) << r.out;
