@@ -123,16 +123,7 @@ bool OutputPathBox(const Document& doc, WorldBox& box) {
     const uint8_t* r0 = l.heap.Data(h);
     if ((r0[rec::kState] & OF_DELETED) != 0 || r0[rec::kType] == PT_MATERIAL_BOX) continue;
     WorldBox r;
-    if (!RecordExtents(l.heap, h, r)) continue;
-    if (!any) {
-      box = r;
-      any = true;
-    } else {
-      box.minX = std::min(box.minX, r.minX);
-      box.minY = std::min(box.minY, r.minY);
-      box.maxX = std::max(box.maxX, r.maxX);
-      box.maxY = std::max(box.maxY, r.maxY);
-    }
+    if (RecordExtents(l.heap, h, r)) UniteBoxes(box, r, any);
   }
   return any;
 }

@@ -242,22 +242,25 @@ bool RecordExtents(const HandleHeap& heap, ObjectHandle record, WorldBox& box) {
   return true;
 }
 
+void UniteBoxes(WorldBox& box, const WorldBox& other, bool& any) {
+  if (!any) {
+    box = other;
+    any = true;
+    return;
+  }
+  box.minX = std::min(box.minX, other.minX);
+  box.minY = std::min(box.minY, other.minY);
+  box.maxX = std::max(box.maxX, other.maxX);
+  box.maxY = std::max(box.maxY, other.maxY);
+}
+
 bool ListExtents(const HandleHeap& heap, ObjectHandle list, WorldBox& box) {
   bool any = false;
   WorldBox all;
   const uint32_t n = HandleCount(heap, list);
   for (uint32_t i = 0; i < n; ++i) {
     WorldBox b;
-    if (!RecordExtents(heap, HandleAt(heap, list, i), b)) continue;
-    if (!any) {
-      all = b;
-      any = true;
-    } else {
-      all.minX = std::min(all.minX, b.minX);
-      all.minY = std::min(all.minY, b.minY);
-      all.maxX = std::max(all.maxX, b.maxX);
-      all.maxY = std::max(all.maxY, b.maxY);
-    }
+    if (RecordExtents(heap, HandleAt(heap, list, i), b)) UniteBoxes(all, b, any);
   }
   if (any) box = all;
   return any;

@@ -86,6 +86,10 @@ struct WorldBox {
   int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
+// Grows `box` to hold `other`; the first box taken (while `any` is false)
+// replaces it.
+void UniteBoxes(WorldBox& box, const WorldBox& other, bool& any);
+
 // Recomputes a record's two local boxes from its nodes. The box is the tight
 // box of the outline: a curve counts with its extreme points, not its control
 // points, rounded outwards to whole local units.
