@@ -37,16 +37,10 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record) {
 ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
                          uint8_t state, uint8_t contourCode) {
   if (outlines.empty()) return 0;
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
+  WorldBounds bounds;
   size_t bytes = rec::kHeaderSize;
   size_t nodeCount = 0;
-  auto take = [&](const WorldPoint& p) {
-    minX = std::min(minX, p.x);
-    minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x);
-    maxY = std::max(maxY, p.y);
-  };
+  auto take = [&](const WorldPoint& p) { bounds.Take(p); };
   for (const Outline& o : outlines) {
     take(o.start);
     bytes += kNodeSize;
@@ -66,14 +60,15 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
       ++nodeCount;
     }
   }
-  if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+  if (!std::isfinite(bounds.minX) || !std::isfinite(bounds.minY) || !std::isfinite(bounds.maxX) ||
+      !std::isfinite(bounds.maxY))
     return 0;
   if (bytes > rec::kMaxSize || nodeCount > 0xFFFF) return 0;
 
-  const int32_t offX = RoundToInt32(std::floor(minX));
-  const int32_t offY = RoundToInt32(std::floor(minY));
-  const double sx = ScaleForSpan(maxX - offX);
-  const double sy = ScaleForSpan(maxY - offY);
+  const int32_t offX = RoundToInt32(std::floor(bounds.minX));
+  const int32_t offY = RoundToInt32(std::floor(bounds.minY));
+  const double sx = ScaleForSpan(bounds.maxX - offX);
+  const double sy = ScaleForSpan(bounds.maxY - offY);
 
   const ObjectHandle h = heap.Alloc(bytes);
   if (!h) return 0;

@@ -2,7 +2,9 @@
 // Making a complete ObjectRecord from outlines given in world units: the
 // offsets and scales are chosen so that every point fits the 16-bit locals,
 // and the boxes are filled. Used by whatever creates shapes from geometry.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "model/object_record.h"
@@ -12,6 +14,18 @@ namespace orv {
 
 struct WorldPoint {
   double x = 0, y = 0;
+};
+
+// The running box of world points; empty (infinite bounds) until the first.
+struct WorldBounds {
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  void Take(const WorldPoint& p) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
 };
 
 struct OutlineSegment {

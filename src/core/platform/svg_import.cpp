@@ -111,24 +111,19 @@ void Reverse(Outline& o) {
 struct LocalFrame {
   double offX = 0, offY = 0, sx = 1, sy = 1;
   explicit LocalFrame(const Outline& o) {
-    double minX = o.start.x, minY = o.start.y, maxX = minX, maxY = minY;
-    auto take = [&](const WorldPoint& p) {
-      minX = std::min(minX, p.x);
-      minY = std::min(minY, p.y);
-      maxX = std::max(maxX, p.x);
-      maxY = std::max(maxY, p.y);
-    };
+    WorldBounds b;
+    b.Take(o.start);
     for (const OutlineSegment& s : o.segments) {
-      take(s.end);
+      b.Take(s.end);
       if (s.curve) {
-        take(s.c1);
-        take(s.c2);
+        b.Take(s.c1);
+        b.Take(s.c2);
       }
     }
-    offX = std::floor(minX);
-    offY = std::floor(minY);
-    sx = ScaleForSpan(maxX - offX);
-    sy = ScaleForSpan(maxY - offY);
+    offX = std::floor(b.minX);
+    offY = std::floor(b.minY);
+    sx = ScaleForSpan(b.maxX - offX);
+    sy = ScaleForSpan(b.maxY - offY);
   }
   bool SameLocal(const WorldPoint& a, const WorldPoint& b) const {
     return RoundToInt16((a.x - offX) / sx) == RoundToInt16((b.x - offX) / sx) &&
@@ -279,13 +274,8 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
 
   // The header's box is the drawing's own, curves at their extremes rather
   // than their control points, so that the sign's size reads as drawn.
-  double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-  auto take = [&](const WorldPoint& p) {
-    minX = std::min(minX, p.x);
-    minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x);
-    maxY = std::max(maxY, p.y);
-  };
+  WorldBounds bounds;
+  auto take = [&](const WorldPoint& p) { bounds.Take(p); };
   for (const Outline& o : outlines) {
     take(o.start);
     WorldPoint from = o.start;
@@ -299,9 +289,9 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
     }
   }
   DesignHeader header;
-  header.PrepareForPlotFile(static_cast<uint16_t>(outlines.size()), RoundToInt32(std::floor(minX)),
-                            RoundToInt32(std::floor(minY)), RoundToInt32(std::ceil(maxX)),
-                            RoundToInt32(std::ceil(maxY)));
+  header.PrepareForPlotFile(static_cast<uint16_t>(outlines.size()), RoundToInt32(std::floor(bounds.minX)),
+                            RoundToInt32(std::floor(bounds.minY)), RoundToInt32(std::ceil(bounds.maxX)),
+                            RoundToInt32(std::ceil(bounds.maxY)));
   const ObjectHandle h = heap.Alloc(hdr::kSize);
   if (!h) return kDesignNoMemory;
   std::copy(header.bytes.begin(), header.bytes.end(), heap.Data(h));
