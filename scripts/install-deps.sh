@@ -14,6 +14,7 @@ packages=(
   libcli11-dev
   libsimpleini-dev
   libsvgpp-dev
+  libpolyclipping-dev
   libboost-dev
 )
 

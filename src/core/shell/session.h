@@ -38,6 +38,7 @@ struct ShellState {
   std::vector<int> postedCommands;
   bool closeRequested = false;
   bool repaintRequested = false;
+  bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
 };
 
 struct Session {

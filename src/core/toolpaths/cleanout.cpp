@@ -1,0 +1,7 @@
+#include "toolpaths/cleanout.h"
+
+namespace orv {
+
+int GenerateCleanout(Session&, bool) { return 0; }
+
+}  // namespace orv

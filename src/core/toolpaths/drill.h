@@ -1,0 +1,10 @@
+#pragma once
+// Drill holes at the centres of small shapes.
+#include "shell/session.h"
+
+namespace orv {
+
+// 1 done (also when no shape could be drilled), 0 nothing to work on or no memory.
+int GenerateDrill(Session& session, bool newRun);
+
+}  // namespace orv
