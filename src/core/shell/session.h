@@ -39,6 +39,7 @@ struct ShellState {
   bool closeRequested = false;
   bool repaintRequested = false;
   bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
+  int lastUndoableCommand = 0;  // the menu command Undo takes back (0: none)
 };
 
 struct Session {
