@@ -9,9 +9,12 @@
 
 namespace orv {
 
-double ScaleForSpan(double span) {
+double ScaleForSpan(double span, double finest) {
   span = std::fabs(span);
-  return span <= kMaxLocalSpan ? 1.0 : std::ceil(span / kMaxLocalSpan);
+  if (span > kMaxLocalSpan) return std::ceil(span / kMaxLocalSpan);
+  double s = 1.0;
+  while (s * 0.5 >= finest && span <= kMaxLocalSpan * s * 0.5) s *= 0.5;
+  return s;
 }
 
 Box16 LocalBoxOfNodes(std::span<const uint8_t> record) {
@@ -35,7 +38,7 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record) {
 }
 
 ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
-                         uint8_t state, uint8_t contourCode) {
+                         uint8_t state, uint8_t contourCode, double finestScale) {
   if (outlines.empty()) return 0;
   WorldBounds bounds;
   size_t bytes = rec::kHeaderSize;
@@ -67,8 +70,8 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
 
   const int32_t offX = RoundToInt32(std::floor(bounds.minX));
   const int32_t offY = RoundToInt32(std::floor(bounds.minY));
-  const double sx = ScaleForSpan(bounds.maxX - offX);
-  const double sy = ScaleForSpan(bounds.maxY - offY);
+  const double sx = ScaleForSpan(bounds.maxX - offX, finestScale);
+  const double sy = ScaleForSpan(bounds.maxY - offY, finestScale);
 
   const ObjectHandle h = heap.Alloc(bytes);
   if (!h) return 0;
@@ -85,20 +88,44 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
 
   auto lx = [&](double x) { return RoundToInt16((x - offX) / sx); };
   auto ly = [&](double y) { return RoundToInt16((y - offY) / sy); };
+  // The local box and the end nodes are gathered while storing, rather than
+  // read back from the bytes: imports build tens of thousands of records.
+  Box16 box{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
+            std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min()};
+  auto takeBox = [&](int16_t x, int16_t y) {
+    box.xmin = std::min(box.xmin, x);
+    box.ymin = std::min(box.ymin, y);
+    box.xmax = std::max(box.xmax, x);
+    box.ymax = std::max(box.ymax, y);
+  };
+  int16_t firstX = 0, firstY = 0, lastX = 0, lastY = 0;
   size_t at = rec::kHeaderSize;
   bool first = true;
+  auto store = [&](Node& n) {
+    n.offset = at;
+    r.StoreNode(n);
+    at += n.Size();
+    takeBox(n.x, n.y);
+    if (n.IsCurve()) {
+      takeBox(n.c1x, n.c1y);
+      takeBox(n.c2x, n.c2y);
+    }
+    if (first) {
+      firstX = n.x;
+      firstY = n.y;
+      first = false;
+    }
+    lastX = n.x;
+    lastY = n.y;
+  };
   for (const Outline& o : outlines) {
     Node n;
-    n.offset = at;
     n.flags = first ? 0 : NF_MOVE;
     n.x = lx(o.start.x);
     n.y = ly(o.start.y);
-    r.StoreNode(n);
-    at += n.Size();
-    first = false;
+    store(n);
     for (const OutlineSegment& s : o.segments) {
       Node m;
-      m.offset = at;
       m.flags = s.curve ? NF_CURVE : 0;
       m.x = lx(s.end.x);
       m.y = ly(s.end.y);
@@ -108,20 +135,16 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
         m.c2x = lx(s.c2.x);
         m.c2y = ly(s.c2.y);
       }
-      r.StoreNode(m);
-      at += m.Size();
+      store(m);
     }
     const WorldPoint last = o.segments.empty() ? o.start : o.segments.back().end;
     if (o.closed && (last.x != o.start.x || last.y != o.start.y)) {
       Node c;
-      c.offset = at;
       c.x = lx(o.start.x);
       c.y = ly(o.start.y);
-      r.StoreNode(c);
-      at += c.Size();
+      store(c);
     }
   }
-  const Box16 box = LocalBoxOfNodes(heap.Bytes(h));
   r.SetBox(box);
   r.SetBox2(box);
   // An open outline is open whatever the caller asked; a closed one keeps the
@@ -130,8 +153,13 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
     uint8_t* flags = heap.Data(h) + rec::kHeaderSize;
     *flags = static_cast<uint8_t>((*flags & ~NF_CONTOUR_MASK) | (code & NF_CONTOUR_MASK));
   };
-  storeCode(contourCode == CONTOUR_INNER || contourCode == CONTOUR_OUTER ? contourCode : 0);
-  storeCode(ContourCode(heap, h));
+  const bool carried = contourCode == CONTOUR_INNER || contourCode == CONTOUR_OUTER;
+  storeCode(carried ? contourCode : 0);
+  if (nodeCount < 2 || firstX != lastX || firstY != lastY) {
+    storeCode(CONTOUR_OPEN);
+  } else if (!carried) {
+    storeCode(ContourCode(heap, h));
+  }
   return h;
 }
 

@@ -44,8 +44,10 @@ struct Outline {
 inline constexpr double kMaxLocalSpan = 30000;
 
 // The scale for a span of world units: 1 up to kMaxLocalSpan, else the
-// smallest whole factor that brings it within.
-double ScaleForSpan(double span);
+// smallest whole factor that brings it within. A `finest` below 1 lets a small
+// span take a finer power-of-two scale, down to `finest`, for locals that
+// resolve fractions of a world unit.
+double ScaleForSpan(double span, double finest = 1.0);
 
 // The local box of all points and control points of a record's nodes.
 Box16 LocalBoxOfNodes(std::span<const uint8_t> record);
@@ -53,8 +55,9 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record);
 // A new record of the given type, state flags and contour code (0: classify
 // closed outlines by their turning sense) with one sub-path per outline; 0
 // when the outlines are empty, too large for one record, or memory is short.
+// `finestScale` as for ScaleForSpan.
 ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
-                         uint8_t state, uint8_t contourCode);
+                         uint8_t state, uint8_t contourCode, double finestScale = 1.0);
 
 // A line made from scratch, from (x1, y1) to (x2, y2) in inches: two nodes,
 // the first at the record's offset (the first point, truncated to world

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <limits>
+#include <span>
 
 #include "model/design_header.h"
 #include "model/object_record.h"
@@ -23,10 +23,13 @@ namespace orv {
 
 namespace {
 
+// A flattened closed outline: a run of points in one shared block (tens of
+// thousands of outlines, one allocation) and its box.
 struct Polygon {
-  std::vector<WorldPoint> points;
+  size_t first = 0, count = 0;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
+using Points = std::span<const WorldPoint>;
 
 WorldPoint LastPoint(const Outline& o) { return o.segments.empty() ? o.start : o.segments.back().end; }
 
@@ -34,28 +37,28 @@ WorldPoint LastPoint(const Outline& o) { return o.segments.empty() ? o.start : o
 // outlines that do not cross each other.
 constexpr int kFlattenSteps = 4;
 
-Polygon Flatten(const Outline& o) {
+Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
   Polygon p;
-  size_t count = 1;
-  for (const OutlineSegment& s : o.segments) count += s.curve ? kFlattenSteps : 1;
-  p.points.reserve(count);
-  p.points.push_back(o.start);
+  p.first = points.size();
+  points.push_back(o.start);
   WorldPoint from = o.start;
   for (const OutlineSegment& s : o.segments) {
     if (s.curve) {
       for (int k = 1; k < kFlattenSteps; ++k) {
         const double t = k / static_cast<double>(kFlattenSteps), u = 1 - t;
         const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        p.points.push_back({a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x,
-                            a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
+        points.push_back({a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x,
+                          a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
       }
     }
-    p.points.push_back(s.end);
+    points.push_back(s.end);
     from = s.end;
   }
-  p.minX = p.maxX = p.points[0].x;
-  p.minY = p.maxY = p.points[0].y;
-  for (const WorldPoint& q : p.points) {
+  p.count = points.size() - p.first;
+  p.minX = p.maxX = o.start.x;
+  p.minY = p.maxY = o.start.y;
+  for (size_t i = p.first; i < points.size(); ++i) {
+    const WorldPoint& q = points[i];
     p.minX = std::min(p.minX, q.x);
     p.maxX = std::max(p.maxX, q.x);
     p.minY = std::min(p.minY, q.y);
@@ -64,31 +67,30 @@ Polygon Flatten(const Outline& o) {
   return p;
 }
 
-double SignedArea2(const Polygon& p) {
+double SignedArea2(Points q) {
   double a = 0;
-  const std::vector<WorldPoint>& q = p.points;
   for (size_t i = 0, j = q.size() - 1; i < q.size(); j = i++) a += q[j].x * q[i].y - q[i].x * q[j].y;
   return a;
 }
 
-bool Inside(const Polygon& p, WorldPoint q) {
+bool Inside(Points p, WorldPoint q) {
   bool in = false;
-  const size_t n = p.points.size();
+  const size_t n = p.size();
   for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const WorldPoint& a = p.points[i];
-    const WorldPoint& b = p.points[j];
+    const WorldPoint& a = p[i];
+    const WorldPoint& b = p[j];
     if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) in = !in;
   }
   return in;
 }
 
-bool Contains(const Polygon& outer, const Polygon& inner) {
+bool Contains(const Polygon& outer, Points outerPoints, const Polygon& inner, Points innerPoints) {
   if (inner.minX < outer.minX || inner.maxX > outer.maxX || inner.minY < outer.minY || inner.maxY > outer.maxY)
     return false;
-  const size_t n = inner.points.size();
-  const WorldPoint samples[3] = {inner.points[0], inner.points[n / 3], inner.points[(2 * n) / 3]};
+  const size_t n = innerPoints.size();
+  const WorldPoint samples[3] = {innerPoints[0], innerPoints[n / 3], innerPoints[(2 * n) / 3]};
   int votes = 0;
-  for (const WorldPoint& s : samples) votes += Inside(outer, s) ? 1 : 0;
+  for (const WorldPoint& s : samples) votes += Inside(outerPoints, s) ? 1 : 0;
   return votes >= 2;
 }
 
@@ -144,13 +146,19 @@ WorldPoint CubicPoint(const WorldPoint& p0, const OutlineSegment& s, double t) {
   return {a * p0.x + b * s.c1.x + c * s.c2.x + d * s.end.x, a * p0.y + b * s.c1.y + c * s.c2.y + d * s.end.y};
 }
 
-// Parameters in (0, 1) where one coordinate of a cubic turns.
-std::vector<double> CubicExtremes(double p0, double p1, double p2, double p3) {
+// Parameters in (0, 1) where one coordinate of a cubic turns: at most two.
+struct Extremes {
+  double t[2];
+  int n = 0;
+  const double* begin() const { return t; }
+  const double* end() const { return t + n; }
+};
+Extremes CubicExtremes(double p0, double p1, double p2, double p3) {
   // Derivative / 3: a t^2 + b t + c.
   const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-  std::vector<double> ts;
+  Extremes ts;
   auto keep = [&](double t) {
-    if (t > 0 && t < 1) ts.push_back(t);
+    if (t > 0 && t < 1) ts.t[ts.n++] = t;
   };
   if (std::fabs(a) < 1e-12) {
     if (std::fabs(b) > 1e-12) keep(-c / b);
@@ -185,51 +193,67 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines) {
   if (closed.empty()) return codes;
 
   std::vector<Polygon> polys;
+  std::vector<WorldPoint> points;
   polys.reserve(closed.size());
+  size_t pointCount = 0;
+  for (size_t i : closed) {
+    pointCount += 1;
+    for (const OutlineSegment& s : outlines[i].segments) pointCount += s.curve ? kFlattenSteps : 1;
+  }
+  points.reserve(pointCount);
   double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
   for (size_t i : closed) {
-    polys.push_back(Flatten(outlines[i]));
+    polys.push_back(Flatten(outlines[i], points));
     const Polygon& p = polys.back();
     minX = std::min(minX, p.minX);
     minY = std::min(minY, p.minY);
     maxX = std::max(maxX, p.maxX);
     maxY = std::max(maxY, p.maxY);
   }
+  auto pointsOf = [&](const Polygon& p) { return Points(points.data() + p.first, p.count); };
 
   // Grid of boxes: each polygon sits in the cells its box covers, or, when
-  // that is many cells, in a list every query looks at.
+  // that is many cells, in a list every query looks at. The cells are one
+  // block indexed by per-cell starts.
   const size_t side = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(polys.size()))), 1, 256);
   const double cellW = std::max((maxX - minX) / static_cast<double>(side), 1e-9);
   const double cellH = std::max((maxY - minY) / static_cast<double>(side), 1e-9);
   auto cellX = [&](double x) { return std::min(side - 1, static_cast<size_t>(std::max(0.0, (x - minX) / cellW))); };
   auto cellY = [&](double y) { return std::min(side - 1, static_cast<size_t>(std::max(0.0, (y - minY) / cellH))); };
-  std::vector<std::vector<size_t>> cells(side * side);
-  std::vector<size_t> wide;
   constexpr size_t kWideCells = 64;
-  for (size_t k = 0; k < polys.size(); ++k) {
-    const Polygon& p = polys[k];
+  std::vector<size_t> cellStart(side * side + 1, 0);
+  std::vector<size_t> wide;
+  auto forCells = [&](const Polygon& p, auto&& f) {
     const size_t x0 = cellX(p.minX), x1 = cellX(p.maxX), y0 = cellY(p.minY), y1 = cellY(p.maxY);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) {
-      wide.push_back(k);
-      continue;
-    }
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) return false;
     for (size_t y = y0; y <= y1; ++y)
-      for (size_t x = x0; x <= x1; ++x) cells[y * side + x].push_back(k);
+      for (size_t x = x0; x <= x1; ++x) f(y * side + x);
+    return true;
+  };
+  for (size_t k = 0; k < polys.size(); ++k) {
+    if (!forCells(polys[k], [&](size_t c) { ++cellStart[c + 1]; })) wide.push_back(k);
   }
+  for (size_t c = 0; c < side * side; ++c) cellStart[c + 1] += cellStart[c];
+  std::vector<size_t> cellItems(cellStart.back());
+  std::vector<size_t> fill(cellStart.begin(), cellStart.end() - 1);
+  for (size_t k = 0; k < polys.size(); ++k) forCells(polys[k], [&](size_t c) { cellItems[fill[c]++] = k; });
 
   for (size_t k = 0; k < polys.size(); ++k) {
     const Polygon& p = polys[k];
-    const std::vector<size_t>& near = cells[cellY(p.points[0].y) * side + cellX(p.points[0].x)];
+    const Points pp = pointsOf(p);
+    const size_t cell = cellY(pp[0].y) * side + cellX(pp[0].x);
     int depth = 0;
-    for (const std::vector<size_t>* list : std::initializer_list<const std::vector<size_t>*>{&near, &wide}) {
-      for (size_t other : *list) {
-        if (other != k && Contains(polys[other], p)) ++depth;
-      }
+    for (size_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
+      const size_t other = cellItems[at];
+      if (other != k && Contains(polys[other], pointsOf(polys[other]), p, pp)) ++depth;
+    }
+    for (size_t other : wide) {
+      if (other != k && Contains(polys[other], pointsOf(polys[other]), p, pp)) ++depth;
     }
     const uint8_t code = depth % 2 == 1 ? CONTOUR_INNER : CONTOUR_OUTER;
     const size_t i = closed[k];
     codes[i] = code;
-    const double area = SignedArea2(p);
+    const double area = SignedArea2(pp);
     if ((code == CONTOUR_OUTER && area < 0) || (code == CONTOUR_INNER && area > 0)) Reverse(outlines[i]);
   }
   return codes;

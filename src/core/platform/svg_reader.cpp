@@ -7,6 +7,8 @@
 // svgpp, whose quarter-turn pieces are too coarse for large radii.
 #include "platform/svg_reader.h"
 
+#include "platform/svg_path_data.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -177,12 +179,26 @@ class ShapeContext : public BaseContext {
   }
   void path_exit() { EndSubpath(); }
 
+  // Path data is read by our own reader (svgpath), which calls these.
+  void MoveTo(double x, double y) {
+    EndSubpath();
+    Begin(x, y);
+  }
+  void LineTo(double x, double y) { Add({RawSegment::kLine, false, false, {x, y, 0, 0, 0, 0, 0}}, x, y); }
+  void CubicTo(double x1, double y1, double x2, double y2, double x, double y) {
+    Add({RawSegment::kCubic, false, false, {x1, y1, x2, y2, x, y, 0}}, x, y);
+  }
+  void ArcTo(double rx, double ry, double rotationDeg, bool largeArc, bool sweep, double x, double y) {
+    Add({RawSegment::kArc, largeArc, sweep, {rx, ry, rotationDeg, x, y, 0, 0}}, x, y);
+  }
+  void Close() { path_close_subpath(); }
+
   void on_exit_element() {
     EndSubpath();
     if (!disabled_) Emit();
   }
 
- private:
+ protected:
   void Begin(double x, double y) {
     open_.emplace();
     open_->startX = startX_ = curX_ = x;
@@ -268,6 +284,7 @@ class ShapeContext : public BaseContext {
       Outline o;
       o.start = ToWorld(p.startX, p.startY);
       o.closed = p.closed;
+      o.segments.reserve(p.segments.size() + 1);  // room for an explicit closing line
       double x0 = p.startX, y0 = p.startY;
       for (const RawSegment& s : p.segments) {
         switch (s.kind) {
@@ -318,6 +335,25 @@ class ShapeContext : public BaseContext {
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
 };
 
+// A <path>: its data is left out of the walk and read here, by hand, when
+// the element ends (its transform is known by then).
+class PathContext : public ShapeContext {
+ public:
+  PathContext(const BaseContext& parent, XmlElement element) : ShapeContext(parent), element_(element) {}
+
+  void on_exit_element() {
+    for (auto* a = element_->first_attribute(); a; a = a->next_attribute()) {
+      if (a->local_name_size() != 1 || *a->local_name() != 'd' || a->namespace_uri_size() != 0) continue;
+      if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this)) ++State().brokenValues;
+      break;
+    }
+    ShapeContext::on_exit_element();
+  }
+
+ private:
+  XmlElement element_;
+};
+
 class UseContext : public BaseContext {
  public:
   UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
@@ -342,9 +378,14 @@ struct ContextFactories {
 };
 template <class ParentContext, class ElementTag>
 struct ContextFactories::apply<ParentContext, ElementTag,
-                               typename boost::enable_if<
-                                   boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>>::type> {
+                               typename boost::enable_if<boost::mpl::and_<
+                                   boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>,
+                                   boost::mpl::not_<boost::is_same<ElementTag, svgpp::tag::element::path>>>>::type> {
   using type = svgpp::factory::context::on_stack<ShapeContext>;
+};
+template <class ParentContext>
+struct ContextFactories::apply<ParentContext, svgpp::tag::element::path> {
+  using type = svgpp::factory::context::on_stack_with_xml_element<PathContext>;
 };
 template <class ParentContext>
 struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
@@ -411,6 +452,9 @@ using ProcessedAttributes = boost::mpl::fold<
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::width>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::height>>::type,
     boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type;
+// Path data is read by hand (PathContext), not by the walk.
+using WalkedAttributes =
+    boost::mpl::erase_key<ProcessedAttributes, boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
 
 struct PathPolicy {
   static const bool absolute_coordinates_only = true;
@@ -440,10 +484,10 @@ namespace orv {
 namespace {
 
 using Traversal = svgpp::document_traversal<
-    svgpp::processed_elements<ProcessedElements>, svgpp::processed_attributes<ProcessedAttributes>,
+    svgpp::processed_elements<ProcessedElements>, svgpp::processed_attributes<WalkedAttributes>,
     svgpp::context_factories<ContextFactories>, svgpp::attribute_traversal_policy<AttributeTraversal>,
-    svgpp::viewport_policy<svgpp::policy::viewport::as_transform>,
     svgpp::length_policy<svgpp::policy::length::forward_to_method<BaseContext>>,
+    svgpp::viewport_policy<svgpp::policy::viewport::as_transform>,
     svgpp::error_policy<ErrorPolicy>>;  // basic shapes become paths by default
 
 void UseContext::on_exit_element() {
