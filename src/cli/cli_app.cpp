@@ -62,6 +62,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   importCmd->add_option("FILE", import.file, "Drawing to convert (.svg, or a .plt)")->required();
   importCmd->add_option("-o,--output", import.output, "Design file to write (.plt)")->required();
 
+  RenderOptions render;
+  CLI::App* renderCmd = app.add_subcommand("render", "Draw a design or job as an SVG picture");
+  renderCmd->add_option("FILE", render.file, "Design (.plt, .svg) or job (.RJF) file")->required();
+  renderCmd->add_option("-o,--output", render.output, "Picture to write (.svg)")->required();
+
+  GenerateOptions generate;
+  CLI::App* generateCmd = AddGenerateCommand(app, generate);
+
+  OutputCommandOptions output;
+  CLI::App* outputCmd = AddOutputCommand(app, output);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -72,6 +83,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (infoCmd->parsed()) return RunInfo(global, info, out, err);
   if (decodeCmd->parsed()) return RunDecode(global, decode, out, err);
   if (importCmd->parsed()) return RunImport(global, import, out, err);
+  if (renderCmd->parsed()) return RunRender(global, render, out, err);
+  if (generateCmd->parsed()) return RunGenerate(global, generate, out, err);
+  if (outputCmd->parsed()) return RunOutput(global, output, out, err);
   return kExitUsage;
 }
 

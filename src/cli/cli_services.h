@@ -32,6 +32,7 @@ class CliServices : public Services {
   std::optional<std::string> ChooseSaveFile(const FileChooserRequest&) override { return saveAnswer; }
   bool PutClipboard(std::string_view format, std::span<const uint8_t> bytes) override;
   std::optional<std::vector<uint8_t>> GetClipboard(std::string_view format) override;
+  void EmptyClipboard() override { clipboard_.clear(); }
   bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
     return SpawnProgram(program, args);
   }

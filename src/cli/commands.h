@@ -1,8 +1,15 @@
 #pragma once
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli_app.h"
+
+namespace CLI {
+class App;
+}
 
 namespace orv::cli {
 
@@ -22,5 +29,43 @@ struct ImportOptions {
   std::string output;
 };
 int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostream& out, std::ostream& err);
+
+struct RenderOptions {
+  std::string file;
+  std::string output;
+};
+int RunRender(const GlobalOptions& global, const RenderOptions& opts, std::ostream& out, std::ostream& err);
+
+struct GenerateOptions {
+  std::string file;
+  std::string output;
+  std::string kind;
+  std::string select = "all";
+  std::string tool, finishTool;  // empty: the defaults' tools
+  std::vector<std::pair<int, std::string>> fields;  // dialog field id, text as typed
+  std::vector<std::pair<int, bool>> checks;         // check box id, wanted state
+  bool vertical = false, horizontal = false;
+};
+// Adds the subcommand with its options, which fill `opts`.
+CLI::App* AddGenerateCommand(CLI::App& app, GenerateOptions& opts);
+int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::ostream& out, std::ostream& err);
+
+struct OutputCommandOptions {
+  std::string file;
+  bool rout = false, plot = false;
+  // Field values as typed into the Job Output dialog.
+  std::string xrep, yrep, xgap, ygap, inplace, park, pos;
+  std::optional<std::string> message;
+  std::optional<int> start, end;
+  std::string border, scale;
+  bool noBorder = false, mirror = false, rotate = false;
+  std::vector<std::string> routers;
+  std::string material;
+  bool maxSpeed = false, allPasses = false;
+  std::string spool;
+  bool noSpooler = false;
+};
+CLI::App* AddOutputCommand(CLI::App& app, OutputCommandOptions& opts);
+int RunOutput(const GlobalOptions& global, const OutputCommandOptions& opts, std::ostream& out, std::ostream& err);
 
 }  // namespace orv::cli

@@ -28,15 +28,15 @@ TEST(CliImport, WritesADesignThatOpensLikeTheDrawing) {
   const std::string plt = dir / "sign.plt";
   const orv::testing::CliRun r = Cli({"import", kSign, "-o", plt});
   ASSERT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_EQ(r.out, "8 shapes written to " + plt + "\n");
+  EXPECT_EQ(r.out, "12 shapes written to " + plt + "\n");
 
   const orv::testing::CliRun fromPlt = Cli({"--config", kConfig, "info", "--json", plt});
   const orv::testing::CliRun fromSvg = Cli({"--config", kConfig, "info", "--json", kSign});
   ASSERT_EQ(fromPlt.code, kExitOk) << fromPlt.err;
   ASSERT_EQ(fromSvg.code, kExitOk) << fromSvg.err;
   EXPECT_EQ(fromPlt.out, fromSvg.out);
-  EXPECT_NE(fromSvg.out.find("\"shapes\":8,"), std::string::npos) << fromSvg.out;
-  EXPECT_NE(fromSvg.out.find("\"extents_in\":[0.5,0.5,11.5,3.5]"), std::string::npos) << fromSvg.out;
+  EXPECT_NE(fromSvg.out.find("\"shapes\":12,"), std::string::npos) << fromSvg.out;
+  EXPECT_NE(fromSvg.out.find("\"extents_in\":[0.125,0.125,11.875,3.875]"), std::string::npos) << fromSvg.out;
   EXPECT_EQ(fromSvg.err, "");  // the sign's <title> is no text to warn about
 }
 

@@ -66,6 +66,7 @@ class RecordingServices : public Services {
     if (it == clipboard.end()) return std::nullopt;
     return it->second;
   }
+  void EmptyClipboard() override { clipboard.clear(); }
   bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
     std::string line = "start " + program;
     for (const std::string& a : args) line += " " + a;

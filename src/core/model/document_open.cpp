@@ -91,7 +91,8 @@ bool DesignRead(Session& s, const std::string& path) {
 
 bool JobRead(Session& s, const std::string& path) {
   const int message = ReadJob(s, path);
-  if (message == 0) return true;
+  if (message == kJobReadOk) return true;
+  if (message == kJobReadReported) return false;
   s.services.messageBuffer = std::string(StringById(message)) + "\n";
   ShowMessage(s.services, 0, -message, kErrorBox);
   return false;

@@ -1,16 +1,58 @@
 #pragma once
-// The program's own job files (.RJF).
+// The program's own job files (.RJF): the shapes, the tool paths and the
+// groups of a document with their generation parameters, in one binary file.
+// docs/file-formats.md describes the layout.
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace orv {
 
 struct Session;
 
+inline constexpr uint16_t kJobFileVersion = 2;   // what we write
+inline constexpr uint16_t kJobFileOldVersion = 1;  // older group layout, still read
+inline constexpr size_t kJobFileHeaderSize = 6;
+inline constexpr size_t kJobMessageSize = 81;
+inline constexpr size_t kOldGroupRecordSize = 289;
+
+// Results of ReadJob besides the message numbers it returns.
+inline constexpr int kJobReadOk = 1;
+// The read failed and the user has already been told (the read-error box).
+inline constexpr int kJobReadReported = 0;
+inline constexpr int kCannotOpenFileMessage = 806;
+inline constexpr int kNoMemoryMessage = 811;
+inline constexpr int kWrongJobVersionMessage = 839;
+inline constexpr int kRouterNotAvailableMessage = 841;
+
 // A job file starts with the word 0 and a version below 3.
 bool IsJobFile(const std::string& path);
 
-// Reads a job into the session's document. Returns 0 on success or the
-// number of the message that says why not.
+// Reads a job into the session's (freshly reset) lists, header and extents;
+// switches to the job's router when it is installed (else says 841, takes
+// the only router or the current one, and with several installed posts the
+// Router Select command for the front end) and takes the material size from the
+// job's material box. Returns kJobReadOk, kJobReadReported, or the number of
+// the message that says why not: 806 cannot open, 839 version 3 or later,
+// 838 damaged contents, 811 out of memory. On any failure the lists are left
+// empty and usable.
 int ReadJob(Session& session, const std::string& path);
+// The same over bytes already in memory (the fuzz target, tests).
+int ReadJobBytes(Session& session, std::span<const uint8_t> bytes);
+
+// Writes the document as a job file. False when there is no live shape
+// (nothing written) or when the user gave up after "File Write Error, Try
+// Again ?" (837). The job is written beside the old one and renamed over it
+// only when complete, so a failed save leaves the previous file as it was.
+// On success the document's path becomes `path` with the extension ".RJF",
+// the title follows, and the directory becomes the jobs directory (unless
+// removable, then written to "info"/"jobsdir").
+bool WriteJob(Session& session, const std::string& path);
+
+// The name a document is saved as: `path` when its extension is ".rjf" in
+// any case (file names are case-sensitive here, so the user's spelling is
+// kept), else the path with its extension replaced by ".RJF".
+std::string JobPathFor(const std::string& path);
 
 }  // namespace orv

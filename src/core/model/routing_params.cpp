@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "output/job_layout.h"
+#include "output/output_info.h"
 #include "platform/bytes.h"
+#include "platform/numeric.h"
 #include "shell/guarded_io.h"
 #include "shell/ini_file.h"
 #include "shell/session.h"
@@ -152,12 +154,10 @@ uint16_t ReadBands(const IniFile& file, const char* prefix, uint8_t kindFlags,
 
 // The band an axis has when it is not divided: the whole design box.
 PanelBand WholeRow(const JobLayout& l) {
-  return {NB_ROW, static_cast<int32_t>(std::trunc(l.jobBox.ymin)),
-          static_cast<int32_t>(std::trunc(l.jobBox.ymax))};
+  return {NB_ROW, TruncToInt32(l.jobBox.ymin), TruncToInt32(l.jobBox.ymax)};
 }
 PanelBand WholeColumn(const JobLayout& l) {
-  return {0, static_cast<int32_t>(std::trunc(l.jobBox.xmin)),
-          static_cast<int32_t>(std::trunc(l.jobBox.xmax))};
+  return {0, TruncToInt32(l.jobBox.xmin), TruncToInt32(l.jobBox.xmax)};
 }
 
 bool IsUtf8Continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
@@ -348,9 +348,7 @@ std::string InstructionsFromFile(const std::string& stored) {
   return out;
 }
 
-void ApplyOutputInfoDefaults(Session& /*session*/) {
-  // The job-output defaults are not read yet: the parameter defaults stand.
-}
+void ApplyOutputInfoDefaults(Session& session) { ReadOutputInfo(session); }
 
 void ReadRoutingParams(Session& s, const std::string& documentPath, bool useFile) {
   StatusText status(s.services, kReadingParamsString);
@@ -382,15 +380,22 @@ void ReadRoutingParams(Session& s, const std::string& documentPath, bool useFile
   if (useFile) {
     s.doc.instructions =
         InstructionsFromFile(file.ReadString(section, "instructions", "", 4 * kMaxInstructionChars + 8));
-    p.hscale = file.ReadDouble(section, "hscale", 1.0);
-    p.wscale = file.ReadDouble(section, "wscale", 1.0);
+    // A value no layout can use (not a number, a scale that is not positive,
+    // a length beyond any bed) is taken as missing.
+    auto readIn = [&](const char* key, double def, double lo, double hi) {
+      const double v = file.ReadDouble(section, key, def);
+      return std::isfinite(v) && v >= lo && v <= hi ? v : def;
+    };
+    constexpr double kFarInches = 100000;
+    p.hscale = readIn("hscale", 1.0, 1e-3, 1e3);
+    p.wscale = readIn("wscale", 1.0, 1e-3, 1e3);
     TakeScales(p);
-    p.xpos = file.ReadDouble(section, "xpos", 0.0);
-    p.ypos = file.ReadDouble(section, "ypos", 0.0);
-    p.xgap = file.ReadDouble(section, "xgap", p.xgap);
-    p.ygap = file.ReadDouble(section, "ygap", p.ygap);
-    p.overlap = file.ReadDouble(section, "overlap", p.overlap);
-    p.border = file.ReadDouble(section, "border", p.border);
+    p.xpos = readIn("xpos", 0.0, -kFarInches, kFarInches);
+    p.ypos = readIn("ypos", 0.0, -kFarInches, kFarInches);
+    p.xgap = readIn("xgap", p.xgap, -kFarInches, kFarInches);
+    p.ygap = readIn("ygap", p.ygap, -kFarInches, kFarInches);
+    p.overlap = readIn("overlap", p.overlap, -kFarInches, kFarInches);
+    p.border = readIn("border", p.border, -kFarInches, kFarInches);
     p.speed = ClampWord(file.ReadInt(section, "speed", p.speed), 0, 65535);
     // Repeats outside what the dialog accepts would make no layout.
     p.xrep = ClampWord(file.ReadInt(section, "xrep", 1), 1, kMaxRepeats);

@@ -153,9 +153,8 @@ bool WriteRoutingParams(Session& session, const std::string& documentPath);
 // otherwise takes the defaults.
 void LoadRoutingParamsFor(Session& session, const std::string& documentPath);
 
-// Where the job-output defaults of the settings ("OutputInfo") are applied
-// to a job that has no parameter file; it changes nothing until that
-// reading exists.
+// The job-output defaults of the settings ("OutputInfo"), applied to a job
+// that has no parameter file.
 void ApplyOutputInfoDefaults(Session& session);
 
 // The instruction text as the file keeps it on one line, and back.

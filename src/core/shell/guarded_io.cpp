@@ -1,9 +1,12 @@
 #include "shell/guarded_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 namespace orv {
 
@@ -60,7 +63,9 @@ int64_t File::Read(void* data, size_t size) {
 int64_t File::Write(const void* data, size_t size) {
   if (fd_ < 0) return -1;
   FileFaults& faults = InjectedFileFaults();
-  if (faults.shortWrites > 0) {
+  if (faults.shortWrites > 0 && faults.writesBeforeFault > 0) {
+    --faults.writesBeforeFault;
+  } else if (faults.shortWrites > 0) {
     --faults.shortWrites;
     size /= 2;  // what a full disk does: part of the record lands
     if (size == 0) return 0;
@@ -90,6 +95,50 @@ bool File::Close() {
   const bool ok = ::close(fd_) == 0;
   fd_ = -1;
   return ok;
+}
+
+FileReplacement::FileReplacement(const std::string& target) : target_(target) {
+  if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+    target_ = resolved;
+    std::free(resolved);
+  }
+  const std::filesystem::path t(target_);
+  std::string dir = t.parent_path().string();
+  if (dir.empty()) dir = ".";
+  std::string pattern = dir + "/." + t.filename().string() + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return;
+  tempPath_ = pattern;
+  struct stat old {};
+  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)::fchmod(fd, old.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+  }
+  file_ = File::Adopt(fd);
+}
+
+FileReplacement::~FileReplacement() {
+  file_.Close();
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+bool FileReplacement::Commit() {
+  if (!file_.IsOpen()) return false;
+  bool ok = ::fsync(file_.Descriptor()) == 0;
+  ok = file_.Close() && ok;
+  ok = ok && ::rename(tempPath_.c_str(), target_.c_str()) == 0;
+  if (!ok) return false;  // the destructor removes the temporary file
+  tempPath_.clear();
+  const std::string dir = std::filesystem::path(target_).parent_path().string();
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);  // makes the rename itself durable where the file system can
+    ::close(dirFd);
+  }
+  return true;
 }
 
 FileFaults& InjectedFileFaults() {

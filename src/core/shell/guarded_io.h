@@ -54,12 +54,41 @@ class File {
 };
 
 // Faults the tests can make the file layer have: the next N writes come up
-// short (half the bytes), the next N reads fail.
+// short (half the bytes), the next N reads fail. writesBeforeFault lets that
+// many writes through first, to place the fault later in a file.
 struct FileFaults {
   int shortWrites = 0;
   int failedReads = 0;
+  int writesBeforeFault = 0;
 };
 FileFaults& InjectedFileFaults();
+
+// A new version of a file, written under a temporary name in the same
+// directory and put in the old one's place by Commit only. Dropped without
+// Commit, it removes its temporary file and the old file stays as it was.
+// A symbolic link is written through, not replaced; the old file's
+// permissions are kept.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::string& target);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // False when the temporary file could not be made (directory missing or
+  // not writable).
+  bool IsOpen() const { return file_.IsOpen(); }
+  File& Output() { return file_; }
+  const std::string& TemporaryPath() const { return tempPath_; }
+  // Flushes to disk, closes and renames over the target. False, with the
+  // temporary file removed and the target untouched, when any step fails.
+  bool Commit();
+
+ private:
+  std::string target_;
+  std::string tempPath_;
+  File file_;
+};
 
 inline constexpr int kReadErrorMessage = 830;
 inline constexpr int kWriteErrorMessage = 837;

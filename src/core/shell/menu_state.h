@@ -6,6 +6,16 @@
 namespace orv {
 
 namespace cmd {
+inline constexpr int kCleanout = 104;
+inline constexpr int kDelete = 105;
+inline constexpr int kCopy = 107;
+inline constexpr int kCut = 108;
+inline constexpr int kDrill = 110;
+inline constexpr int kEngrave = 113;
+inline constexpr int kFemale = 114;
+inline constexpr int kMale = 124;
+inline constexpr int kRepeat = 139;
+inline constexpr int kMoveTool = 506;
 inline constexpr int kHorizontalCutline = 121;
 inline constexpr int kOpen = 130;
 inline constexpr int kPaste = 131;

@@ -1,6 +1,7 @@
 #include "shell/services.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include "shell/string_table.h"
 
@@ -44,9 +45,15 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
   std::vector<char*> argv;
   for (std::string& a : owned) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Not waited for: the started program runs on its own.
+  // Not waited for: the started program runs on its own. Those started
+  // earlier that have ended are collected here, so that a long session does
+  // not keep them as zombies; other children of the process are not touched.
+  static std::vector<pid_t> started;
+  std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
   pid_t pid = 0;
-  return ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+  if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  started.push_back(pid);
+  return true;
 }
 
 }  // namespace orv

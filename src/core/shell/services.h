@@ -60,6 +60,9 @@ class Services {
 
   virtual bool PutClipboard(std::string_view format, std::span<const uint8_t> bytes) = 0;
   virtual std::optional<std::vector<uint8_t>> GetClipboard(std::string_view format) = 0;
+  // Takes every block off the clipboard (Undo of a cut). Front ends that keep
+  // a clipboard override it.
+  virtual void EmptyClipboard() {}
 
   // Starts a program with an argument vector, never through a shell.
   virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;

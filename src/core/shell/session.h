@@ -2,9 +2,11 @@
 // One run of the program: its settings, the open document, the shell's own
 // state and the front end's services. Tests build a fresh one per case.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "edit/repeat_settings.h"
 #include "model/document.h"
 #include "params/tool_table.h"
 #include "params/toolpath_params.h"
@@ -64,6 +66,8 @@ struct Session {
   // What a parameter dialog's Generate filled; the generation driver copies
   // it into the new run's group. All zero at start.
   ToolpathParams generationParams;
+  // The Repeats dialog's settings once it has been confirmed in this run.
+  std::optional<RepeatSettings> keptRepeats;
 
   // Writes a key of the program's settings file unless settings are read-only.
   bool WriteProgramString(const std::string& section, const std::string& key, const std::string& value);

@@ -1,7 +1,575 @@
 #include "toolpaths/cleanout.h"
 
-namespace orv {
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
-int GenerateCleanout(Session&, bool) { return 0; }
+#include "model/object_lists.h"
+#include "model/record_builder.h"
+#include "platform/numeric.h"
+#include "platform/offset_engine.h"
+#include "platform/segments.h"
+#include "platform/transform.h"
+#include "shell/services.h"
+#include "shell/string_table.h"
+#include "toolpaths/generation.h"
+#include "toolpaths/hatch_clip.h"
+#include "toolpaths/hatch_join.h"
+#include "toolpaths/run_work.h"
+#include "toolpaths/working_form.h"
+
+// A cleanout clears the inside of the selected shapes in four stages.
+//
+//   1. Boundary: the shapes shrunk by the tool radius (with inlay: grown by
+//      the radius, then shrunk by twice it, so the pocket matches the male
+//      piece). The tool's edge runs along the shape there; these contours
+//      become the finishing pass and stop the diagonal links.
+//   2. Clip contours: the boundary shrunk by the safety distance, so that
+//      the hatch stops short of the finishing pass; without a safety
+//      distance the boundary itself.
+//   3. Hatching: straight lines one step apart across the clip contours' box,
+//      cut at every crossing with the clip contours; each piece is marked cut
+//      (inside) or travel (outside, over holes and islands).
+//   4. Joining: the cut pieces are chained into zig-zag paths, each link to
+//      the nearest piece beside the current one. Where a link would cut
+//      across the boundary (beside a small island or a concave corner) the
+//      path is parted and the tool lifts instead.
+//
+// Stages 3 and 4 can take long on a large sign; each runs under a progress box
+// whose stop button leaves the document as it was before the run.
+
+namespace orv {
+namespace {
+
+constexpr const char* kClippingCaption = "Generating Cleanouts";
+constexpr const char* kJoiningCaption = "Optimizing Cleanouts";
+// The offset engine's option byte for the cleanout's own offsets.
+constexpr uint8_t kCleanoutOption = 0x0D;
+constexpr uint8_t kInlayGrowOption = 0x24;
+constexpr uint8_t kInlayShrinkOption = 0x25;
+
+// The record scale that keeps a span (inches, counted in whole world units)
+// within the 16-bit locals.
+double LineScaleForInches(double inches) { return ScaleForSpan(TruncToInt32(inches * 1000)); }
+
+}  // namespace
+
+double HatchFactor(int overlapPercent) { return 1.0 - overlapPercent * 0.01; }
+
+ObjectHandle MakeHatchLines(HandleHeap& heap, bool horizontal, double xmin, double ymin, double xmax,
+                            double ymax, double r, double hatchFactor, LineScales& scales) {
+  const double step = r * 2.0 * hatchFactor;
+  const double w = xmax - xmin;
+  const double ht = ymax - ymin;
+  // An overlap of 100 % or more would never advance.
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(w) || !std::isfinite(ht)) return 0;
+  const double across = horizontal ? ht : w;
+  const double lines = std::trunc(across / step);
+  // More lines than handles can never be allocated.
+  if (!(lines < static_cast<double>(HandleHeap::kMaxHandles))) return 0;
+  const uint32_t count = lines > 0 ? static_cast<uint32_t>(lines) : 0;
+
+  if (horizontal) {
+    scales.x = LineScaleForInches(1.2 * w);
+    scales.y = LineScaleForInches(ht);
+  } else {
+    scales.x = LineScaleForInches(w);
+    scales.y = LineScaleForInches(1.2 * ht);
+  }
+  const ObjectHandle list = heap.Alloc((size_t{count} + 1) * sizeof(ObjectHandle));
+  if (!list) return 0;
+  for (uint32_t k = 1; k <= count; ++k) {
+    ObjectHandle line;
+    if (horizontal) {
+      const double y = ymin + k * step;
+      line = MakeLineRecord(heap, xmin - 0.1 * w, y, xmax + 0.1 * w, y, scales.x, scales.y);
+    } else {
+      const double x = xmin + k * step;
+      line = MakeLineRecord(heap, x, ymin - 0.1 * ht, x, ymax + 0.1 * ht, scales.x, scales.y);
+    }
+    if (!line) return FreeHandleList(heap, list);
+    StoreU16(heap.Data(list) + size_t{k - 1} * sizeof(ObjectHandle), line);
+  }
+  return list;
+}
+
+int GenerateCleanout(Session& session, bool newRun) {
+  return GenerateCleanoutUsing(session, newRun, HatchAlgorithms::kProduction);
+}
+
+namespace {
+
+// The records one run holds between its stages. Every list here is a
+// zero-terminated handle block owned by the run until it is handed on.
+class CleanoutRun {
+ public:
+  CleanoutRun(Session& session, HatchAlgorithms algorithms)
+      : s_(session), heap_(session.doc.lists.heap), algorithms_(algorithms) {}
+  ~CleanoutRun() {
+    // Whatever is still held was not handed on: the run failed or stopped.
+    FreeHandleList(heap_, clipSet_);
+    FreeHandleList(heap_, lines_);
+    if (clip_ != boundary_) FreeHandleList(heap_, clip_);
+    FreeHandleList(heap_, boundary_);
+  }
+  CleanoutRun(const CleanoutRun&) = delete;
+  CleanoutRun& operator=(const CleanoutRun&) = delete;
+
+  int Run(bool newRun);
+
+ private:
+  bool MakeBoundary(OffsetRequest& request);
+  bool MakeClipContours(OffsetRequest& request, double safetyInches);
+  bool BuildClipSet();
+  bool SplitClipSet();
+  int Join(bool horizontal);
+  bool StoreFinishPaths();
+  bool LiftAtLinksLeavingThePocket(uint32_t firstPath, bool endsOnBoundary);
+  int Fail(int16_t status);
+  void DeleteRunPaths(uint32_t firstIndex);
+
+  Session& s_;
+  HandleHeap& heap_;
+  HatchAlgorithms algorithms_;
+  RunWork work_;
+  ObjectHandle boundary_ = 0;  // the boundary contours, later the finishing passes
+  ObjectHandle clip_ = 0;      // the clip contours; the boundary itself without safety distance
+  ObjectHandle lines_ = 0;     // the hatch lines
+  ObjectHandle clipSet_ = 0;   // clip contours then hatch lines, in working form while clipping
+  LineScales scales_;
+  int16_t lastStatus_ = kOffsetOk;
+};
+
+// The boundary contours as a quick test of whether a straight link stays in
+// the pocket. The joining takes any link shorter than 1.5 tool sizes without
+// looking at the boundary, and such a link between two pieces beside a small
+// island or a concave corner cuts across it; the cleanout lifts the tool
+// there instead, so no cut leaves the pocket.
+class PocketGuard {
+ public:
+  // `boundary` in working form; `endsOnBoundary` when the hatch was cut at the
+  // boundary itself, so that links start and end on it.
+  PocketGuard(const HandleHeap& heap, ObjectHandle boundary, bool endsOnBoundary)
+      : heap_(heap), endsOnBoundary_(endsOnBoundary) {
+    const uint32_t n = HandleCount(heap, boundary);
+    for (uint32_t i = 0; i < n; ++i) {
+      const ObjectHandle h = HandleAt(heap, boundary, i);
+      const std::vector<WorkingNode> nodes = ReadWorkingNodes(heap.Bytes(h));
+      if (nodes.empty()) continue;
+      Contour c;
+      c.handle = h;
+      const uint8_t* w = heap.Data(h);
+      c.box = {LoadF64(w + wrk::kBoxXMin), LoadF64(w + wrk::kBoxYMin), LoadF64(w + wrk::kBoxXMax),
+               LoadF64(w + wrk::kBoxYMax)};
+      for (size_t k = 1; k < nodes.size(); ++k) c.segments.push_back(SegmentBetween(nodes[k - 1], nodes[k]));
+      contours_.push_back(std::move(c));
+    }
+    std::sort(contours_.begin(), contours_.end(), [](const Contour& a, const Contour& b) { return a.box.xmin < b.box.xmin; });
+    for (const Contour& c : contours_) widest_ = std::max(widest_, c.box.xmax - c.box.xmin);
+  }
+
+  bool LinkLeaves(PointXY a, PointXY b) const {
+    const WorldRect box{std::min(a.x, b.x) - kSlack, std::min(a.y, b.y) - kSlack, std::max(a.x, b.x) + kSlack,
+                        std::max(a.y, b.y) + kSlack};
+    const Segment link{Segment::kLine, a, b, {}, {}};
+    IntersectionResult hits;
+    for (auto it = FirstReaching(box.xmin - widest_); it != contours_.end() && it->box.xmin <= box.xmax; ++it) {
+      if (!Meet(it->box, box)) continue;
+      for (const Segment& s : it->segments) {
+        if (!Meet(BoxOf(s), box)) continue;
+        const int n = IntersectSegments(hits, link, s);
+        if (n > 3) continue;  // runs along the boundary: the tool's edge is on the outline
+        for (int k = 0; k < n; ++k)
+          if (!Near(hits.points[k], a) && !Near(hits.points[k], b)) return true;
+      }
+    }
+    // A link between two points of the boundary that meets it nowhere else
+    // lies wholly inside or wholly outside: its middle tells.
+    return endsOnBoundary_ && Outside({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
+  }
+
+ private:
+  struct Contour {
+    ObjectHandle handle = 0;
+    WorldRect box;
+    std::vector<Segment> segments;
+  };
+  // Crossings this near a link's end (world units) are where it starts or
+  // ends on the boundary: the rounding of the path's nodes to their locals.
+  static constexpr double kSlack = 3.0;
+
+  static bool Meet(const WorldRect& p, const WorldRect& q) {
+    return !(p.xmin > q.xmax || q.xmin > p.xmax || p.ymin > q.ymax || q.ymin > p.ymax);
+  }
+  static WorldRect BoxOf(const Segment& s) {
+    WorldRect r{std::min(s.start.x, s.end.x), std::min(s.start.y, s.end.y), std::max(s.start.x, s.end.x),
+                std::max(s.start.y, s.end.y)};
+    if (s.kind == Segment::kCubic) {
+      for (const PointXY& c : {s.c1, s.c2}) {
+        r = {std::min(r.xmin, c.x), std::min(r.ymin, c.y), std::max(r.xmax, c.x), std::max(r.ymax, c.y)};
+      }
+    }
+    return r;
+  }
+  static bool Near(PointXY p, PointXY q) { return std::fabs(p.x - q.x) <= kSlack && std::fabs(p.y - q.y) <= kSlack; }
+
+  std::vector<Contour>::const_iterator FirstReaching(double x) const {
+    return std::lower_bound(contours_.begin(), contours_.end(), x,
+                            [](const Contour& c, double v) { return c.box.xmin < v; });
+  }
+
+  // Even-odd over all contours together (islands and holes are contours of
+  // their own); a point on a contour is inside.
+  bool Outside(PointXY p) const {
+    int crossings = 0;
+    for (auto it = contours_.begin(); it != contours_.end() && it->box.xmin <= p.x + kSlack; ++it) {
+      // A contour whose box misses the point cannot hold it.
+      if (p.x > it->box.xmax + kSlack || p.y < it->box.ymin - kSlack || p.y > it->box.ymax + kSlack) continue;
+      const ContourCount c = CountContourCrossings(p.x, p.y, heap_.Bytes(it->handle));
+      if (c.onContour) return false;
+      crossings += c.crossings;
+    }
+    return crossings % 2 == 0;
+  }
+
+  const HandleHeap& heap_;
+  bool endsOnBoundary_;
+  std::vector<Contour> contours_;
+  double widest_ = 0;
+};
+
+// The nodes of a record from `first` to `last` as a record of its own, the
+// first node opening it; 0 when memory is short.
+ObjectHandle NodeRange(HandleHeap& heap, ObjectHandle path, const std::vector<Node>& nodes, size_t first,
+                       size_t last) {
+  std::vector<uint8_t> bytes(heap.Data(path), heap.Data(path) + rec::kHeaderSize);
+  for (size_t k = first; k <= last; ++k) {
+    Node n = nodes[k];
+    if (k == first) n.flags = static_cast<uint8_t>((n.flags & ~(NF_CONTOUR_MASK | NF_MOVE)) | CONTOUR_OPEN);
+    const std::vector<uint8_t> b = EncodeNode(n);
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  if (bytes.size() > rec::kMaxSize) return 0;
+  const ObjectHandle h = heap.Alloc(bytes.size());
+  if (!h) return 0;
+  std::copy(bytes.begin(), bytes.end(), heap.Data(h));
+  RecordRef r(heap.Data(h));
+  r.SetNodeCount(static_cast<uint16_t>(last - first + 1));
+  r.SetUsedSize(static_cast<uint16_t>(bytes.size()));
+  r.SetAllocSize(static_cast<uint16_t>(heap.Size(h)));
+  UpdateExtents(heap, h);
+  return h;
+}
+
+// A list block that names no record counts as no list.
+ObjectHandle NonEmptyOrFree(HandleHeap& heap, ObjectHandle list) {
+  if (list && HandleCount(heap, list) == 0) return FreeHandleList(heap, list);
+  return list;
+}
+
+int16_t Offset(HandleHeap& heap, OffsetRequest& request, double distanceInches) {
+  request.distance = distanceInches;
+  const int16_t status = OffsetContours(heap, request);
+  ClearWorkMarks(heap, request.input);
+  return status;
+}
+
+int CleanoutRun::Fail(int16_t status) {
+  AbandonRunWork(s_, work_);
+  if (status != kOffsetOk) ShowPathError(s_.services, status);
+  return 0;
+}
+
+bool CleanoutRun::MakeBoundary(OffsetRequest& request) {
+  const double r = s_.generationParams.BasicTool().size / 2;
+  if (!s_.generationParams.Inlay()) {
+    lastStatus_ = Offset(heap_, request, -r);
+    boundary_ = request.output;
+    return lastStatus_ == kOffsetOk;
+  }
+  // The pocket of an inlay takes the male piece's shape: grow by the radius,
+  // then shrink by twice it, so that inside corners come out rounded.
+  request.option2 = kInlayGrowOption;
+  lastStatus_ = Offset(heap_, request, r);
+  const ObjectHandle grown = request.output;
+  if (lastStatus_ != kOffsetOk) {
+    FreeHandleList(heap_, grown);
+    return false;
+  }
+  request.input = grown;
+  request.output = 0;
+  request.option2 = kInlayShrinkOption;
+  lastStatus_ = Offset(heap_, request, -2 * r);
+  boundary_ = request.output;
+  // The boundary names the design shapes, not the grown contours between.
+  const uint32_t n = HandleCount(heap_, boundary_);
+  for (uint32_t i = 0; i < n; ++i) {
+    auto b = RecordOf(heap_, HandleAt(heap_, boundary_, i));
+    if (!b) continue;
+    const auto g = RecordOf(heap_, b->Source());
+    b->SetSource(g ? g->Source() : 0);
+  }
+  FreeHandleList(heap_, grown);
+  return lastStatus_ == kOffsetOk;
+}
+
+bool CleanoutRun::MakeClipContours(OffsetRequest& request, double safetyInches) {
+  if (safetyInches == 0) {
+    clip_ = boundary_;
+    return true;
+  }
+  request.input = boundary_;
+  request.output = 0;
+  lastStatus_ = Offset(heap_, request, -safetyInches);
+  clip_ = NonEmptyOrFree(heap_, request.output);
+  // A safety offset that leaves nothing is no failure: the pocket is too
+  // narrow to hatch, and gets its finishing pass only.
+  return lastStatus_ == kOffsetOk || lastStatus_ == kOffsetNothingLeft;
+}
+
+bool CleanoutRun::BuildClipSet() {
+  const uint32_t nc = HandleCount(heap_, clip_);
+  const uint32_t nl = HandleCount(heap_, lines_);
+  for (uint32_t i = 0; i < nc; ++i) SetCleanoutMark(heap_, HandleAt(heap_, clip_, i), CM_CONTOUR);
+  for (uint32_t i = 0; i < nl; ++i) SetCleanoutMark(heap_, HandleAt(heap_, lines_, i), CM_LINE);
+  clipSet_ = heap_.Alloc((size_t{nc} + nl + 1) * sizeof(ObjectHandle));
+  if (!clipSet_) return false;
+  uint8_t* set = heap_.Data(clipSet_);
+  for (uint32_t i = 0; i < nc; ++i) StoreU16(set + size_t{i} * 2, HandleAt(heap_, clip_, i));
+  for (uint32_t i = 0; i < nl; ++i) StoreU16(set + size_t{nc + i} * 2, HandleAt(heap_, lines_, i));
+  // The records live in the clip set from here on.
+  if (clip_ == boundary_) boundary_ = 0;
+  heap_.Free(clip_);
+  heap_.Free(lines_);
+  clip_ = lines_ = 0;
+  return ToWorkingForm(heap_, clipSet_);
+}
+
+bool CleanoutRun::SplitClipSet() {
+  Services& services = s_.services;
+  services.OpenProgress(kClippingCaption);
+  const int split = algorithms_ == HatchAlgorithms::kReference ? reference::SplitAtCrossings(heap_, clipSet_, services)
+                                                               : SplitAtCrossings(heap_, clipSet_, services);
+  services.CloseProgress();
+  if (!split) return false;
+  if (algorithms_ == HatchAlgorithms::kReference)
+    reference::ClassifyHatchLines(heap_, clipSet_);
+  else
+    ClassifyHatchLines(heap_, clipSet_);
+  if (!FromWorkingForm(heap_, clipSet_)) return false;
+
+  // Back into two lists by role, in clip set order.
+  const uint32_t n = HandleCount(heap_, clipSet_);
+  std::vector<ObjectHandle> lines, contours;
+  for (uint32_t i = 0; i < n; ++i) {
+    const ObjectHandle h = HandleAt(heap_, clipSet_, i);
+    (CleanoutMark(heap_.Bytes(h)) == CM_LINE ? lines : contours).push_back(h);
+  }
+  auto block = [&](const std::vector<ObjectHandle>& hs) -> ObjectHandle {
+    const ObjectHandle b = heap_.Alloc((hs.size() + 1) * sizeof(ObjectHandle));
+    if (!b) return 0;
+    for (size_t i = 0; i < hs.size(); ++i) StoreU16(heap_.Data(b) + i * 2, hs[i]);
+    return b;
+  };
+  const ObjectHandle lineList = block(lines);
+  const ObjectHandle contourList = lineList ? block(contours) : 0;
+  if (!contourList) {
+    heap_.Free(lineList);
+    return false;
+  }
+  heap_.Free(clipSet_);
+  clipSet_ = 0;
+  lines_ = lineList;
+  // Separate clip contours have done their work; without a safety distance
+  // they are the boundary and stay.
+  if (boundary_)
+    FreeHandleList(heap_, contourList);
+  else
+    boundary_ = contourList;
+  return true;
+}
+
+void CleanoutRun::DeleteRunPaths(uint32_t firstIndex) {
+  // Only the paths this run appended: in a re-run the group's old paths are
+  // selected too and must survive a stopped regeneration.
+  ObjectLists& lists = s_.doc.lists;
+  for (uint32_t i = firstIndex; i < lists.path.count; ++i) {
+    const ObjectHandle h = lists.At(kPathList, i);
+    auto r = RecordOf(lists.heap, h);
+    if (!r || !r->Has(OF_NEW)) continue;
+    r->Set(OF_SELECTED);
+    DeleteSelected(lists, kPathList, h);
+  }
+}
+
+int CleanoutRun::Join(bool horizontal) {
+  const ToolpathParams& params = s_.generationParams;
+  JoinSettings settings;
+  settings.toolSizeInches = params.BasicTool().size;
+  settings.useDiagonals = params.UseDiagonals();
+  settings.scales = scales_;
+  const uint32_t firstPath = s_.doc.lists.path.count;
+  Services& services = s_.services;
+  services.OpenProgress(kJoiningCaption);
+  if (!ToWorkingForm(heap_, boundary_)) {
+    services.CloseProgress();
+    return kJoinNoMemory;
+  }
+  const ObjectHandle group = work_.group;
+  const JoinResult joined =
+      algorithms_ == HatchAlgorithms::kReference
+          ? reference::JoinHatchPieces(s_.doc.lists, services, settings, horizontal, lines_, group, boundary_)
+          : JoinHatchPieces(s_.doc.lists, services, settings, horizontal, lines_, group, boundary_);
+  services.CloseProgress();
+  // The joining freed the line records; the block is ours.
+  heap_.Free(lines_);
+  lines_ = 0;
+  if (joined == kJoinStopped) {
+    DeleteRunPaths(firstPath);
+    return joined;
+  }
+  if (joined == kJoinDone && !LiftAtLinksLeavingThePocket(firstPath, s_.generationParams.SafetyDistance() == 0))
+    return kJoinNoMemory;
+  if (!FromWorkingForm(heap_, boundary_)) return kJoinNoMemory;
+  return joined;
+}
+
+bool CleanoutRun::LiftAtLinksLeavingThePocket(uint32_t firstPath, bool endsOnBoundary) {
+  ObjectLists& lists = s_.doc.lists;
+  const PocketGuard guard(heap_, boundary_, endsOnBoundary);
+  std::vector<ObjectHandle> paths, replaced, created;
+  const auto freeAll = [&](const std::vector<ObjectHandle>& hs) {
+    for (const ObjectHandle h : hs) heap_.Free(h);
+  };
+  for (uint32_t i = firstPath; i < lists.path.count; ++i) {
+    const ObjectHandle h = lists.At(kPathList, i);
+    const std::vector<Node> nodes = ReadNodes(heap_.Bytes(h));
+    const RecordRef r(heap_.Data(h));
+    const double sx = r.XScale(), sy = r.YScale(), ox = r.XOffset(), oy = r.YOffset();
+    const auto world = [&](const Node& n) { return PointXY{n.x * sx + ox, n.y * sy + oy}; };
+    // Pieces and links alternate: nodes 0-1 are the first piece, each link
+    // runs from an odd node to the even node after it.
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k + 1 < nodes.size(); k += 2)
+      if (guard.LinkLeaves(world(nodes[k]), world(nodes[k + 1]))) starts.push_back(k + 1);
+    if (starts.size() == 1) {
+      paths.push_back(h);
+      continue;
+    }
+    std::vector<ObjectHandle> parts;
+    for (size_t p = 0; p < starts.size(); ++p) {
+      const size_t last = p + 1 < starts.size() ? starts[p + 1] - 1 : nodes.size() - 1;
+      const ObjectHandle part = NodeRange(heap_, h, nodes, starts[p], last);
+      if (!part) {
+        // Out of memory: the paths stay as the joining made them.
+        freeAll(created);
+        return false;
+      }
+      parts.push_back(part);
+      created.push_back(part);
+    }
+    replaced.push_back(h);
+    paths.insert(paths.end(), parts.begin(), parts.end());
+  }
+  if (replaced.empty()) return true;
+  // The run's paths are the tail of the list: put them back in their order.
+  freeAll(replaced);
+  lists.path.count = firstPath;
+  StoreU16(heap_.Data(lists.path.block) + size_t{firstPath} * sizeof(ObjectHandle), 0);
+  for (size_t k = 0; k < paths.size(); ++k) {
+    if (!AppendToList(lists, kPathList, paths[k])) {
+      freeAll({paths.begin() + static_cast<std::ptrdiff_t>(k), paths.end()});
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CleanoutRun::StoreFinishPaths() {
+  ObjectLists& lists = s_.doc.lists;
+  const uint32_t n = HandleCount(heap_, boundary_);
+  bool stored = true;
+  for (uint32_t i = 0; i < n; ++i) {
+    const ObjectHandle h = HandleAt(heap_, boundary_, i);
+    auto r = RecordOf(heap_, h);
+    if (!r) continue;
+    r->SetWorkWord(0, 0);
+    r->SetWorkWord(1, 0);
+    r->SetGroup(work_.group);
+    r->SetState(static_cast<uint8_t>((r->State() & OF_LIBRARY_BIT) | OF_VISIBLE));
+    r->SetType(PT_CLEAN_FINISH);
+    r->SetAttr(static_cast<uint8_t>(r->Attr() & ~AM_LINE_CLEAR));
+    if (!AppendToList(lists, kPathList, h)) {
+      // What was appended stays; the rest goes with the list.
+      for (uint32_t k = i; k < n; ++k) heap_.Free(HandleAt(heap_, boundary_, k));
+      stored = false;
+      break;
+    }
+  }
+  heap_.Free(boundary_);
+  boundary_ = 0;
+  return stored;
+}
+
+int CleanoutRun::Run(bool newRun) {
+  const ToolpathParams& params = s_.generationParams;
+  const double r = params.BasicTool().size / 2;
+  const int16_t safety = params.SafetyDistance();
+  const double safetyInches = safety == 0 ? 0.0 : r * safety * 0.02;
+  const double hatchFactor = HatchFactor(params.Overlap());
+  const bool horizontal = params.Direction() == kDirectionHorizontal;
+
+  if (!BeginRunWork(s_, newRun, work_)) return Fail(kOffsetOk);
+  if (!(r > 0)) return Fail(kOffsetOk);  // a tool without a size cuts nothing
+  if (!(hatchFactor > 0)) {
+    // An overlap of 100 % or more never moves the tool on.
+    ShowText(s_.services, StringById(kProgramNameString),
+             "The overlap must be less than 100 percent of the tool.", {Buttons::kOk, Icon::kExclamation, false});
+    return Fail(kOffsetOk);
+  }
+
+  OffsetRequest request;
+  request.input = work_.list;
+  request.option1 = 1;
+  request.option2 = kCleanoutOption;
+  request.option3 = 0;
+  request.second = 0.0;
+  if (!MakeBoundary(request)) return Fail(lastStatus_);
+  boundary_ = NonEmptyOrFree(heap_, boundary_);
+  if (boundary_ && !MakeClipContours(request, safetyInches)) return Fail(lastStatus_);
+
+  if (!clip_) {
+    // Nothing to hatch: the finishing passes alone, if there are any.
+    if (!boundary_) {
+      AbandonRunWork(s_, work_);
+      return 1;
+    }
+    if (!StoreFinishPaths()) return Fail(kOffsetOk);
+    FinishRunWork(s_, work_);
+    return 1;
+  }
+
+  WorldBox box;
+  if (!ListExtents(heap_, clip_, box)) return Fail(kOffsetOk);
+  lines_ = MakeHatchLines(heap_, horizontal, box.minX * 0.001, box.minY * 0.001, box.maxX * 0.001,
+                          box.maxY * 0.001, r, hatchFactor, scales_);
+  if (!lines_) return Fail(kOffsetOk);
+  if (!BuildClipSet()) return Fail(kOffsetOk);
+  if (!SplitClipSet()) return Fail(lastStatus_);
+
+  const int joined = Join(horizontal);
+  if (joined != kJoinDone) return Fail(joined == kJoinStopped ? lastStatus_ : kOffsetOk);
+  if (!StoreFinishPaths()) return Fail(kOffsetOk);
+  FinishRunWork(s_, work_);
+  s_.services.ClearStatus();
+  return 1;
+}
+
+}  // namespace
+
+int GenerateCleanoutUsing(Session& session, bool newRun, HatchAlgorithms algorithms) {
+  CleanoutRun run(session, algorithms);
+  return run.Run(newRun);
+}
 
 }  // namespace orv

@@ -157,6 +157,29 @@ TEST_F(BuildRecordTest, WideOutlinesGetAWholeScaleAndStillLandOnTheirPoints) {
   }
 }
 
+TEST_F(BuildRecordTest, SmallSpansMayTakeAFinerPowerOfTwoScale) {
+  struct Case {
+    double span, finest, want;
+  };
+  const Case cases[] = {
+      {100, 1.0 / 64, 1.0 / 64}, {1000, 1.0 / 64, 1.0 / 16}, {15000, 1.0 / 64, 0.5},
+      {20000, 1.0 / 64, 1},      {60000, 1.0 / 64, 2},       {100, 1, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScaleForSpan(c.span, c.finest), c.want) << c.span << " " << c.finest;
+
+  Outline o;
+  o.start = {10.3, 20.6};
+  o.segments = {Line(700.45, 20.6), Line(10.3, 980.2)};
+  const ObjectHandle h = BuildRecord(heap, {o}, PT_ENGRAVE, 0, 0, 1.0 / 64);
+  const RecordRef r = Rec(h);
+  EXPECT_EQ(r.XScale(), 1.0 / 32);
+  EXPECT_EQ(r.YScale(), 1.0 / 16);
+  const std::vector<Node> nodes = Nodes(h);
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_NEAR(nodes[1].x * r.XScale() + r.XOffset(), 700.45, 1.0 / 64);
+  EXPECT_NEAR(nodes[2].y * r.YScale() + r.YOffset(), 980.2, 1.0 / 32);
+}
+
 TEST_F(BuildRecordTest, NoRecordForNothingOrForMoreThanOneRecordHolds) {
   EXPECT_EQ(BuildRecord(heap, {}, PT_ENGRAVE, 0, 0), 0);
   Outline huge;

@@ -406,28 +406,6 @@ TEST(SvgBadInput, MoreShapesThanHandlesIsRefusedBeforeAnyIsDelivered) {
   EXPECT_EQ(heap.LiveCount(), 65000u);
 }
 
-TEST(SvgFixtures, TheExampleSignHasItsLettersAndHoles) {
-  std::ifstream in(ORVANE_SOURCE_DIR "/examples/sign.svg", std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  Read r = ReadText(text);
-  ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
-  EXPECT_TRUE(r.warnings.empty()) << Joined(r.warnings);
-  // B with two holes, O with one, A with one, T.
-  EXPECT_EQ(ClassifyOutlines(r.outlines),
-            (std::vector<uint8_t>{CONTOUR_OUTER, CONTOUR_INNER, CONTOUR_INNER, CONTOUR_OUTER, CONTOUR_INNER,
-                                  CONTOUR_OUTER, CONTOUR_INNER, CONTOUR_OUTER}));
-  const Box b = EndPointBox(r.outlines);
-  EXPECT_NEAR(b.minX, 500, 1e-6);
-  EXPECT_NEAR(b.maxX, 11500, 1e-6);
-  EXPECT_NEAR(b.minY, 500, 1e-6);
-  EXPECT_NEAR(b.maxY, 3500, 1e-6);
-}
-
-std::string FixtureText(const std::string& name) {
-  std::ifstream in(std::string(ORVANE_SOURCE_DIR "/tests/core/platform/svg/fixtures/") + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 Box SampledBox(const Outline& o) {
   Box b;
   b.Take(o.start);
@@ -437,6 +415,39 @@ Box SampledBox(const Outline& o) {
     from = s.end;
   }
   return b;
+}
+
+TEST(SvgFixtures, TheExampleSignHasItsLettersAndHoles) {
+  std::ifstream in(ORVANE_SOURCE_DIR "/examples/sign.svg", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  Read r = ReadText(text);
+  ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+  EXPECT_TRUE(r.warnings.empty()) << Joined(r.warnings);
+  // B with two holes, O with one, A with one, T, then four mounting holes.
+  EXPECT_EQ(ClassifyOutlines(r.outlines),
+            (std::vector<uint8_t>{CONTOUR_OUTER, CONTOUR_INNER, CONTOUR_INNER, CONTOUR_OUTER, CONTOUR_INNER,
+                                  CONTOUR_OUTER, CONTOUR_INNER, CONTOUR_OUTER, CONTOUR_OUTER, CONTOUR_OUTER,
+                                  CONTOUR_OUTER, CONTOUR_OUTER}));
+  ASSERT_EQ(r.outlines.size(), 12u);
+  const Box b = EndPointBox({r.outlines.begin(), r.outlines.begin() + 8});
+  EXPECT_NEAR(b.minX, 500, 1e-6);
+  EXPECT_NEAR(b.maxX, 11500, 1e-6);
+  EXPECT_NEAR(b.minY, 500, 1e-6);
+  EXPECT_NEAR(b.maxY, 3500, 1e-6);
+  // The mounting holes: circles of 1/4 in, centred 1/4 in in from the corners.
+  const double centres[4][2] = {{250, 3750}, {11750, 3750}, {250, 250}, {11750, 250}};
+  for (size_t i = 0; i < 4; ++i) {
+    const Box h = SampledBox(r.outlines[8 + i]);
+    EXPECT_NEAR((h.minX + h.maxX) / 2, centres[i][0], 1e-6) << i;
+    EXPECT_NEAR((h.minY + h.maxY) / 2, centres[i][1], 1e-6) << i;
+    EXPECT_NEAR(h.maxX - h.minX, 250, 0.5) << i;
+    EXPECT_NEAR(h.maxY - h.minY, 250, 0.5) << i;
+  }
+}
+
+std::string FixtureText(const std::string& name) {
+  std::ifstream in(std::string(ORVANE_SOURCE_DIR "/tests/core/platform/svg/fixtures/") + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Exported by Inkscape 1.2 with --export-text-to-path --export-plain-svg from

@@ -1,0 +1,66 @@
+// The job-file reader on arbitrary bytes. A read either succeeds with only
+// whole records in the lists, or fails and leaves them empty; what was read
+// must then go through a commit and be freed cleanly.
+#include <cstdlib>
+#include <optional>
+#include <span>
+
+#include "model/job_file.h"
+#include "model/object_lists.h"
+#include "shell/session.h"
+
+namespace {
+
+// Answers every question with No and shows nothing.
+class QuietServices : public orv::Services {
+ public:
+  orv::Answer MessageBox(const orv::MessageRequest&) override { return orv::Answer::kNo; }
+  void Beep() override {}
+  void SetWaitCursor(bool) override {}
+  void YieldToOthers() override {}
+  void ShowStatus(std::string_view) override {}
+  void ClearStatus() override {}
+  void OpenProgress(std::string_view) override {}
+  void StepProgress(int) override {}
+  bool ProgressStopRequested() override { return false; }
+  void CloseProgress() override {}
+  std::optional<std::string> ChooseOpenFile(const orv::FileChooserRequest&) override { return std::nullopt; }
+  std::optional<std::string> ChooseSaveFile(const orv::FileChooserRequest&) override { return std::nullopt; }
+  bool PutClipboard(std::string_view, std::span<const uint8_t>) override { return false; }
+  std::optional<std::vector<uint8_t>> GetClipboard(std::string_view) override { return std::nullopt; }
+  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return false; }
+};
+
+void CheckLists(orv::ObjectLists& lists, bool mayHoldRecords) {
+  for (uint16_t kind : {orv::kDesignList, orv::kPathList}) {
+    const orv::HandleList& list = *lists.ListOf(kind);
+    if (!mayHoldRecords && list.count != 0) std::abort();
+    for (uint32_t i = 0; i < list.count; ++i)
+      if (!orv::IsWellFormedRecord(lists.heap.Bytes(lists.At(kind, i)))) std::abort();
+  }
+  if (!mayHoldRecords && lists.group.count != 0) std::abort();
+  for (uint32_t i = 0; i < lists.group.count; ++i) {
+    const orv::ObjectHandle g = lists.At(orv::kGroupList, i);
+    if (lists.heap.Size(g) != orv::kGroupRecordSize) std::abort();
+    const orv::ObjectHandle members = orv::GroupOf(lists.heap, g)->MemberList();
+    if (members != 0 && !lists.heap.IsLive(members)) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietServices services;
+  // No configuration: no routers, nothing written anywhere.
+  orv::Session session(services, orv::ConfigPaths{"/nonexistent", "/nonexistent/zeb.ini", "/nonexistent/Orvane.ini"});
+  session.settingsWritable = false;
+  if (!orv::ResetObjectLists(session.doc.lists)) std::abort();
+  const int result = orv::ReadJobBytes(session, std::span<const uint8_t>(data, size));
+  CheckLists(session.doc.lists, result == orv::kJobReadOk);
+  // What was read must commit and free cleanly.
+  orv::PurgeDeleted(session.doc.lists, orv::kDesignList);
+  orv::PurgeDeleted(session.doc.lists, orv::kPathList);
+  orv::PurgeEmptyGroups(session.doc.lists);
+  orv::ResetObjectLists(session.doc.lists);
+  return 0;
+}

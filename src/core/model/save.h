@@ -1,0 +1,40 @@
+#pragma once
+// Save, Save As and Save Plot File: the commands that put a document on disk.
+#include <string>
+
+namespace orv {
+
+struct Session;
+
+inline constexpr int kRjfExtensionOnlyMessage = 842;
+inline constexpr int kJobsDirectoryOnlyMessage = 845;
+inline constexpr int kEmptyDesignMessage = 2014;
+
+// The name rules of Save As for a chosen path: 0 when it may be used, else
+// the message that refuses it: 842 when the extension is not ".RJF" (any
+// case), 845 when `fixedPathRule` is on, "fixedpath" is set, and the path
+// lies neither inside the jobs directory nor on removable media.
+int CheckJobSaveName(const Session& session, const std::string& path, bool fixedPathRule);
+
+// Saves the job under a given name, as Save As does once the name is chosen:
+// shows 2014 when there is nothing to save, 842/845 when the name is refused
+// (CheckJobSaveName), then WriteJob. Success makes the jobs directory current
+// again and marks the document unchanged. The CLI passes fixedPathRule false.
+bool SaveJobAs(Session& session, const std::string& path, bool fixedPathRule = true);
+
+// Save As (command 143): proposes the current path with ".RJF" in the save
+// chooser, repeats the chooser after 842/845, and saves. False when cancelled
+// or the write failed.
+bool SaveAs(Session& session);
+
+// Save (command 142): writes the job under the current path (extension
+// ".RJF") and marks the document unchanged; 2014 without a live record.
+bool Save(Session& session);
+
+// Writes the shapes and the tool paths (drill marks left out) through the
+// design-file writer as a ".plt" plot file. False when nothing was written.
+bool WritePlotFile(Session& session, const std::string& path);
+// Save Plot File (command 150): chooser with ".plt", then WritePlotFile.
+bool SavePlotFile(Session& session);
+
+}  // namespace orv

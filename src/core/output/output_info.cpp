@@ -1,0 +1,331 @@
+#include "output/output_info.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <tuple>
+
+#include "output/job_layout.h"
+#include "shell/ini_file.h"
+#include "shell/menu_state.h"
+#include "shell/session.h"
+#include "shell/string_table.h"
+
+namespace orv {
+
+namespace {
+
+constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
+
+struct LengthKey {
+  const char* key;
+  double RoutingParams::*field;
+  bool keepWhenMissing;  // else 0.0
+};
+// The gaps were just set from the settings' own gap defaults, which a
+// missing key leaves standing.
+constexpr LengthKey kLengthKeys[] = {
+    {"xgap", &RoutingParams::xgap, true},            {"ygap", &RoutingParams::ygap, true},
+    {"xpos", &RoutingParams::xpos, false},           {"ypos", &RoutingParams::ypos, false},
+    {"dXParkPosition", &RoutingParams::parkX, false}, {"dYParkPosition", &RoutingParams::parkY, false},
+};
+
+struct CountKey {
+  const char* key;
+  uint16_t RoutingParams::*field;
+};
+constexpr CountKey kCountKeys[] = {
+    {"iXrepeat", &RoutingParams::xrep},
+    {"iYrepeat", &RoutingParams::yrep},
+    {"iInPlaceRepeats", &RoutingParams::inPlaceRepeats},
+};
+
+struct FlagKey {
+  const char* key;
+  OptionBits bits;
+};
+constexpr FlagKey kFlagKeys[] = {
+    {"fInPlaceRepeats", JobOutputBits::kInPlaceRepeats},
+    {"fPlotAtMaxSpeed", JobOutputBits::kPlotAtMaxSpeed},
+    {"fPlotMultiPass", JobOutputBits::kPlotMultiPass},
+};
+
+std::string KeyFor(const char* key, bool metric) { return metric ? std::string(key) + "M" : std::string(key); }
+
+std::string DoubleText(double v) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%lf", v);
+  return text;
+}
+
+constexpr std::initializer_list<int> kRepeatControls = {jo::kRepeatGroup, jo::kRepeatGroup2, jo::kRepX,
+                                                        jo::kRepY,        jo::kRepXLabel,    jo::kRepYLabel,
+                                                        jo::kGapGroup,    jo::kGapXLabel,    jo::kGapX,
+                                                        jo::kGapYLabel,   jo::kGapY};
+constexpr std::initializer_list<int> kInPlaceControls = {jo::kInPlaceGroup, jo::kCountLabel, jo::kCount,
+                                                         jo::kParkGroup,    jo::kParkXLabel, jo::kParkX,
+                                                         jo::kParkYLabel,   jo::kParkY};
+constexpr std::initializer_list<int> kGapControls = {jo::kGapGroup, jo::kGapXLabel, jo::kGapX, jo::kGapYLabel,
+                                                     jo::kGapY};
+
+bool IsCountField(int f) { return f == jo::kRepX || f == jo::kRepY || f == jo::kCount; }
+bool IsGapField(int f) { return f == jo::kGapX || f == jo::kGapY; }
+bool IsLengthField(int f) {
+  return IsGapField(f) || f == jo::kParkX || f == jo::kParkY || f == jo::kPosX || f == jo::kPosY;
+}
+
+uint16_t* CountOf(RoutingParams& p, int f) {
+  return f == jo::kRepX ? &p.xrep : f == jo::kRepY ? &p.yrep : &p.inPlaceRepeats;
+}
+double* LengthOf(RoutingParams& p, int f) {
+  switch (f) {
+    case jo::kGapX: return &p.xgap;
+    case jo::kGapY: return &p.ygap;
+    case jo::kParkX: return &p.parkX;
+    case jo::kParkY: return &p.parkY;
+    case jo::kPosX: return &p.xpos;
+    default: return &p.ypos;
+  }
+}
+
+bool HasPanels(const RoutingParams& p) { return p.verticalPanels > 1 || p.horizontalPanels > 1; }
+
+}  // namespace
+
+void ReadOutputInfo(Session& s) {
+  RoutingParams& p = s.doc.routing;
+  const IniFile& prog = s.prog;
+  const bool metric = s.settings.metric;
+  const std::string section = StringById(kOutputInfoSection);
+  for (const LengthKey& k : kLengthKeys)
+    p.*k.field = prog.ReadDouble(section, KeyFor(k.key, metric), k.keepWhenMissing ? p.*k.field : 0.0);
+  // Repeats outside what the dialog accepts would make no layout.
+  for (const CountKey& k : kCountKeys)
+    p.*k.field = static_cast<uint16_t>(std::clamp(prog.ReadInt(section, k.key, 1), 1, kMaxRepeatCount));
+  // Without stored positions the program's own defaults (bottom left to
+  // bottom right) stand, rather than a start at the top left.
+  const int start = prog.ReadInt(section, "fStartPosition", static_cast<int>(p.Flag(LayoutFlags::kStart)));
+  const int end = prog.ReadInt(section, "fEndPosition", static_cast<int>(p.Flag(LayoutFlags::kEnd)));
+  p.SetFlag(LayoutFlags::kStart, static_cast<unsigned>(std::clamp(start, 0, 7)));
+  p.SetFlag(LayoutFlags::kEnd, static_cast<unsigned>(std::clamp(end, 0, 7)));
+  for (const FlagKey& k : kFlagKeys) {
+    const int def = k.bits.shift == JobOutputBits::kInPlaceRepeats.shift ? static_cast<int>(p.Option(k.bits)) : 0;
+    p.SetOption(k.bits, prog.ReadInt(section, k.key, def) != 0 ? 1u : 0u);
+  }
+}
+
+bool WriteOutputInfo(Session& s) {
+  const RoutingParams& p = s.doc.routing;
+  const bool metric = s.settings.metric;
+  const std::string section = StringById(kOutputInfoSection);
+  bool ok = true;
+  for (const LengthKey& k : kLengthKeys) ok = s.WriteProgramString(section, KeyFor(k.key, metric), DoubleText(p.*k.field)) && ok;
+  for (const CountKey& k : kCountKeys) ok = s.WriteProgramString(section, k.key, std::to_string(p.*k.field)) && ok;
+  const std::string start = std::to_string(p.Flag(LayoutFlags::kStart));
+  const std::string end = std::to_string(p.Flag(LayoutFlags::kEnd));
+  ok = s.WriteProgramString(section, "fStartPosition", start) && ok;
+  ok = s.WriteProgramString(section, "fEndPosition", end) && ok;
+  for (const FlagKey& k : kFlagKeys) ok = s.WriteProgramString(section, k.key, p.Option(k.bits) ? "1" : "0") && ok;
+  const std::string own = ModeSection(s.mode);
+  ok = s.WriteProgramString(own, "start", start) && ok;
+  ok = s.WriteProgramString(own, "end", end) && ok;
+  return ok;
+}
+
+JobOutputDialog::JobOutputDialog(Session& session)
+    : s_(session), du_(DisplayUnitsOf(session.settings)), saved_(session.doc.routing) {
+  RoutingParams& p = s_.doc.routing;
+  maxSpeed_ = p.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
+  allPasses_ = p.Option(JobOutputBits::kPlotMultiPass) != 0;
+
+  RefreshMaterialUsed();
+  texts_[jo::kHeaderMessage] = p.headerMessage;
+  const auto& routers = s_.settings.routers.entries;
+  const int r = p.routerIndex >= 0 ? p.routerIndex : s_.settings.routers.current;
+  texts_[jo::kRouterName] = r >= 0 && static_cast<size_t>(r) < routers.size() ? routers[static_cast<size_t>(r)].name : "";
+  ShowInPlaceControls(p.Option(JobOutputBits::kInPlaceRepeats) != 0);
+  for (int f : {jo::kPosX, jo::kPosY, jo::kParkX, jo::kParkY, jo::kGapX, jo::kGapY})
+    texts_[f] = Length(*LengthOf(p, f));
+
+  panels_ = HasPanels(p);
+  if (panels_) {
+    p.inPlaceRepeats = p.xrep = p.yrep = 1;
+    for (int c : {jo::kRepX, jo::kRepY, jo::kRepXLabel, jo::kRepYLabel, jo::kRepeatGroup, jo::kRepeatGroup2,
+                  jo::kCount, jo::kCountLabel, jo::kInPlaceGroup, jo::kParkGroup, jo::kParkX, jo::kParkY,
+                  jo::kParkXLabel, jo::kParkYLabel})
+      Enable(c, false);
+    for (int c : kGapControls) Enable(c, false);
+    EnablePosition(false);
+  } else {
+    for (int c : {jo::kRepX, jo::kRepY, jo::kRepXLabel, jo::kRepYLabel, jo::kRepeatGroup, jo::kRepeatGroup2})
+      Enable(c, true);
+    for (int c : kGapControls) Enable(c, true);
+    EnablePosition(!(p.xrep > 1 || p.yrep > 1));
+  }
+  for (int f : {jo::kCount, jo::kRepX, jo::kRepY}) texts_[f] = FormatInt(2, *CountOf(p, f));
+  focus_ = jo::kPreference;
+}
+
+const std::string& JobOutputDialog::Text(int control) const {
+  static const std::string kEmpty;
+  const auto it = texts_.find(control);
+  return it == texts_.end() ? kEmpty : it->second;
+}
+
+void JobOutputDialog::SetText(int control, std::string text) { texts_[control] = std::move(text); }
+
+bool JobOutputDialog::IsEnabled(int control) const {
+  const auto it = enabled_.find(control);
+  return it == enabled_.end() || it->second;
+}
+
+bool JobOutputDialog::IsVisible(int control) const {
+  const auto it = visible_.find(control);
+  return it == visible_.end() || it->second;
+}
+
+std::string JobOutputDialog::Length(double inches) const {
+  char text[64];
+  const double shown = LengthToDisplay(inches, du_);
+  if (s_.settings.metric)
+    std::snprintf(text, sizeof text, "%7.2f", shown);
+  else
+    std::snprintf(text, sizeof text, "%7.3f", shown);
+  return text;
+}
+
+void JobOutputDialog::RefreshMaterialUsed() {
+  const MaterialPoint used = MaterialUsed(s_.doc, 2);
+  texts_[jo::kMaterialLength] = Length(used.x * 0.001);
+  texts_[jo::kMaterialHeight] = Length(used.y * 0.001);
+}
+
+void JobOutputDialog::EnablePosition(bool on) {
+  for (int c : {jo::kPositionGroup, jo::kStart, jo::kEnd}) Enable(c, on);
+}
+
+void JobOutputDialog::ShowInPlaceControls(bool inPlace) {
+  for (int c : kInPlaceControls) Show(c, inPlace);
+  for (int c : kRepeatControls) Show(c, !inPlace);
+}
+
+void JobOutputDialog::ForceStartEnd() {
+  RoutingParams& p = s_.doc.routing;
+  p.SetFlag(LayoutFlags::kStart, kBottomLeft);
+  p.SetFlag(LayoutFlags::kEnd, kBottomRight);
+  RefreshPositions();
+  EnablePosition(false);
+}
+
+void JobOutputDialog::RefreshPositions() {
+  const RoutingParams& p = s_.doc.routing;
+  texts_[jo::kStartBitmap] = std::to_string(5000 + p.Flag(LayoutFlags::kStart));
+  texts_[jo::kEndBitmap] = std::to_string(5000 + p.Flag(LayoutFlags::kEnd));
+}
+
+void JobOutputDialog::RewriteField(int field) {
+  RoutingParams& p = s_.doc.routing;
+  if (field == jo::kHeaderMessage)
+    texts_[field] = p.headerMessage;
+  else if (IsCountField(field))
+    texts_[field] = FormatInt(4, *CountOf(p, field));
+  else if (IsLengthField(field))
+    texts_[field] = FormatFixed3(LengthToDisplay(*LengthOf(p, field), du_));
+}
+
+bool JobOutputDialog::CheckOutputField(int field) {
+  RoutingParams& p = s_.doc.routing;
+  const std::string text = Text(field);
+  bool valid = false;
+  if (field == jo::kHeaderMessage) {
+    // The router's text record holds 32 bytes.
+    valid = IsAcceptableFreeText(text) && text.size() <= static_cast<size_t>(kMaxHeaderMessageChars);
+    if (valid) p.headerMessage = text;
+  } else if (IsCountField(field)) {
+    const double v = IsIntegerText(text) ? NumberOfText(text) : 0.0;
+    valid = v >= 1 && v <= kMaxRepeatCount;
+    if (valid) *CountOf(p, field) = static_cast<uint16_t>(v);
+  } else if (IsLengthField(field)) {
+    const double inches = IsRealText(text) ? LengthFromDisplay(NumberOfText(text), du_) : 0.0;
+    valid = IsRealText(text) && inches <= kMaxOutputLengthInches && (!IsGapField(field) || inches >= 0.0);
+    if (valid) *LengthOf(p, field) = inches;
+  } else {
+    return true;
+  }
+  RewriteField(field);
+
+  if (field == jo::kRepX || field == jo::kRepY) {
+    for (int c : kGapControls) Enable(c, true);
+    if (p.xrep >= 2 || p.yrep >= 2)
+      ForceStartEnd();
+    else
+      EnablePosition(true);
+  } else if (field == jo::kCount) {
+    EnablePosition(p.inPlaceRepeats < 2);
+  }
+  if (IsCountField(field)) RefreshMaterialUsed();
+  if (!valid) s_.services.Beep();
+  return valid;
+}
+
+void JobOutputDialog::ToggleInPlace() {
+  RoutingParams& p = s_.doc.routing;
+  const bool on = p.Option(JobOutputBits::kInPlaceRepeats) == 0;
+  p.SetOption(JobOutputBits::kInPlaceRepeats, on ? 1u : 0u);
+  ShowInPlaceControls(on);
+  if (!panels_ && on)
+    EnablePosition(p.inPlaceRepeats < 2);
+  else if (!panels_ && p.xrep <= 1 && p.yrep <= 1)
+    EnablePosition(true);
+  else
+    ForceStartEnd();
+}
+
+bool JobOutputDialog::Preference() {
+  if (!AskPreference(s_.services, kSaveOutputQuestion)) return false;
+  return WriteOutputInfo(s_);
+}
+
+bool JobOutputDialog::SingleJob() const {
+  const RoutingParams& p = s_.doc.routing;
+  if (p.Option(JobOutputBits::kInPlaceRepeats) != 0) return p.inPlaceRepeats < 2;
+  return p.xrep <= 1 && p.yrep <= 1;
+}
+
+int JobOutputDialog::End(int button) {
+  RoutingParams& p = s_.doc.routing;
+  if (button == jo::kCancel) {
+    p = saved_;
+  } else {
+    if (button == jo::kPlot || button == jo::kRout) {
+      p.SetOption(JobOutputBits::kPlotAtMaxSpeed, maxSpeed_ ? 1u : 0u);
+      p.SetOption(JobOutputBits::kPlotMultiPass, allPasses_ ? 1u : 0u);
+      p.SetFlag(LayoutFlags::kPen, button == jo::kPlot ? 1u : 0u);
+    }
+    int result = button;
+    const auto layoutOf = [](const RoutingParams& r) {
+      return std::make_tuple(r.Flag(LayoutFlags::kStart), r.Flag(LayoutFlags::kEnd), r.Flag(LayoutFlags::kASwap),
+                             r.Flag(LayoutFlags::kReverse), r.Flag(LayoutFlags::kDoBorder), r.xrep, r.yrep);
+    };
+    if (layoutOf(p) != layoutOf(saved_)) {
+      // The job is laid out again for its new positions before the panels
+      // are counted, so that what is written is where it is shown.
+      LayoutJob(s_.doc);
+      result = -button;
+    }
+    if (p.verticalPanels > 1) {
+      ShowMessage(s_.services, 0, kVerticalCutlinesMessage, kErrorBox);
+      return 0;
+    }
+    const int state = CheckJobFits(s_);
+    if (state != 0) {
+      focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
+      return 0;
+    }
+    button = result;
+  }
+  s_.shell.menu.Enable(cmd::kStartEndPosition, PositionEnabled());
+  return button;
+}
+
+}  // namespace orv

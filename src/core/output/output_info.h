@@ -1,0 +1,133 @@
+#pragma once
+// The Job Output dialog's model and the job-output defaults of the settings
+// (section "OutputInfo"). The dialog edits the job's routing parameters in
+// place: positions, repeats and gaps or in-place repeats with the park
+// position, the header message and the plot options; Cancel puts back what
+// was there when it opened. Plot and Rout hand the job to the spooling.
+#include <map>
+#include <string>
+
+#include "model/routing_params.h"
+#include "params/display_units.h"
+
+namespace orv {
+
+struct Session;
+
+inline constexpr int kOutputInfoSection = 2020;  // "OutputInfo"
+inline constexpr int kSaveOutputQuestion = 823;
+inline constexpr int kVerticalCutlinesMessage = 2017;
+inline constexpr int kMaxHeaderMessageChars = 32;
+inline constexpr int kMaxRepeatCount = 1000;
+inline constexpr double kMaxOutputLengthInches = 120.0;
+
+// Fills the job-output fields of the routing parameters from the settings
+// (the "M" keys with a metric display). A missing gap, start or end
+// position or in-place flag keeps what the parameter defaults gave.
+void ReadOutputInfo(Session& session);
+// Stores them as the defaults, and the positions also as the program's own
+// "start" and "end". False when a write failed.
+bool WriteOutputInfo(Session& session);
+
+// Controls of the dialog.
+namespace jo {
+inline constexpr int kContinue = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kRouterName = 1154;
+inline constexpr int kHeaderMessage = 1056;
+inline constexpr int kPositionGroup = 1097;
+inline constexpr int kStart = 1108;
+inline constexpr int kStartBitmap = 1107;
+inline constexpr int kEnd = 1029;
+inline constexpr int kEndBitmap = 1028;
+inline constexpr int kMaterialLength = 1057;
+inline constexpr int kMaterialHeight = 1055;
+inline constexpr int kPosX = 1083;
+inline constexpr int kPosY = 1084;
+inline constexpr int kInPlace = 1155;
+inline constexpr int kInPlaceGroup = 1156;
+inline constexpr int kCountLabel = 1157;
+inline constexpr int kCount = 1158;
+inline constexpr int kParkGroup = 1159;
+inline constexpr int kParkXLabel = 1160;
+inline constexpr int kParkX = 1161;
+inline constexpr int kParkYLabel = 1162;
+inline constexpr int kParkY = 1163;
+inline constexpr int kRepeatGroup = 1164;
+inline constexpr int kRepeatGroup2 = 1089;
+inline constexpr int kRepX = 1124;
+inline constexpr int kRepY = 1129;
+inline constexpr int kRepXLabel = 1165;
+inline constexpr int kRepYLabel = 1166;
+inline constexpr int kGapGroup = 1136;
+inline constexpr int kGapXLabel = 1139;
+inline constexpr int kGapX = 1137;
+inline constexpr int kGapYLabel = 1140;
+inline constexpr int kGapY = 1138;
+inline constexpr int kAllPasses = 1171;
+inline constexpr int kMaxSpeed = 1167;
+inline constexpr int kPreference = 1081;
+inline constexpr int kRout = 1091;
+inline constexpr int kPlot = 1077;
+}  // namespace jo
+
+class JobOutputDialog {
+ public:
+  // Opening: copies the routing parameters for Cancel and fills the fields.
+  explicit JobOutputDialog(Session& session);
+
+  // The text a control shows. Typing or pasting changes it (the header
+  // message edit stops typing at kMaxHeaderMessageChars); CheckOutputField
+  // takes it.
+  const std::string& Text(int control) const;
+  void SetText(int control, std::string text);
+  bool IsEnabled(int control) const;
+  bool IsVisible(int control) const;
+  int Focus() const { return focus_; }
+  // Whether the Position group (and with it Start and End) is enabled.
+  bool PositionEnabled() const { return IsEnabled(jo::kPositionGroup); }
+  bool PlotAtMaxSpeed() const { return maxSpeed_; }
+  bool PlotAllPasses() const { return allPasses_; }
+
+  // Takes a field's text. Valid or not, the field then shows the stored
+  // value again, so an invalid entry reverts.
+  bool CheckOutputField(int field);
+
+  // Commands.
+  void ToggleInPlace();
+  void ToggleMaxSpeed() { maxSpeed_ = !maxSpeed_; }
+  void ToggleAllPasses() { allPasses_ = !allPasses_; }
+  // After the Start/End Position dialog changed the codes.
+  void RefreshPositions();
+  // Asks, then writes the defaults. True when they were written.
+  bool Preference();
+  // Continue, Cancel, Plot, Rout: the id the dialog ends with (negated
+  // after the panels were divided anew), or 0 when it stays open.
+  int End(int button);
+
+  // Whether the job is cut once (no repeats), for the main window's state.
+  bool SingleJob() const;
+
+ private:
+  void Show(int control, bool on) { visible_[control] = on; }
+  void Enable(int control, bool on) { enabled_[control] = on; }
+  void EnablePosition(bool on);
+  void ShowInPlaceControls(bool inPlace);
+  void ForceStartEnd();
+  void RefreshMaterialUsed();
+  std::string Length(double inches) const;  // display format
+  void RewriteField(int field);
+
+  Session& s_;
+  DisplayUnits du_;
+  RoutingParams saved_;
+  bool maxSpeed_ = false;
+  bool allPasses_ = false;
+  bool panels_ = false;
+  int focus_ = jo::kPreference;
+  std::map<int, std::string> texts_;
+  std::map<int, bool> enabled_;
+  std::map<int, bool> visible_;
+};
+
+}  // namespace orv

@@ -1,0 +1,455 @@
+#include "toolpaths/generation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "edit/editing.h"
+#include "model/object_lists.h"
+#include "platform/offset_engine.h"
+#include "platform/path_reverse.h"
+#include "shell/menu_state.h"
+#include "toolpaths/cleanout.h"
+#include "toolpaths/drill.h"
+#include "toolpaths/lead_in_out.h"
+#include "toolpaths/run_work.h"
+
+// A male or female run offsets the shapes through the contour-offset engine
+// in one to six calls. Without inlay the contour of the finishing tool lies
+// half that tool outside (male) or inside (female) the shape, and the basic
+// tool, when a finish cut follows, stays the finish amount further away.
+// With inlay each kind is derived from the complementary contour: the shape
+// is first offset the other way by half the tool, and that intermediate is
+// offset back by the whole tool less the gap, so that a male piece and a
+// female pocket of the same shape fit with the gap on either side. The
+// shoulder passes sit the shoulder width beyond.
+
+namespace orv {
+
+namespace {
+
+constexpr double kSameLength = 1e-6;  // inches
+constexpr size_t kOwnStart = tp::kSourceObjects;
+constexpr size_t kOwnEnd = tp::kGroupFlags + 1;  // member list, saved member list, group flags
+
+struct PassTypes {
+  uint8_t basic, basicShoulder, finish, finishShoulder;
+};
+
+PassTypes TypesOf(bool male, bool inlay) {
+  if (male)
+    return {inlay ? PT_MALE_INLAY_BASIC : PT_MALE_BASIC, PT_MALE_LIP_ROUGH,
+            inlay ? PT_MALE_INLAY_FINISH : PT_MALE_FINISH, PT_MALE_LIP_FINISH};
+  return {inlay ? PT_FEMALE_INLAY_BASIC : PT_FEMALE_BASIC, PT_FEMALE_LIP_ROUGH,
+          inlay ? PT_FEMALE_INLAY_FINISH : PT_FEMALE_FINISH, PT_FEMALE_LIP_FINISH};
+}
+
+// The pass results of one male or female run. Until they are stored, every
+// list and its records belong to the run.
+struct PassLists {
+  ObjectHandle basic = 0, basicShoulder = 0, finish = 0, finishShoulder = 0;
+  ObjectHandle intermediate = 0, secondIntermediate = 0;
+
+  std::array<ObjectHandle*, 6> All() {
+    return {&basic, &basicShoulder, &finish, &finishShoulder, &intermediate, &secondIntermediate};
+  }
+  bool Holds(ObjectHandle h) {
+    for (ObjectHandle* l : All())
+      if (*l == h) return true;
+    return false;
+  }
+  void FreeAll(HandleHeap& heap) {
+    for (ObjectHandle* l : All()) *l = FreeHandleList(heap, *l);
+  }
+};
+
+void BumpDocumentChanged(ShellState& shell) {
+  shell.documentChanged = std::min(shell.documentChanged + 1, 2);
+}
+
+void RefreshMenus(Session& s) {
+  ObjectLists& l = s.doc.lists;
+  s.shell.menu.SetSelectionEntries(HasLiveSelectedShape(l) || CountSelected(l.heap, l.path.block) > 0);
+  s.shell.menu.SetOutput(HasLiveOutputPath(l));
+  s.shell.menu.SetSave(s.shell.documentChanged);
+}
+
+void RefreshExtentsOrDefer(Session& s) {
+  if (s.shell.zoomHistoryDepth > 0) {
+    s.shell.relayoutDeferred = true;
+  } else {
+    RecomputeExtentsAndLayout(s);
+  }
+}
+
+// The group takes a run's parameters; what the object model keeps in it
+// (member lists, group flags) stays the group's own.
+void CopyParamsIntoGroup(HandleHeap& heap, ObjectHandle group, const ToolpathParams& p) {
+  if (heap.Size(group) < tp::kRecordSize) return;
+  uint8_t* g = heap.Data(group);
+  std::copy(p.bytes.begin(), p.bytes.begin() + kOwnStart, g);
+  std::copy(p.bytes.begin() + kOwnEnd, p.bytes.end(), g + kOwnEnd);
+}
+
+// Male with climb milling and female without it are cut the other way round
+// from the engine's orientation.
+bool NeedsReversal(const ToolpathParams& p) {
+  return (p.Kind() == tp::KIND_MALE && p.ReverseCut()) || (p.Kind() == tp::KIND_FEMALE && !p.ReverseCut());
+}
+
+void ApplyReversalRule(Session& s) {
+  if (NeedsReversal(s.generationParams)) ReverseNewPaths(s.doc.lists.heap, s.doc.lists.path.block);
+}
+
+bool IsGroupOfDocument(const ObjectLists& l, ObjectHandle group) {
+  if (!group) return false;
+  for (uint32_t i = 0; i < l.group.count; ++i)
+    if (l.At(kGroupList, i) == group) return true;
+  return false;
+}
+
+// Makes the group's live paths the selection (and only those of the path
+// list), so that DeleteSelected takes exactly them whatever the highlight
+// toggling left behind.
+void SelectLivePathsOfGroup(ObjectLists& l, ObjectHandle group, bool skipNew) {
+  for (uint32_t i = 0; i < l.path.count; ++i) {
+    auto r = RecordOf(l.heap, l.At(kPathList, i));
+    if (!r || r->Has(OF_DELETED)) continue;
+    if (r->Group() == group && !(skipNew && r->Has(OF_NEW))) {
+      r->Set(OF_SELECTED);
+    } else {
+      r->Clear(OF_SELECTED);
+    }
+  }
+}
+
+// Engrave: each shape's own outline, node for node. False when memory ran
+// short; the copies made before stay.
+bool EngraveCopies(ObjectLists& l, ObjectHandle work, ObjectHandle group) {
+  HandleHeap& heap = l.heap;
+  const uint32_t n = HandleCount(heap, work);
+  for (uint32_t i = 0; i < n; ++i) {
+    const ObjectHandle shape = HandleAt(heap, work, i);
+    if (!IsWellFormedRecord(heap.Bytes(shape))) continue;
+    const size_t used = RecordRef(heap.Data(shape)).UsedSize();
+    const ObjectHandle copy = heap.Alloc(used);
+    if (!copy) return false;
+    std::copy_n(heap.Data(shape), used, heap.Data(copy));
+    RecordRef r(heap.Data(copy));
+    r.SetType(PT_ENGRAVE);
+    r.SetState(static_cast<uint8_t>((r.State() & OF_LIBRARY_BIT) | OF_VISIBLE));
+    r.SetGroup(group);
+    r.SetSource(shape);
+    r.SetAllocSize(static_cast<uint16_t>(heap.Size(copy)));
+    if (!AppendToList(l, kPathList, copy)) {
+      heap.Free(copy);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs the offset table of a male or female run into `out`. Returns the
+// engine's status (0 on success) or kOffsetNoMemory for a lead that could
+// not be added; on failure `out` may hold partial results.
+int16_t OffsetPasses(Session& s, ObjectHandle work, PassLists& out) {
+  HandleHeap& heap = s.doc.lists.heap;
+  const ToolpathParams& p = s.generationParams;
+  const double sigma = p.Kind() == tp::KIND_MALE ? 1.0 : -1.0;
+  const double basic = p.BasicTool().size;
+  const bool finishCut = p.FinishCut();
+  const double tool = finishCut ? p.FinishTool().size : basic;
+  const double gap = p.Gap(), lip = p.LipWidth(), amount = p.FinishAmount();
+
+  OffsetRequest request;
+  request.input = work;
+  int16_t status = kOffsetOk;
+  // One call: its result goes to `result`, the engine's marks come off its input.
+  const auto call = [&](ObjectHandle input, double distance, ObjectHandle& result) {
+    request.input = input;
+    request.distance = distance;
+    status = OffsetContours(heap, request);
+    ClearWorkMarks(heap, input);
+    if (status != kOffsetOk) {
+      if (request.output && !out.Holds(request.output)) FreeHandleList(heap, request.output);
+      request.output = 0;
+      return false;
+    }
+    result = request.output;
+    return true;
+  };
+  ObjectHandle& finishingList = finishCut ? out.finish : out.basic;
+  ObjectHandle& finishingShoulder = finishCut ? out.finishShoulder : out.basicShoulder;
+
+  if (!p.Inlay()) {
+    if (!call(work, sigma * tool / 2, finishingList)) return status;
+    if (finishCut && !call(work, sigma * (basic / 2 + amount), out.basic)) return status;
+  } else {
+    if (!call(work, -sigma * tool / 2, out.intermediate)) return status;
+    request.output = 0;  // chained: the intermediate is the next calls' input
+    if (!call(out.intermediate, sigma * (tool - gap), finishingList)) return status;
+    if (lip != 0) {
+      request.output = 0;
+      if (!call(out.intermediate, sigma * (tool - gap + lip), finishingShoulder)) return status;
+    }
+    if (finishCut) {
+      if (!call(work, -sigma * basic / 2, out.secondIntermediate)) return status;
+      request.output = 0;
+      if (!call(out.secondIntermediate, sigma * (basic - gap + amount), out.basic)) return status;
+      if (lip != 0) {
+        request.output = 0;
+        if (!call(out.secondIntermediate, sigma * (basic - gap + amount + lip), out.basicShoulder))
+          return status;
+      }
+    }
+  }
+
+  if (p.LeadInOut()) {
+    const LeadLengths lengths{s.settings.leadInInches, s.settings.leadOutInches};
+    for (ObjectHandle list : {finishingList, finishingShoulder})
+      if (list && !AddLeadInOut(heap, list, p.Kind(), lengths)) return kOffsetNoMemory;
+  }
+  return kOffsetOk;
+}
+
+// The design shape behind a record of an inlay pass: the source of the
+// intermediate record it was offset from.
+ObjectHandle ShapeBehind(HandleHeap& heap, PassLists& lists, ObjectHandle intermediate) {
+  for (ObjectHandle list : {lists.intermediate, lists.secondIntermediate}) {
+    const uint32_t n = HandleCount(heap, list);
+    for (uint32_t i = 0; i < n; ++i)
+      if (HandleAt(heap, list, i) == intermediate) return RecordRef(heap.Data(intermediate)).Source();
+  }
+  return intermediate;
+}
+
+// Appends the pass results to the path list, basic first. False when the
+// path list could not grow; the records not stored are freed.
+bool StorePasses(Session& s, PassLists& passes, ObjectHandle group) {
+  ObjectLists& l = s.doc.lists;
+  HandleHeap& heap = l.heap;
+  const ToolpathParams& p = s.generationParams;
+  const PassTypes types = TypesOf(p.Kind() == tp::KIND_MALE, p.Inlay());
+  const std::array<std::pair<ObjectHandle*, uint8_t>, 4> order = {
+      {{&passes.basic, types.basic},
+       {&passes.basicShoulder, types.basicShoulder},
+       {&passes.finish, types.finish},
+       {&passes.finishShoulder, types.finishShoulder}}};
+  bool ok = true;
+  for (const auto& [list, type] : order) {
+    const uint32_t n = HandleCount(heap, *list);
+    for (uint32_t i = 0; i < n; ++i) {
+      const ObjectHandle h = HandleAt(heap, *list, i);
+      if (!ok || !IsWellFormedRecord(heap.Bytes(h))) {
+        heap.Free(h);
+        continue;
+      }
+      const ObjectHandle shape = p.Inlay() ? ShapeBehind(heap, passes, RecordRef(heap.Data(h)).Source()) : 0;
+      RecordRef r(heap.Data(h));
+      r.SetType(type);
+      r.SetState(static_cast<uint8_t>((r.State() & OF_LIBRARY_BIT) | OF_VISIBLE));
+      r.SetGroup(group);
+      if (p.Inlay()) r.SetSource(shape);
+      if (!AppendToList(l, kPathList, h)) {
+        heap.Free(h);
+        ok = false;
+      }
+    }
+    heap.Free(*list);
+    *list = 0;
+  }
+  passes.FreeAll(heap);  // the intermediates, now that their sources are taken over
+  return ok;
+}
+
+}  // namespace
+
+int MenuCommandOfKind(int kind) {
+  switch (kind) {
+    case tp::KIND_ENGRAVE:
+      return cmd::kEngrave;
+    case tp::KIND_MALE:
+      return cmd::kMale;
+    case tp::KIND_FEMALE:
+      return cmd::kFemale;
+    case tp::KIND_CLEANOUT:
+      return cmd::kCleanout;
+    case tp::KIND_DRILL:
+      return cmd::kDrill;
+    default:
+      return 0;
+  }
+}
+
+void ClearWorkMarks(HandleHeap& heap, ObjectHandle list) {
+  const uint32_t n = HandleCount(heap, list);
+  for (uint32_t i = 0; i < n; ++i)
+    if (auto r = RecordOf(heap, HandleAt(heap, list, i)))
+      r->SetAttr(static_cast<uint8_t>(r->Attr() & ~AM_MARK));
+}
+
+void ReverseNewPaths(HandleHeap& heap, ObjectHandle list) {
+  const uint32_t n = HandleCount(heap, list);
+  for (uint32_t i = 0; i < n; ++i) {
+    const ObjectHandle h = HandleAt(heap, list, i);
+    if (auto r = RecordOf(heap, h); r && r->Has(OF_NEW)) ReversePath(heap, h);
+  }
+}
+
+void CommitEdits(Session& session) { Commit(session); }
+
+bool ParamsNeedRegeneration(const HandleHeap& heap, ObjectHandle group, const ToolpathParams& next) {
+  if (heap.Size(group) < tp::kRecordSize) return true;
+  const ToolpathParams old = ToolpathParams::FromBytes(heap.Bytes(group));
+  const auto word = [](const ToolpathParams& p, size_t at) { return LoadI16(p.bytes.data() + at); };
+  for (size_t at :
+       {tp::kReverseCut, tp::kUseDiagonals, tp::kDirection, tp::kLeadInOut, tp::kFinishCut, tp::kInlay})
+    if (word(old, at) != word(next, at)) return true;
+  const auto differs = [](double a, double b) { return !(std::fabs(a - b) <= kSameLength); };
+  const auto toolDiffers = [&](const ToolEntry& a, const ToolEntry& b) {
+    return differs(a.size, b.size) || !EqualIgnoringCase(a.description, b.description);
+  };
+  if (toolDiffers(old.BasicTool(), next.BasicTool())) return true;
+  if (next.FinishCut() &&
+      (toolDiffers(old.FinishTool(), next.FinishTool()) || differs(old.FinishAmount(), next.FinishAmount())))
+    return true;
+  if (next.Inlay() && (differs(old.Gap(), next.Gap()) || differs(old.LipWidth(), next.LipWidth())))
+    return true;
+  const ObjectHandle members = LoadU16(old.bytes.data() + tp::kSourceObjects);
+  const uint32_t n = HandleCount(heap, members);
+  for (uint32_t i = 0; i < n; ++i) {
+    const ObjectHandle m = HandleAt(heap, members, i);
+    if (heap.Size(m) < rec::kHeaderSize || (heap.Data(m)[rec::kState] & OF_DELETED)) return true;
+  }
+  return old.SafetyDistance() != next.SafetyDistance() || old.Overlap() != next.Overlap();
+}
+
+int RunGeneration(Session& session, bool newRun) {
+  ObjectLists& l = session.doc.lists;
+  HandleHeap& heap = l.heap;
+  const int kind = session.generationParams.Kind();
+  if (kind == tp::KIND_DRILL || kind == tp::KIND_CLEANOUT) {
+    if (!HasLiveShape(l) || !(session.generationParams.BasicTool().size > 0)) return 0;
+    return kind == tp::KIND_DRILL ? GenerateDrill(session, newRun) : GenerateCleanout(session, newRun);
+  }
+  if (kind != tp::KIND_ENGRAVE && kind != tp::KIND_MALE && kind != tp::KIND_FEMALE) return 0;
+
+  RunWork work;
+  if (!BeginRunWork(session, newRun, work)) {
+    AbandonRunWork(session, work);
+    return 0;
+  }
+
+  if (kind == tp::KIND_ENGRAVE) {
+    const bool ok = EngraveCopies(l, work.list, work.group);
+    // Copies made before a shortage stay, and belong to the run like any other.
+    RefreshExtentsOrDefer(session);
+    FinishRunWork(session, work);
+    return ok ? 1 : 0;
+  }
+
+  PassLists passes;
+  const int16_t status = OffsetPasses(session, work.list, passes);
+  if (status != kOffsetOk) {
+    passes.FreeAll(heap);
+    ShowPathError(session.services, status);
+    AbandonRunWork(session, work);
+    return 0;
+  }
+  const bool stored = StorePasses(session, passes, work.group);
+  RefreshExtentsOrDefer(session);
+  FinishRunWork(session, work);
+  return stored ? 1 : 0;
+}
+
+int GenerateNew(Session& session) {
+  ObjectLists& l = session.doc.lists;
+  CommitEdits(session);
+  int made = 0;
+  {
+    WaitCursor wait(session.services);
+    made = RunGeneration(session, true);
+    ApplyReversalRule(session);
+    DeselectAll(l, kDesignList);
+    DeselectAll(l, kPathList);
+    RefreshMenus(session);
+  }
+  session.shell.lastUndoableCommand = MenuCommandOfKind(session.generationParams.Kind());
+  session.shell.menu.SetUndo(true);
+  BumpDocumentChanged(session.shell);
+  session.shell.menu.SetSave(session.shell.documentChanged);
+  return made;
+}
+
+ParamDialogResult EditPathGroup(Session& session, ObjectHandle path, const ParamDialogRunner& runDialog) {
+  ObjectLists& l = session.doc.lists;
+  HandleHeap& heap = l.heap;
+  ShellState& shell = session.shell;
+  DeselectAll(l, kDesignList);
+  DeselectAll(l, kPathList);
+  const auto pathRecord = RecordOf(heap, path);
+  const ObjectHandle group = pathRecord ? pathRecord->Group() : 0;
+  if (!IsGroupOfDocument(l, group)) {
+    RefreshMenus(session);
+    return ParamDialogResult::kCancel;
+  }
+  ToggleRelated(l, kGroupList, group, kPathList);
+  shell.repaintRequested = true;
+
+  session.generationParams = ToolpathParams{};
+  std::optional<ParameterDialog> dialog = ParameterDialog::OpenCurrent(session, group);
+  if (!dialog) {
+    RefreshMenus(session);
+    return ParamDialogResult::kCancel;
+  }
+  const ParamDialogResult result = runDialog(*dialog);
+
+  if (result == ParamDialogResult::kGenerate) {
+    WaitCursor wait(session.services);
+    CommitEdits(session);
+    const ObjectHandle members = GroupOf(heap, group)->MemberList();
+    StoreU16(session.generationParams.bytes.data() + tp::kSourceObjects, members);
+    if (ParamsNeedRegeneration(heap, group, session.generationParams)) {
+      const uint32_t n = HandleCount(heap, members);
+      for (uint32_t i = 0; i < n; ++i)
+        if (auto m = RecordOf(heap, HandleAt(heap, members, i)); m && !m->Has(OF_DELETED))
+          m->Set(OF_SELECTED | OF_REDRAW);
+      if (RunGeneration(session, false)) {
+        SelectLivePathsOfGroup(l, group, true);
+        DeleteSelected(l, kPathList);
+        CopyParamsIntoGroup(heap, group, session.generationParams);
+        ApplyReversalRule(session);
+        DeselectAll(l, kDesignList);
+        DeselectAll(l, kPathList);
+        shell.menu.SetUndo(true);
+        BumpDocumentChanged(shell);
+        shell.lastUndoableCommand = MenuCommandOfKind(session.generationParams.Kind());
+      } else {
+        ToggleRelated(l, kGroupList, group, kPathList);
+      }
+    } else {
+      // Depths, speeds and the like take effect at the next output.
+      CopyParamsIntoGroup(heap, group, session.generationParams);
+      ToggleRelated(l, kGroupList, group, kPathList);
+      BumpDocumentChanged(shell);
+    }
+    shell.repaintRequested = true;
+  } else if (result == ParamDialogResult::kDelete) {
+    CommitEdits(session);
+    SelectLivePathsOfGroup(l, group, false);
+    DeleteSelected(l, kPathList);
+    shell.menu.SetUndo(true);
+    BumpDocumentChanged(shell);
+    RefreshExtentsOrDefer(session);
+    // Recorded while zoomed as well: Undo must be able to take this back.
+    shell.lastUndoableCommand = cmd::kDelete;
+    shell.repaintRequested = true;
+  } else {
+    ToggleRelated(l, kGroupList, group, kPathList);
+    shell.repaintRequested = true;
+  }
+  RefreshMenus(session);
+  return result;
+}
+
+}  // namespace orv

@@ -1,0 +1,23 @@
+#pragma once
+// The drawing of a document as an SVG picture, as the art window shows it:
+// shapes in the "Source" colour, tool paths in the colours of their types,
+// the material box while "Use Material" is on, and the cutlines of a
+// paneled job. Coordinates are those of the job on the router (the layout's
+// job matrix), in thousandths of an inch, y up.
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+struct Session;
+
+// The colour a record of this type is drawn with: the "Colors" setting of
+// its key when the settings have one, else the program's own default.
+// Packed red | green << 8 | blue << 16.
+uint32_t RenderColourOf(const Session& session, uint8_t type);
+
+// The whole SVG document. Curves stay cubic Béziers; every record is one
+// <path> carrying its type in data-type; cutlines are <line class="cutline">.
+std::string RenderSvg(const Session& session);
+
+}  // namespace orv

@@ -1,0 +1,165 @@
+// orvane-cli generate: the three contour kinds on the example sign, the
+// dialog's replacements with their notes, runs on a job of our own, and the
+// refusals that write nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli_app.h"
+#include "model/job_file.h"
+#include "shell/config_dir.h"
+#include "shell/session.h"
+#include "support/recording_services.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace orv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPlt = ORVANE_SOURCE_DIR "/examples/sign.plt";
+const std::string kSvg = ORVANE_SOURCE_DIR "/examples/sign.svg";
+const std::string kConfig = ORVANE_SOURCE_DIR "/examples/config";
+
+orv::testing::CliRun Generate(const std::string& file, const std::string& out,
+                              std::vector<std::string> args) {
+  std::vector<std::string> all = {"--config", kConfig, "generate", file, "-o", out};
+  all.insert(all.end(), args.begin(), args.end());
+  return orv::testing::RunCliWith(all);
+}
+
+// The groups of a saved job, as the program reads it back.
+std::vector<ToolpathParams> GroupsOf(const std::string& job) {
+  orv::testing::RecordingServices services;
+  Session s(services, ConfigPathsFor(kConfig));
+  EXPECT_TRUE(ResetObjectLists(s.doc.lists));
+  EXPECT_EQ(ReadJob(s, job), kJobReadOk);
+  std::vector<ToolpathParams> out;
+  for (uint32_t i = 0; i < s.doc.lists.group.count; ++i)
+    out.push_back(ToolpathParams::FromBytes(s.doc.lists.heap.Bytes(s.doc.lists.At(kGroupList, i))));
+  return out;
+}
+
+TEST(CliGenerate, MakesEachContourKindOnTheExampleSignAndSavesTheJob) {
+  const struct {
+    const std::string& file;
+    std::vector<std::string> args;
+    std::string made;
+    int kind;
+  } cases[] = {
+      {kPlt, {"--kind", "engrave", "--tool", "1/4 straight"}, "paths made: 10 (type 1: 10)\n", 101},
+      {kPlt, {"--kind", "male", "--tool", "0.25"}, "paths made: 6 (type 2: 6)\n", 102},
+      {kSvg, {"--kind", "female", "--tool", "1/8 STRAIGHT", "--select", "1,3-4"}, "(type 3: ", 103},
+      {kPlt,
+       {"--kind", "female", "--tool", "0.25", "--finish-cut", "--finish-tool", "0.0625", "--finish-amount",
+        "0.01"},
+       "type 11: ",
+       103},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    orv::testing::TempDir tmp;
+    const std::string out = tmp / "SIGN.RJF";
+    const orv::testing::CliRun r = Generate(c.file, out, c.args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find(c.made), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("job written to " + out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    const std::vector<ToolpathParams> groups = GroupsOf(out);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].Kind(), c.kind);
+  }
+}
+
+TEST(CliGenerate, ValuesTheDialogReplacesAreNotedAndTheReplacementsUsed) {
+  orv::testing::TempDir tmp;
+  const std::string out = tmp / "SIGN.RJF";
+  const orv::testing::CliRun r = Generate(
+      kPlt, out, {"--kind", "male", "--tool", "0.25", "--depth", "6", "--per-pass", "0.5", "--feed", "1000"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err,
+            "orvane: note: --depth 6 is out of range; 5.000 is used\n"
+            "orvane: note: --feed 1000 is out of range; 600 is used\n");
+  const std::vector<ToolpathParams> groups = GroupsOf(out);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].TotalDepth(), 5);
+  EXPECT_EQ(groups[0].DepthPerPass(), 0.5);
+  EXPECT_EQ(groups[0].BasicTravelSpeed(), 600);
+  // A depth per pass beyond the total depth is brought down to it.
+  const orv::testing::CliRun capped =
+      Generate(kPlt, out, {"--kind", "engrave", "--tool", "0.25", "--depth", "0.25", "--per-pass", "0.5"});
+  ASSERT_EQ(capped.code, kExitOk) << capped.err;
+  EXPECT_EQ(capped.err, "orvane: note: --per-pass 0.5 is out of range; 0.250 is used\n");
+}
+
+TEST(CliGenerate, RunsOnItsOwnOutputToAddPathsOfAnotherKind) {
+  orv::testing::TempDir tmp;
+  const std::string first = tmp / "A.RJF", second = tmp / "B.RJF";
+  ASSERT_EQ(Generate(kPlt, first, {"--kind", "engrave", "--tool", "0.25"}).code, kExitOk);
+  const orv::testing::CliRun r =
+      Generate(first, second, {"--kind", "male", "--tool", "0.125", "--select", "2", "--climb", "--lead"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::vector<ToolpathParams> groups = GroupsOf(second);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].Kind(), 101);
+  EXPECT_EQ(groups[1].Kind(), 102);
+  EXPECT_TRUE(groups[1].ReverseCut());
+  EXPECT_TRUE(groups[1].LeadInOut());
+  EXPECT_EQ(groups[1].BasicTool().description, "1/8 straight");
+}
+
+TEST(CliGenerate, RefusalsSayWhyAndWriteNothing) {
+  orv::testing::TempDir tmp;
+  std::ofstream(tmp / "tiny.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"1in\" "
+         "viewBox=\"0 0 1000 1000\"><rect x=\"100\" y=\"100\" width=\"50\" height=\"50\"/></svg>";
+  const struct {
+    std::string file;
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+    std::string out = "OUT.RJF";
+  } cases[] = {
+      {kPlt, {"--kind", "male"}, kExitFailed, "no tool is chosen"},
+      {kPlt, {"--kind", "male", "--tool", "0.3"}, kExitFailed, "--tool 0.3: no such tool in the tool table"},
+      {kPlt, {"--kind", "male", "--tool", "0.25", "--finish-cut"}, kExitFailed, "give --finish-tool"},
+      {kPlt,
+       {"--kind", "engrave", "--tool", "0.25", "--gap", "0.01"},
+       kExitUsage,
+       "--gap does not apply to engrave"},
+      {kPlt,
+       {"--kind", "engrave", "--tool", "0.25", "--vertical"},
+       kExitUsage,
+       "--vertical does not apply to engrave"},
+      {kPlt,
+       {"--kind", "male", "--tool", "0.25", "--select", "0"},
+       kExitUsage,
+       "--select 0: give all, or positions from 1 to 10"},
+      {kPlt, {"--kind", "male", "--tool", "0.25", "--select", "3-2,x"}, kExitUsage, "--select 3-2,x"},
+      {kPlt,
+       {"--kind", "male", "--tool", "0.25", "--depth", "1e-1"},
+       kExitUsage,
+       "--depth \"1e-1\" is not a number"},
+      {kPlt, {"--kind", "plasma", "--tool", "0.25"}, kExitUsage, "--kind"},
+      {tmp / "tiny.svg",
+       {"--kind", "female", "--tool", "0.25"},
+       kExitFailed,
+       "Nothing is left of the contours after offsetting."},
+      {kPlt, {"--kind", "male", "--tool", "0.25"}, kExitFailed, "[842]", "SIGN.JOB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const orv::testing::CliRun r = Generate(c.file, tmp / c.out, c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << r.err << r.out;
+    EXPECT_FALSE(fs::exists(tmp / "OUT.RJF"));
+    EXPECT_FALSE(fs::exists(tmp / "SIGN.JOB"));
+  }
+}
+
+}  // namespace
+}  // namespace orv::cli

@@ -1,0 +1,117 @@
+// The walk-through script examples/main-job.sh, run with this build's
+// orvane-cli against a fresh directory, as the README's first command runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "output/router_file.h"
+#include "output/router_file_decode.h"
+#include "support/temp_dir.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs the script with the given sign into dir; its exit status, and what it
+// printed in dir/log.txt.
+int RunScript(const orv::testing::TempDir& dir, const std::string& sign) {
+  const std::string command = "ORVANE_CLI='" ORVANE_CLI_PROGRAM "' CONFIG_DIR='" ORVANE_SOURCE_DIR
+                              "/examples/config' SIGN='" +
+                              sign + "' sh '" ORVANE_SOURCE_DIR "/examples/main-job.sh' '" + dir.Path() +
+                              "/job' >'" + dir.Path() + "/log.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+  std::vector<fs::path> out;
+  if (fs::is_directory(dir))
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path());
+  return out;
+}
+
+TEST(MainJobScript, WritesTheRouterFileItsParametersAPreviewAndASummary) {
+  orv::testing::TempDir dir;
+  ASSERT_EQ(RunScript(dir, ORVANE_SOURCE_DIR "/examples/sign.svg"), 0) << ReadAll(dir / "log.txt");
+  const fs::path job = dir / "job";
+
+  fs::path zeb, prm;
+  for (const fs::path& f : FilesIn(job / "spool")) (f.extension() == ".zeb" ? zeb : prm) = f;
+  ASSERT_EQ(FilesIn(job / "spool").size(), 2u);
+  ASSERT_EQ(prm.extension(), ".prm");
+  EXPECT_EQ(zeb.stem(), prm.stem()) << "one number names both spool files";
+  EXPECT_EQ(ReadAll(prm), ReadAll(job / "BOAT.PRM")) << "the spooled parameters are the job's";
+
+  const std::string routerBytes = ReadAll(zeb);
+  const DecodedRouterFile decoded =
+      DecodeRouterFile({reinterpret_cast<const uint8_t*>(routerBytes.data()), routerBytes.size()});
+  ASSERT_TRUE(decoded.ok) << decoded.error << " at " << decoded.errorOffset;
+  EXPECT_EQ(decoded.jobName, "BOAT.RJF");
+  // The length cut, in router units: moves go to a point, cuts to a point or
+  // by a step. Every cut of this job is in the body, which the copy repeats.
+  size_t copies = 0, drills = 0;
+  double x = 0, y = 0, length = 0;
+  for (const DecodedBlock& b : decoded.blocks) {
+    copies += b.type == BLK_COPY;
+    for (const DecodedRecord& r : b.records) {
+      drills += r.opcode == REC_DRILL;
+      if (r.opcode == REC_MOVE) x = r.a, y = r.b;
+      if (r.opcode != REC_CUT && r.opcode != REC_CUT_BY) continue;
+      const double dx = r.opcode == REC_CUT ? r.a - x : r.a, dy = r.opcode == REC_CUT ? r.b - y : r.b;
+      length += std::hypot(dx, dy);
+      x += dx, y += dy;
+    }
+  }
+  EXPECT_EQ(copies, 1u) << "2 x 1 repeats: the body and one copy";
+  EXPECT_EQ(drills, 4u) << "the four mounting holes, once in the replayed body";
+  char cutting[64];
+  std::snprintf(cutting, sizeof cutting, "  cutting length %.1f in", 2 * length / 100000);
+
+  const std::string preview = ReadAll(job / "BOAT.svg");
+  EXPECT_EQ(preview.rfind("<?xml", 0), 0u);
+  for (const char* type :
+       {"data-type=\"1\"", "data-type=\"2\"", "data-type=\"10\"", "data-type=\"19\"", "data-type=\"21\""})
+    EXPECT_NE(preview.find(type), std::string::npos) << type;
+
+  const std::string summary = ReadAll(job / "summary.txt");
+  const std::vector<std::string> lines = {
+      "  engrave           1 path\n",
+      "  male              3 paths\n",
+      "  male finish       3 paths\n",
+      "  drill             4 holes\n",
+      "Router file: " + zeb.string() + " (" + std::to_string(routerBytes.size()) + " bytes)\n",
+      "  blocks         " + std::to_string(decoded.blocks.size()) + "\n",
+      "  repeats        2\n",
+      "  drill plunges  8\n",
+      std::string(cutting),
+      "Parameter file: " + prm.string() + "\n"};
+  for (const std::string& line : lines)
+    EXPECT_NE(summary.find(line), std::string::npos) << line << "\nin\n" << summary;
+  EXPECT_NE(ReadAll(dir / "log.txt").find(summary), std::string::npos) << "the summary is printed too";
+}
+
+TEST(MainJobScript, StopsAtTheFirstFailingStepAndSpoolsNothing) {
+  orv::testing::TempDir dir;
+  EXPECT_NE(RunScript(dir, dir / "missing.svg"), 0);
+  const std::string log = ReadAll(dir / "log.txt");
+  EXPECT_NE(log.find("missing.svg"), std::string::npos) << log;
+  EXPECT_EQ(log.find("== male cut"), std::string::npos) << log;
+  EXPECT_TRUE(FilesIn(fs::path(dir.Path()) / "job" / "spool").empty());
+}
+
+}  // namespace
+}  // namespace orv

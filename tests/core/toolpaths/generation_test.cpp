@@ -1,0 +1,654 @@
+// The generation driver: the male and female pass tables measured on real
+// offsets, inlay fit, milling direction, engrave copies, re-opening a group,
+// and what a run that cannot work or fails leaves behind.
+#include "toolpaths/generation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "core/toolpaths/run_fixture.h"
+#include "model/record_builder.h"
+#include "platform/offset_engine.h"
+#include "shell/ini_file.h"
+#include "support/temp_dir.h"
+#include "toolpaths/working_form.h"
+
+namespace orv {
+namespace {
+
+using testing::Circle;
+using testing::InchPoint;
+using testing::Polygon;
+using testing::Rect;
+using R = ParamDialogResult;
+
+struct Radii {
+  double min = std::numeric_limits<double>::infinity(), max = 0;
+};
+
+class GenerationTest : public testing::RunFixture {
+ protected:
+  // The tools of the fixture's tool table.
+  static ToolEntry Quarter() { return {"1/4 straight", 0.25}; }
+  static ToolEntry Eighth() { return {"1/8 straight", 0.125}; }
+
+  void Params(int kind, const ToolEntry& basic) {
+    session.generationParams = ToolpathParams{};
+    session.generationParams.SetKind(static_cast<int16_t>(kind));
+    session.generationParams.SetBasicTool(basic);
+  }
+
+  void SelectAllShapes() {
+    ObjectLists& l = session.doc.lists;
+    for (uint32_t i = 0; i < l.design.count; ++i) Rec(l.At(kDesignList, i)).Set(OF_SELECTED);
+  }
+
+  std::vector<ObjectHandle> LivePaths() {
+    std::vector<ObjectHandle> out;
+    for (ObjectHandle h : Paths())
+      if (!Rec(h).Has(OF_DELETED)) out.push_back(h);
+    return out;
+  }
+
+  Radii RadiiAbout(ObjectHandle h, double cx, double cy) {
+    Radii r;
+    for (const InchPoint& p : PointsInches(h)) {
+      const double d = std::hypot(p.x - cx, p.y - cy);
+      r.min = std::min(r.min, d);
+      r.max = std::max(r.max, d);
+    }
+    return r;
+  }
+
+  // Twice the signed area in square inches: positive counter-clockwise.
+  double SignedArea2(ObjectHandle h) {
+    const std::vector<InchPoint> p = PointsInches(h);
+    double a = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i) a += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    return a;
+  }
+
+  // The tool table and a router for the dialogs of re-opened groups.
+  void WithDialogSettings() {
+    std::ofstream(tmp / "Orvane.ini") << "[Tools]\nNoOfTools=2\n1=1/4 straight,0.25\n2=1/8 straight,0.125\n";
+    session.prog = IniFile(tmp / "Orvane.ini");
+    RouterEntry r;
+    r.name = "R";
+    r.maxFeed = 600;
+    r.maxPlunge = 200;
+    session.settings.routers.entries = {r};
+    session.settings.routers.current = 0;
+  }
+
+  testing::TempDir tmp;
+};
+
+// Circle of radius 1 in at (5, 5).
+constexpr double kCx = 5, kCy = 5;
+// Flattening and arc tolerances of two chained offsets.
+constexpr double kRadiusTol = 0.001;
+
+TEST_F(GenerationTest, MaleAndFemalePassesFollowTheStepTables) {
+  struct Pass {
+    uint8_t type;
+    double radius;
+  };
+  struct Case {
+    const char* name;
+    int kind;
+    bool finishCut, inlay;
+    double finishAmount, gap, lipWidth;
+    std::vector<Pass> passes;  // in the order appended
+  };
+  const Case cases[] = {
+      {"male", tp::KIND_MALE, false, false, 0, 0, 0, {{PT_MALE_BASIC, 1.125}}},
+      {"female", tp::KIND_FEMALE, false, false, 0, 0, 0, {{PT_FEMALE_BASIC, 0.875}}},
+      // Finish at +0.0625, basic at +0.135, basic appended first.
+      {"male finish",
+       tp::KIND_MALE,
+       true,
+       false,
+       0.01,
+       0,
+       0,
+       {{PT_MALE_BASIC, 1.135}, {PT_MALE_FINISH, 1.0625}}},
+      {"female finish",
+       tp::KIND_FEMALE,
+       true,
+       false,
+       0.01,
+       0,
+       0,
+       {{PT_FEMALE_BASIC, 0.865}, {PT_FEMALE_FINISH, 0.9375}}},
+      // -0.125, then +0.24 from that.
+      {"male inlay", tp::KIND_MALE, false, true, 0, 0.01, 0, {{PT_MALE_INLAY_BASIC, 1.115}}},
+      // +0.125, then -0.24 and -0.29 from that.
+      {"female inlay shoulder",
+       tp::KIND_FEMALE,
+       false,
+       true,
+       0,
+       0.01,
+       0.05,
+       {{PT_FEMALE_INLAY_BASIC, 0.885}, {PT_FEMALE_LIP_ROUGH, 0.835}}},
+      // Finish from -0.0625 by +0.115 (+0.05); basic from -0.125 by +0.25 (+0.05).
+      {"male inlay finish shoulder",
+       tp::KIND_MALE,
+       true,
+       true,
+       0.01,
+       0.01,
+       0.05,
+       {{PT_MALE_INLAY_BASIC, 1.125},
+        {PT_MALE_LIP_ROUGH, 1.175},
+        {PT_MALE_INLAY_FINISH, 1.0525},
+        {PT_MALE_LIP_FINISH, 1.1025}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    const ObjectHandle shape = AddShape({Circle(kCx, kCy, 2)});
+    Params(c.kind, Quarter());
+    ToolpathParams& p = session.generationParams;
+    p.SetFinishCut(c.finishCut);
+    p.SetFinishTool(Eighth());
+    p.SetFinishAmount(c.finishAmount);
+    p.SetInlay(c.inlay);
+    p.SetGap(c.gap);
+    p.SetLipWidth(c.lipWidth);
+
+    ASSERT_EQ(RunGeneration(session, true), 1);
+    const ObjectHandle group = OnlyGroup();
+    const std::vector<ObjectHandle> paths = Paths();
+    ASSERT_EQ(paths.size(), c.passes.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const RecordRef r = Rec(paths[i]);
+      EXPECT_EQ(r.Type(), c.passes[i].type) << "pass " << i;
+      EXPECT_EQ(r.Source(), shape);
+      EXPECT_EQ(r.Group(), group);
+      EXPECT_EQ(r.State(), OF_VISIBLE | OF_NEW);
+      EXPECT_EQ(r.Attr() & AM_MARK, 0);
+      const Radii radii = RadiiAbout(paths[i], kCx, kCy);
+      EXPECT_NEAR(radii.min, c.passes[i].radius, kRadiusTol) << "pass " << i;
+      EXPECT_NEAR(radii.max, c.passes[i].radius, kRadiusTol) << "pass " << i;
+    }
+    const ObjectHandle members = GroupOf(Heap(), group)->MemberList();
+    EXPECT_EQ(members, LoadU16(p.bytes.data() + tp::kSourceObjects));
+    ASSERT_EQ(HandleCount(Heap(), members), 1u);
+    EXPECT_EQ(HandleAt(Heap(), members, 0), shape);
+    EXPECT_EQ(Rec(shape).Attr() & AM_MARK, 0);
+  }
+}
+
+// Minimum distance between the boundaries of two polygons that do not cross:
+// reached at a vertex of one of them.
+double ClosestApproach(const std::vector<InchPoint>& a, const std::vector<InchPoint>& b) {
+  const auto vertexToEdges = [](const std::vector<InchPoint>& pts, const std::vector<InchPoint>& poly) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const InchPoint& p : pts)
+      for (size_t i = 0; i + 1 < poly.size(); ++i) {
+        Segment s;
+        s.start = {poly[i].x, poly[i].y};
+        s.end = {poly[i + 1].x, poly[i + 1].y};
+        best = std::min(best, SegmentDistanceSq(s, p.x, p.y));
+      }
+    return std::sqrt(best);
+  };
+  return std::min(vertexToEdges(a, b), vertexToEdges(b, a));
+}
+
+TEST_F(GenerationTest, InlayPieceFitsItsPocketWithTwiceTheGap) {
+  constexpr double kGap = 0.01;
+  const struct {
+    const char* name;
+    Outline shape;
+  } cases[] = {{"circle", Circle(kCx, kCy, 2)}, {"rectangle", Rect(2, 2, 5, 3.5)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the tool leaves of each piece: its path grown towards the piece
+    // by the tool radius.
+    std::vector<InchPoint> cut[2];
+    const int kinds[2] = {tp::KIND_MALE, tp::KIND_FEMALE};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+      AddShape({c.shape});
+      Params(kinds[i], Quarter());
+      session.generationParams.SetInlay(true);
+      session.generationParams.SetGap(kGap);
+      ASSERT_EQ(RunGeneration(session, true), 1);
+      ASSERT_EQ(Paths().size(), 1u);
+      const ObjectHandle list = Heap().Alloc(2 * sizeof(ObjectHandle));
+      StoreU16(Heap().Data(list), Paths()[0]);
+      OffsetRequest request;
+      request.input = list;
+      request.distance = i == 0 ? -0.125 : 0.125;
+      ASSERT_EQ(OffsetContours(Heap(), request), kOffsetOk);
+      ASSERT_EQ(HandleCount(Heap(), request.output), 1u);
+      cut[i] = PointsInches(HandleAt(Heap(), request.output, 0));
+      FreeHandleList(Heap(), request.output);
+      Heap().Free(list);
+    }
+    // The piece lies inside the pocket...
+    const ObjectHandle one = Heap().Alloc(2 * sizeof(ObjectHandle));
+    StoreU16(Heap().Data(one), BuildRecord(Heap(), {Polygon(cut[1])}, PT_SHAPE, 0, 0));
+    ASSERT_TRUE(ToWorkingForm(Heap(), one));
+    for (const InchPoint& p : cut[0])
+      ASSERT_EQ(ContourSide(p.x * 1000, p.y * 1000, Heap().Bytes(HandleAt(Heap(), one, 0))), -1);
+    FreeHandleList(Heap(), one);
+    // ...with the gap on either side everywhere.
+    for (std::vector<InchPoint>& pts : cut) pts.push_back(pts.front());
+    EXPECT_GE(ClosestApproach(cut[0], cut[1]), 2 * kGap - 0.001);
+  }
+}
+
+TEST_F(GenerationTest, ClimbMillingDecidesTheDirectionAroundTheOutside) {
+  const struct {
+    int kind;
+    bool climb;
+    bool counterClockwise;
+  } cases[] = {{tp::KIND_MALE, false, true},
+               {tp::KIND_MALE, true, false},
+               {tp::KIND_FEMALE, false, false},
+               {tp::KIND_FEMALE, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " climb " << c.climb);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    AddShape({Rect(1, 1, 3, 2)});
+    Params(c.kind, Quarter());
+    session.generationParams.SetReverseCut(c.climb);
+    ASSERT_EQ(GenerateNew(session), 1);
+    ASSERT_EQ(Paths().size(), 1u);
+    EXPECT_EQ(SignedArea2(Paths()[0]) > 0, c.counterClockwise);
+    EXPECT_EQ(session.shell.lastUndoableCommand, c.kind == tp::KIND_MALE ? 124 : 114);
+  }
+}
+
+TEST_F(GenerationTest, NewRunDeselectsAndBecomesTheUndoableChange) {
+  AddShape({Rect(1, 1, 2, 2)});
+  Params(tp::KIND_ENGRAVE, Quarter());
+  session.shell.documentChanged = 1;
+  ASSERT_EQ(GenerateNew(session), 1);
+  EXPECT_FALSE(HasLiveSelectedShape(session.doc.lists));
+  EXPECT_EQ(CountSelected(Heap(), session.doc.lists.path.block), 0u);
+  EXPECT_EQ(session.shell.lastUndoableCommand, 113);
+  EXPECT_TRUE(session.shell.menu.IsEnabled(cmd::kUndo));
+  EXPECT_EQ(session.shell.documentChanged, 2);
+  EXPECT_EQ(services.waitDepth, 0);
+  SelectAllShapes();
+  GenerateNew(session);
+  EXPECT_EQ(session.shell.documentChanged, 2) << "the counter stops at 2";
+  EXPECT_TRUE(session.shell.menu.IsEnabled(cmd::kOutput));
+}
+
+TEST_F(GenerationTest, EngraveCopiesEachShapeNodeForNode) {
+  const ObjectHandle shapes[] = {
+      AddShape({Rect(1, 1, 2, 2)}), AddShape({Circle(4, 4, 1)}),
+      AddShape({Polygon({{6, 1}, {8, 1}, {7, 3}}), Rect(6.5, 1.2, 7.5, 1.5, true)})};
+  AddShape({Rect(10, 10, 11, 11)}, false);
+  Rec(shapes[1]).Set(OF_LIBRARY_BIT);
+  Params(tp::KIND_ENGRAVE, Quarter());
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  const std::vector<ObjectHandle> paths = Paths();
+  ASSERT_EQ(paths.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const RecordRef r = Rec(paths[i]);
+    EXPECT_EQ(r.Type(), PT_ENGRAVE);
+    EXPECT_EQ(r.Source(), shapes[i]);
+    EXPECT_EQ(r.Group(), OnlyGroup());
+    EXPECT_EQ(r.State(), (i == 1 ? OF_LIBRARY_BIT : 0) | OF_VISIBLE | OF_NEW);
+    const auto shape = Heap().Bytes(shapes[i]);
+    const auto path = Heap().Bytes(paths[i]);
+    ASSERT_EQ(r.UsedSize(), RecordRef(Heap().Data(shapes[i])).UsedSize());
+    EXPECT_TRUE(std::equal(shape.begin() + rec::kNodeCount, shape.begin() + r.UsedSize(),
+                           path.begin() + rec::kNodeCount))
+        << "shape " << i;
+  }
+}
+
+TEST_F(GenerationTest, NothingIsMadeWithoutAToolOrAShape) {
+  const struct {
+    const char* name;
+    int kind;
+    double tool;
+    bool selected;
+  } cases[] = {{"engrave without tool", tp::KIND_ENGRAVE, -1, true},
+               {"male without tool", tp::KIND_MALE, -1, true},
+               {"female without tool", tp::KIND_FEMALE, -1, true},
+               // What a re-opened run keeps when its tool is not in the table.
+               {"male with the cleared tool", tp::KIND_MALE, 0, true},
+               {"nothing selected", tp::KIND_MALE, 0.25, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    AddShape({Rect(1, 1, 2, 2)}, c.selected);
+    Params(c.kind, {"", c.tool});
+    EXPECT_EQ(RunGeneration(session, true), 0);
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_EQ(session.doc.lists.group.count, c.tool > 0 ? 1u : 0u);
+  }
+  ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+  Params(tp::KIND_MALE, Quarter());
+  EXPECT_EQ(RunGeneration(session, true), 0) << "empty design";
+}
+
+TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
+  const struct {
+    const char* name;
+    Outline shape;
+    int kind;
+    double tool;
+  } cases[] = {{"pocket narrower than the tool", Rect(5, 5, 5.1, 5.1), tp::KIND_FEMALE, 0.25},
+               {"open path",
+                [] {
+                  Outline o = Polygon({{5, 5}, {6, 5}, {6, 6}});
+                  o.closed = false;
+                  return o;
+                }(),
+                tp::KIND_MALE, 0.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    services.boxes.clear();
+    AddShape({Rect(1, 1, 2, 2)});
+    Params(tp::KIND_ENGRAVE, Quarter());
+    ASSERT_EQ(GenerateNew(session), 1);
+    CommitEdits(session);
+    const ObjectHandle earlier = Paths()[0];
+    const std::vector<uint8_t> before(Heap().Bytes(earlier).begin(), Heap().Bytes(earlier).end());
+    const ToolpathParams earlierGroup = ToolpathParams::FromBytes(Heap().Bytes(OnlyGroup()));
+
+    AddShape({c.shape});
+    Params(c.kind, {"tool", c.tool});
+    const size_t live = Heap().LiveCount();
+    EXPECT_EQ(RunGeneration(session, true), 0);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].request.text, PathErrorText(kOffsetNothingLeft));
+    EXPECT_EQ(services.boxes[0].request.style.icon, Icon::kHand);
+    EXPECT_EQ(Paths(), std::vector<ObjectHandle>{earlier});
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Heap().Bytes(earlier).begin()));
+    EXPECT_EQ(ToolpathParams::FromBytes(Heap().Bytes(session.doc.lists.At(kGroupList, 0))), earlierGroup);
+    // Only the new, empty group is left, naming no member list.
+    EXPECT_EQ(Heap().LiveCount(), live + 1);
+    ASSERT_EQ(session.doc.lists.group.count, 2u);
+    EXPECT_EQ(GroupOf(Heap(), session.doc.lists.At(kGroupList, 1))->MemberList(), 0);
+    EXPECT_EQ(LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects), 0);
+  }
+}
+
+TEST_F(GenerationTest, AwkwardShapesGiveCleanPathsOrAMessage) {
+  const struct {
+    const char* name;
+    std::vector<Outline> outlines;
+  } cases[] = {
+      {"zero-length contour", {Polygon({{2, 2}, {2, 2}, {2, 2}})}},
+      {"coincident duplicates", {Rect(1, 1, 2, 2), Rect(1, 1, 2, 2)}},
+      {"figure eight", {Polygon({{1, 1}, {2, 2}, {2, 1}, {1, 2}})}},
+      {"spike", {Polygon({{1, 1}, {3, 1}, {2, 1.0001}, {2, 3}, {1.999, 1.0001}})}},
+  };
+  for (const auto& c : cases) {
+    for (int kind : {tp::KIND_MALE, tp::KIND_FEMALE}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", kind " << kind);
+      ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+      services.boxes.clear();
+      std::vector<ObjectHandle> shapes;
+      for (const Outline& o : c.outlines) {
+        const ObjectHandle h = BuildRecord(Heap(), {o}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0);
+        if (h && AppendToList(session.doc.lists, kDesignList, h)) shapes.push_back(h);
+      }
+      Params(kind, Eighth());
+      if (RunGeneration(session, true) == 1) {
+        EXPECT_TRUE(services.boxes.empty());
+        for (ObjectHandle p : Paths()) {
+          EXPECT_TRUE(IsWellFormedRecord(Heap().Bytes(p)));
+          EXPECT_NE(std::find(shapes.begin(), shapes.end(), Rec(p).Source()), shapes.end());
+        }
+      } else {
+        EXPECT_EQ(services.boxes.size(), shapes.empty() ? 0u : 1u);
+        EXPECT_TRUE(Paths().empty());
+      }
+    }
+  }
+}
+
+TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
+  AddShape({Rect(1, 1, 3, 2)});
+  Params(tp::KIND_MALE, Quarter());
+  session.generationParams.SetFinishCut(true);
+  session.generationParams.SetFinishTool(Eighth());
+  session.generationParams.SetLeadInOut(true);
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  for (ObjectHandle h : Paths()) {
+    const std::vector<InchPoint> p = PointsInches(h);
+    const bool finish = Rec(h).Type() == PT_MALE_FINISH;
+    SCOPED_TRACE(finish ? "finish" : "basic");
+    // A lead starts and ends the path 0.015 in off the contour, outside the piece.
+    const double lead = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y);
+    if (finish) {
+      EXPECT_NEAR(lead, 0.015, 0.0015);
+      const double dx = std::max({1 - p[0].x, 0.0, p[0].x - 3}), dy = std::max({1 - p[0].y, 0.0, p[0].y - 2});
+      EXPECT_GT(std::hypot(dx, dy), 0.0625 + 0.005);
+      EXPECT_NEAR(p.back().x, p[0].x, 0.0011);
+      EXPECT_NEAR(p.back().y, p[0].y, 0.0011);
+    } else {
+      EXPECT_EQ(p.front().x, p.back().x);
+      EXPECT_EQ(p.front().y, p.back().y);
+    }
+  }
+}
+
+TEST_F(GenerationTest, RegenerationIsNeededOnlyForWhatShapesThePaths) {
+  AddShape({Rect(1, 1, 2, 2)});
+  Params(tp::KIND_MALE, Quarter());
+  session.generationParams.SetFinishTool(Eighth());
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  const ObjectHandle group = OnlyGroup();
+  const ToolpathParams old = ToolpathParams::FromBytes(Heap().Bytes(group));
+  using Change = void (*)(ToolpathParams&);
+  const struct {
+    const char* name;
+    Change change;
+    bool regenerate;
+  } cases[] = {
+      {"nothing", [](ToolpathParams&) {}, false},
+      {"depths and speeds",
+       [](ToolpathParams& p) {
+         p.SetTotalDepth(0.5);
+         p.SetDepthPerPass(0.1);
+         p.SetLipHeight(0.1);
+         p.SetWebAmount(0.1);
+         p.SetDwellTime(2);
+         p.SetBasicTravelSpeed(300);
+         p.SetBasicPlungeSpeed(50);
+         p.SetFinishTravelSpeed(300);
+         p.SetFinishPlungeSpeed(50);
+       },
+       false},
+      {"tool description in other case",
+       [](ToolpathParams& p) {
+         p.SetBasicTool({"1/4 STRAIGHT", 0.25});
+       },
+       false},
+      {"tool size within 1e-6",
+       [](ToolpathParams& p) {
+         p.SetBasicTool({"1/4 straight", 0.2500005});
+       },
+       false},
+      {"other basic tool", [](ToolpathParams& p) { p.SetBasicTool(Eighth()); }, true},
+      {"climb milling", [](ToolpathParams& p) { p.SetReverseCut(true); }, true},
+      {"lead in/out", [](ToolpathParams& p) { p.SetLeadInOut(true); }, true},
+      {"finish tool while finish cut is off", [](ToolpathParams& p) { p.SetFinishTool(Quarter()); }, false},
+      {"finish cut", [](ToolpathParams& p) { p.SetFinishCut(true); }, true},
+      {"gap while inlay is off", [](ToolpathParams& p) { p.SetGap(0.02); }, false},
+      {"gap with inlay on",
+       [](ToolpathParams& p) {
+         p.SetInlay(true);
+         p.SetGap(0.02);
+       },
+       true},
+      {"direction", [](ToolpathParams& p) { p.SetDirection(kDirectionVertical); }, true},
+      {"overlap", [](ToolpathParams& p) { p.SetOverlap(20); }, true},
+  };
+  for (const auto& c : cases) {
+    ToolpathParams next = old;
+    c.change(next);
+    EXPECT_EQ(ParamsNeedRegeneration(Heap(), group, next), c.regenerate) << c.name;
+  }
+  // The finish settings count once the finish cut is on in both.
+  ToolpathParams withFinish = old;
+  withFinish.SetFinishCut(true);
+  std::copy(withFinish.bytes.begin(), withFinish.bytes.end(), Heap().Data(group));
+  ToolpathParams next = withFinish;
+  next.SetFinishAmount(0.02);
+  EXPECT_TRUE(ParamsNeedRegeneration(Heap(), group, next));
+  // A member shape deleted since the run.
+  Rec(session.doc.lists.At(kDesignList, 0)).Set(OF_DELETED);
+  EXPECT_TRUE(ParamsNeedRegeneration(Heap(), group, withFinish));
+}
+
+class EditGroupTest : public GenerationTest {
+ protected:
+  EditGroupTest() { WithDialogSettings(); }
+
+  // A male run of one circle with the quarter-inch tool.
+  void MaleRun() {
+    shape = AddShape({Circle(kCx, kCy, 2)});
+    Params(tp::KIND_MALE, Quarter());
+    ASSERT_EQ(GenerateNew(session), 1);
+    group = OnlyGroup();
+    oldPaths = Paths();
+    ASSERT_EQ(oldPaths.size(), 1u);
+    session.shell.lastUndoableCommand = 0;
+    session.shell.documentChanged = 0;
+    session.shell.menu.SetUndo(false);
+  }
+
+  ObjectHandle shape = 0, group = 0;
+  std::vector<ObjectHandle> oldPaths;
+};
+
+TEST_F(EditGroupTest, ChangingOnlyASpeedKeepsThePathsAndUpdatesTheGroup) {
+  MaleRun();
+  const R r = EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) {
+    d.SetFieldText(ParamField::kBasicFeed, "300");
+    return d.Generate();
+  });
+  EXPECT_EQ(r, R::kGenerate);
+  EXPECT_EQ(LivePaths(), oldPaths);
+  const ToolpathParams g = ToolpathParams::FromBytes(Heap().Bytes(group));
+  EXPECT_EQ(g.BasicTravelSpeed(), 300);
+  EXPECT_EQ(g.BasicTool(), Quarter());
+  EXPECT_EQ(GroupOf(Heap(), group)->MemberList(),
+            LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects));
+  EXPECT_EQ(session.shell.documentChanged, 1);
+  EXPECT_EQ(session.shell.lastUndoableCommand, 0) << "nothing for Undo to take back";
+}
+
+TEST_F(EditGroupTest, ChangingTheToolRegeneratesAndDeletesTheOldPathsByFlag) {
+  MaleRun();
+  const R r = EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) {
+    d.ChooseBasicTool(1);
+    return d.Generate();
+  });
+  EXPECT_EQ(r, R::kGenerate);
+  // The old path stays in the list, deleted by flag, for Undo.
+  ASSERT_TRUE(Heap().IsLive(oldPaths[0]));
+  EXPECT_TRUE(Rec(oldPaths[0]).Has(OF_DELETED));
+  EXPECT_FALSE(Rec(oldPaths[0]).Has(OF_NEW));
+  const std::vector<ObjectHandle> now = LivePaths();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_TRUE(Rec(now[0]).Has(OF_NEW));
+  EXPECT_EQ(Rec(now[0]).Group(), group);
+  EXPECT_EQ(Rec(now[0]).Source(), shape);
+  const Radii radii = RadiiAbout(now[0], kCx, kCy);
+  EXPECT_NEAR(radii.min, 1.0625, kRadiusTol);
+  EXPECT_NEAR(radii.max, 1.0625, kRadiusTol);
+  EXPECT_EQ(ToolpathParams::FromBytes(Heap().Bytes(group)).BasicTool(), Eighth());
+  EXPECT_EQ(session.doc.lists.group.count, 1u);
+  EXPECT_EQ(session.shell.lastUndoableCommand, 124);
+  EXPECT_TRUE(session.shell.menu.IsEnabled(cmd::kUndo));
+  EXPECT_EQ(session.shell.documentChanged, 1);
+  EXPECT_FALSE(HasLiveSelectedShape(session.doc.lists));
+}
+
+TEST_F(EditGroupTest, DeleteTakesTheGroupsPathsByFlag) {
+  MaleRun();
+  AddShape({Rect(1, 1, 2, 2)});
+  Params(tp::KIND_ENGRAVE, Quarter());
+  ASSERT_EQ(GenerateNew(session), 1);
+  const ObjectHandle engraved = Paths().back();
+  session.shell.zoomHistoryDepth = 1;
+  const R r = EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) { return d.Delete(); });
+  EXPECT_EQ(r, R::kDelete);
+  EXPECT_TRUE(Rec(oldPaths[0]).Has(OF_DELETED));
+  EXPECT_EQ(LivePaths(), std::vector<ObjectHandle>{engraved});
+  EXPECT_EQ(session.shell.lastUndoableCommand, 105);
+  EXPECT_TRUE(session.shell.relayoutDeferred);
+}
+
+TEST_F(EditGroupTest, CancelLeavesEverythingAsItWas) {
+  MaleRun();
+  const std::vector<uint8_t> before(Heap().Bytes(group).begin(), Heap().Bytes(group).end());
+  EXPECT_EQ(EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) { return d.Cancel(); }), R::kCancel);
+  EXPECT_EQ(LivePaths(), oldPaths);
+  EXPECT_EQ(session.shell.documentChanged, 0);
+  // Opening brought the stored speeds within the router's limits; nothing else changed.
+  const ToolpathParams g = ToolpathParams::FromBytes(Heap().Bytes(group));
+  EXPECT_EQ(g.BasicTravelSpeed(), 60);
+  EXPECT_TRUE(
+      std::equal(before.begin(), before.begin() + tp::kBasicTravelSpeed, Heap().Bytes(group).begin()));
+}
+
+TEST_F(EditGroupTest, GroupWhoseShapesAreAllDeletedIsNotRegenerated) {
+  MaleRun();
+  AddShape({Rect(8, 8, 9, 9)}, false);
+  Rec(shape).Set(OF_SELECTED);
+  DeleteSelected(session.doc.lists, kDesignList);
+  // The run itself refuses while the member is only deleted by flag...
+  session.generationParams = ToolpathParams::FromBytes(Heap().Bytes(group));
+  EXPECT_EQ(RunGeneration(session, false), 0);
+  // ...and after the commit has taken it out of the member list.
+  EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) {
+    d.ChooseBasicTool(1);
+    return d.Generate();
+  });
+  EXPECT_EQ(LivePaths(), oldPaths);
+  EXPECT_EQ(ToolpathParams::FromBytes(Heap().Bytes(group)).BasicTool(), Quarter());
+  EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(EditGroupTest, ToolMissingFromTheTableKeepsThePaths) {
+  // The dialog finds no entry for a tool whose description differs in case,
+  // so Generate leaves the cleared record without a tool.
+  shape = AddShape({Circle(kCx, kCy, 2)});
+  Params(tp::KIND_MALE, {"1/4 STRAIGHT", 0.25});
+  ASSERT_EQ(GenerateNew(session), 1);
+  oldPaths = Paths();
+  EXPECT_EQ(EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) { return d.Generate(); }),
+            R::kGenerate);
+  EXPECT_EQ(LivePaths(), oldPaths);
+  EXPECT_EQ(ToolpathParams::FromBytes(Heap().Bytes(OnlyGroup())).BasicTool().size, 0.25);
+}
+
+TEST_F(EditGroupTest, RerunWorksOnTheLiveMembersOnly) {
+  const ObjectHandle a = AddShape({Circle(kCx, kCy, 2)});
+  const ObjectHandle b = AddShape({Circle(9, 5, 2)});
+  Params(tp::KIND_MALE, Quarter());
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  const ObjectHandle members = LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects);
+  const size_t live = Heap().LiveCount();
+  Rec(b).Set(OF_DELETED);
+  ASSERT_EQ(RunGeneration(session, false), 1);
+  ASSERT_EQ(Paths().size(), 3u);
+  EXPECT_EQ(Rec(Paths().back()).Source(), a);
+  EXPECT_EQ(GroupOf(Heap(), OnlyGroup())->MemberList(), members);
+  EXPECT_EQ(Heap().LiveCount(), live + 1) << "only the new path; the filtered list is freed";
+}
+
+}  // namespace
+}  // namespace orv
