@@ -11,6 +11,7 @@
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "json_writer.h"
+#include "model/job_file.h"
 #include "platform/bytes.h"
 #include "platform/design_file.h"
 #include "shell/string_table.h"
@@ -37,6 +38,7 @@ struct Summary {
   uint32_t paths = 0;
   std::vector<GroupSummary> groups;
   DesignExtents extents;
+  bool job = false;  // one of our job files, not a design
 };
 
 ToolSummary ToolAt(const uint8_t* group, size_t descAt, size_t sizeAt) {
@@ -44,7 +46,8 @@ ToolSummary ToolAt(const uint8_t* group, size_t descAt, size_t sizeAt) {
   const char* d = reinterpret_cast<const char*>(group + descAt);
   t.description.assign(d, strnlen(d, tp::kToolDescSize - 1));
   t.size = LoadF64(group + sizeAt);
-  t.named = !(t.description.empty() && t.size == -1.0);
+  // No tool: a size of -1 (never chosen) or an empty description with no size.
+  t.named = !(t.description.empty() && (t.size == -1.0 || t.size == 0.0));
   return t;
 }
 
@@ -75,7 +78,7 @@ Summary Summarise(Document& doc) {
 
 void PrintText(std::ostream& out, const std::string& path, const Summary& s, const RouterTable& routers) {
   char line[256];
-  out << "file: design\n";
+  out << "file: " << (s.job ? "job" : "design") << "\n";
   out << "path: " << path << "\n";
   out << "shapes: " << s.shapes << "\n";
   out << "paths: " << s.paths;
@@ -121,7 +124,7 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s, con
 void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) {
   JsonWriter j;
   j.BeginObject();
-  j.Key("file").String("design");
+  j.Key("file").String(s.job ? "job" : "design");
   j.Key("shapes").Int(s.shapes);
   j.Key("paths").BeginObject();
   for (const auto& [type, n] : s.pathsByType) j.Key(std::to_string(type)).Int(n);
@@ -176,7 +179,8 @@ int RunInfo(const GlobalOptions& global, const InfoOptions& opts, std::ostream& 
   if (!LoadSettingsAtStart(session)) return kExitFailed;
   if (!OpenNamedDocument(session, opts.file)) return kExitFailed;
 
-  const Summary s = Summarise(session.doc);
+  Summary s = Summarise(session.doc);
+  s.job = IsJobFile(session.shell.documentPath);
   if (opts.json) {
     PrintJson(out, s, session.settings.routers);
   } else {

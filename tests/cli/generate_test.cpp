@@ -110,6 +110,15 @@ TEST(CliGenerate, RunsOnItsOwnOutputToAddPathsOfAnotherKind) {
   EXPECT_TRUE(groups[1].ReverseCut());
   EXPECT_TRUE(groups[1].LeadInOut());
   EXPECT_EQ(groups[1].BasicTool().description, "1/8 straight");
+
+  // The saved job is summarised as a job; an engraving names no finish tool.
+  const orv::testing::CliRun info = orv::testing::RunCliWith({"--config", kConfig, "info", second, "--json"});
+  ASSERT_EQ(info.code, kExitOk) << info.err;
+  EXPECT_NE(info.out.find("\"file\":\"job\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"kind\":101,\"basic_tool\":{\"description\":\"1/4 straight\",\"size\":0.25},"
+                          "\"finish_tool\":null"),
+            std::string::npos)
+      << info.out;
 }
 
 TEST(CliGenerate, RefusalsSayWhyAndWriteNothing) {

@@ -110,8 +110,11 @@ double PathDepth(uint8_t type, const ToolpathParams& p) {
 PassPlan MakePassPlan(uint8_t type, const ToolpathParams& params, bool plotMode, bool allPasses) {
   PassPlan plan;
   const int32_t total = TruncToInt32(kRouterUnitsPerInch * PathDepth(type, params));
-  const int32_t per = TruncToInt32(kRouterUnitsPerInch * params.DepthPerPass());
-  if (total <= 0 || per <= 0) return plan;
+  int32_t per = TruncToInt32(kRouterUnitsPerInch * params.DepthPerPass());
+  if (total <= 0) return plan;
+  // No depth per pass given: one pass at the full depth, rather than a pass
+  // at no depth that would cut nothing.
+  if (per <= 0) per = total;
   int32_t passes = total / per;
   if (int64_t{passes} * per < total) ++passes;
   passes = std::max(passes, 1);

@@ -185,6 +185,10 @@ TEST(OutputPipelineDepth, PassesAreEvenAndTheLastReachesTheFullDepth) {
     EXPECT_EQ(plan.DepthOf(plan.passes - 1), 25000);
   }
   EXPECT_EQ(MakePassPlan(PT_ENGRAVE, MakeParams(0.0, 0.1), false, false).DepthOf(0), 0);
+  // No depth per pass: one pass at the full depth, never a pass at no depth.
+  const PassPlan single = MakePassPlan(PT_ENGRAVE, MakeParams(0.25, 0.0), false, false);
+  EXPECT_EQ(single.passes, 1);
+  EXPECT_EQ(single.DepthOf(0), 25000);
 }
 
 TEST(OutputPipelinePaths, ClosedContourMovesOnceOpenOneEveryPass) {
