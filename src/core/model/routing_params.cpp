@@ -228,28 +228,6 @@ bool OtherSections(const std::string& path, std::string& kept) {
   return true;
 }
 
-// Beside the old file, complete, then renamed over it.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  const std::filesystem::path target(path);
-  std::string dir = target.parent_path().string();
-  if (dir.empty()) dir = ".";
-  std::string pattern = dir + "/." + target.filename().string() + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    (void)::fchmod(fd, old.st_mode & 07777);
-  else
-    (void)::fchmod(fd, 0644);
-  File f = File::Adopt(fd);
-  bool ok = f.Write(text.data(), text.size()) == static_cast<int64_t>(text.size());
-  ok = ok && ::fsync(f.Descriptor()) == 0;
-  ok = f.Close() && ok;
-  ok = ok && ::rename(pattern.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(pattern.c_str());
-  return ok;
-}
-
 class StatusText {
  public:
   StatusText(Services& s, int number) : s_(s) { s_.ShowStatus(StringById(number)); }
@@ -504,7 +482,7 @@ bool WriteRoutingParams(Session& s, const std::string& documentPath) {
         line.begin(), line.end(), [](char c) { return c == '\0'; }, ' ');
     put("instructions", line);
   }
-  return ReplaceFile(path, text);
+  return ReplaceFileContents(path, text);
 }
 
 void LoadRoutingParamsFor(Session& session, const std::string& documentPath) {

@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/numeric.h"
 #include "platform/svg_reader.h"
+#include "shell/guarded_io.h"
 
 namespace orv {
 
@@ -112,19 +113,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int& resu
   if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
     result = kDesignCannotOpen;
     return false;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
   }
   return true;
 }
@@ -237,10 +225,14 @@ int PlotFileWriter::Finish() {
   StoreU16(pre + kFormatWordsAt, formatWords_[0]);
   StoreU16(pre + kFormatWordsAt + 2, formatWords_[1]);
   StoreU32(pre + kShapeCountAt, shapeCount_);
-  const bool ok = WriteAll(fd_, pre, sizeof pre) && WriteAll(fd_, header_.data(), header_.size()) &&
-                  WriteAll(fd_, shapes_.data(), shapes_.size()) && ::fsync(fd_) == 0;
-  const bool closed = ::close(fd_) == 0;
+  // Through the program's file layer, so that a full disk (or the tests'
+  // injected faults) comes up as a short write.
+  File out = File::Adopt(fd_);
   fd_ = -1;
+  auto put = [&out](const uint8_t* p, size_t n) { return out.Write(p, n) == static_cast<int64_t>(n); };
+  const bool ok = put(pre, sizeof pre) && put(header_.data(), header_.size()) &&
+                  put(shapes_.data(), shapes_.size()) && ::fsync(out.Descriptor()) == 0;
+  const bool closed = out.Close();
   if (!ok || !closed || std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
     Abandon();
     return kDesignWriteFailed;

@@ -141,6 +141,13 @@ bool FileReplacement::Commit() {
   return true;
 }
 
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  FileReplacement out(path);
+  if (!out.IsOpen()) return false;
+  if (out.Output().Write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) return false;
+  return out.Commit();
+}
+
 FileFaults& InjectedFileFaults() {
   static FileFaults faults;
   return faults;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "shell/services.h"
 
@@ -89,6 +90,11 @@ class FileReplacement {
   std::string tempPath_;
   File file_;
 };
+
+// The whole file rewritten with `bytes` through a FileReplacement, without
+// asking anything on a failed write: false, with the old file as it was, when
+// any step fails.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 inline constexpr int kReadErrorMessage = 830;
 inline constexpr int kWriteErrorMessage = 837;

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "shell/guarded_io.h"
+
 namespace orv {
 namespace {
 
@@ -71,69 +73,6 @@ std::unique_ptr<Ini> NewIni() {
   ini->SetSpaces(false);       // "key=value", as the profile functions write it
   ini->SetAllowKeyOnly(true);  // a line without "=" survives a rewrite
   return ini;
-}
-
-mode_t CurrentUmask() {
-  // umask() itself would change the mask for a moment, under other threads' feet.
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-    }
-  }
-  return 022;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Temporary file beside the target, flushed to disk, then renamed over it:
-// the old file stays whole until the new one is complete.
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
-  std::string target = path;
-  // Write through a symbolic link rather than replace the link itself.
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
-  std::filesystem::path targetPath(target);
-  std::string dir = targetPath.parent_path().string();
-  if (dir.empty()) dir = ".";
-  std::string pattern = dir + "/." + targetPath.filename().string() + ".XXXXXX";
-  std::vector<char> tempName(pattern.begin(), pattern.end());
-  tempName.push_back('\0');
-
-  int fd = ::mkstemp(tempName.data());
-  if (fd < 0) return false;
-  struct stat old {};
-  mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                    ? static_cast<mode_t>(old.st_mode & 07777)
-                    : static_cast<mode_t>(0666 & ~CurrentUmask());
-  (void)::fchmod(fd, mode);
-
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tempName.data(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tempName.data());
-    return false;
-  }
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);  // makes the rename itself durable; not every file system can
-    ::close(dirFd);
-  }
-  return true;
 }
 
 LoadState ReadWholeFile(const std::string& path, std::string& text) {
@@ -277,7 +216,7 @@ bool IniFile::Rewrite(Change change) {
   next->Parse(text);
   if (change(*next->ini)) {
     std::string newText = next->Serialize();
-    if (!WriteFileAtomically(path_, newText)) return false;
+    if (!ReplaceFileContents(path_, newText)) return false;
     next->Parse(newText);
     next->state = LoadState::kLoaded;
   }
