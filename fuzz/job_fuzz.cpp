@@ -8,28 +8,9 @@
 #include "model/job_file.h"
 #include "model/object_lists.h"
 #include "shell/session.h"
+#include "support/recording_services.h"
 
 namespace {
-
-// Answers every question with No and shows nothing.
-class QuietServices : public orv::Services {
- public:
-  orv::Answer MessageBox(const orv::MessageRequest&) override { return orv::Answer::kNo; }
-  void Beep() override {}
-  void SetWaitCursor(bool) override {}
-  void YieldToOthers() override {}
-  void ShowStatus(std::string_view) override {}
-  void ClearStatus() override {}
-  void OpenProgress(std::string_view) override {}
-  void StepProgress(int) override {}
-  bool ProgressStopRequested() override { return false; }
-  void CloseProgress() override {}
-  std::optional<std::string> ChooseOpenFile(const orv::FileChooserRequest&) override { return std::nullopt; }
-  std::optional<std::string> ChooseSaveFile(const orv::FileChooserRequest&) override { return std::nullopt; }
-  bool PutClipboard(std::string_view, std::span<const uint8_t>) override { return false; }
-  std::optional<std::vector<uint8_t>> GetClipboard(std::string_view) override { return std::nullopt; }
-  bool StartProgram(const std::string&, const std::vector<std::string>&) override { return false; }
-};
 
 void CheckLists(orv::ObjectLists& lists, bool mayHoldRecords) {
   for (uint16_t kind : {orv::kDesignList, orv::kPathList}) {
@@ -50,7 +31,8 @@ void CheckLists(orv::ObjectLists& lists, bool mayHoldRecords) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietServices services;
+  orv::testing::RecordingServices services;  // every question answered No
+  services.defaultAnswer = orv::Answer::kNo;
   // No configuration: no routers, nothing written anywhere.
   orv::Session session(services, orv::ConfigPaths{"/nonexistent", "/nonexistent/zeb.ini", "/nonexistent/Orvane.ini"});
   session.settingsWritable = false;
