@@ -9,9 +9,10 @@ namespace orv {
 
 bool LoadSettingsAtStart(Session& s) {
   ReadRouters(s.settings, s.zeb);
+  ReadSettings(s.settings, s.zeb, s.prog, s.mode, s.measure);
+  // After both files are read: the program's own "jobsdir" is the first choice.
   s.shell.jobsDir = FindJobsDirectory(s.settings, s.shell.currentDir);
   s.shell.currentDir = s.shell.jobsDir;
-  ReadSettings(s.settings, s.zeb, s.prog, s.mode, s.measure);
   // The path organiser numbers tools against the table before any dialog reads it.
   ReadToolTable(s.prog, s.tools);
   // "dir" is made current last, in normal mode, when it can be.

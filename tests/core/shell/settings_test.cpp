@@ -22,6 +22,9 @@
 #include "shell/config_dir.h"
 #include "shell/ini_file.h"
 #include "shell/router_table.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+#include "support/recording_services.h"
 
 namespace orv {
 namespace {
@@ -751,6 +754,18 @@ TEST_F(SettingsTest, TheJobsDirectoryIsTheFirstChoiceThatCanBeEntered) {
     EXPECT_TRUE(fs::is_directory(at(c.expected)));
   }
   EXPECT_EQ(fs::current_path().string(), before);
+}
+
+TEST(JobsDirectory, StartUpTakesTheProgramsChoiceBeforeTheSharedOne) {
+  TempDir tmp;
+  fs::create_directories(tmp / "mine");
+  fs::create_directories(tmp / "shared");
+  WriteText(tmp / "zeb.ini", "[zebinfo]\njobsdir=" + (tmp / "shared") + "\n");
+  WriteText(ConfigPathsFor(tmp.Path()).programIni, "[info]\njobsdir=" + (tmp / "mine") + "\n");
+  orv::testing::RecordingServices services;
+  Session s(services, ConfigPathsFor(tmp.Path()));
+  LoadSettingsAtStart(s);  // no router configured: refused, but everything is read
+  EXPECT_EQ(s.shell.jobsDir, tmp / "mine");
 }
 
 // ---------------------------------------------------------------------------
