@@ -19,6 +19,7 @@
 #include "params/toolpath_params.h"
 #include "shell/services.h"
 #include "shell/session.h"
+#include "sign_generator.h"
 
 namespace orv::bench {
 
@@ -58,30 +59,6 @@ struct SignJob {
 };
 
 namespace detail {
-
-// A circle of four cubics, counter-clockwise (or clockwise), world units.
-inline Outline Circle(double cx, double cy, double r, bool clockwise) {
-  constexpr double k = 0.5522847498;
-  Outline o;
-  o.closed = true;
-  o.start = {cx + r, cy};
-  const double s = clockwise ? -1.0 : 1.0;
-  const WorldPoint q[4] = {{cx, cy + s * r}, {cx - r, cy}, {cx, cy - s * r}, {cx + r, cy}};
-  WorldPoint from = o.start;
-  for (const WorldPoint& to : q) {
-    OutlineSegment seg;
-    seg.curve = true;
-    // Tangents: along the circle at `from` and at `to`.
-    const double fx = -(from.y - cy) * s, fy = (from.x - cx) * s;
-    const double tx = -(to.y - cy) * s, ty = (to.x - cx) * s;
-    seg.c1 = {from.x + k * fx, from.y + k * fy};
-    seg.c2 = {to.x - k * tx, to.y - k * ty};
-    seg.end = to;
-    o.segments.push_back(seg);
-    from = to;
-  }
-  return o;
-}
 
 inline ToolpathParams Params(uint16_t kind, const ToolEntry& basic, const ToolEntry& finish, double depth) {
   ToolpathParams p;
@@ -148,10 +125,10 @@ inline SignJob GenerateSignJob(Session& s, const SignJobSpec& spec) {
     xmax = std::max(xmax, cx + 2 * kRadius);
     ymax = std::max(ymax, cy + 2 * kRadius);
 
-    const ObjectHandle shape = BuildRecord(heap, {Circle(cx, cy, r, false)}, PT_SHAPE, OF_VISIBLE, CONTOUR_OUTER);
+    const ObjectHandle shape = BuildRecord(heap, {signgen::Ellipse(cx, cy, r, r)}, PT_SHAPE, OF_VISIBLE, CONTOUR_OUTER);
     if (!shape || !AppendToList(s.doc.lists, kDesignList, shape)) break;
     auto add = [&](double radius, bool inner, uint8_t type, ObjectHandle group) {
-      return AddPath(s, BuildRecord(heap, {Circle(cx, cy, radius, inner)}, type, OF_VISIBLE, inner ? CONTOUR_INNER : CONTOUR_OUTER),
+      return AddPath(s, BuildRecord(heap, {signgen::Ellipse(cx, cy, radius, radius, inner)}, type, OF_VISIBLE, inner ? CONTOUR_INNER : CONTOUR_OUTER),
                      type, group, shape, job);
     };
     bool ok = true;
