@@ -37,22 +37,21 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record) {
   return b;
 }
 
-ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
-                         uint8_t state, uint8_t contourCode, double finestScale) {
-  if (outlines.empty()) return 0;
-  WorldBounds bounds;
+RecordPlan PlanRecord(std::span<const Outline> outlines) {
+  RecordPlan plan;
+  if (outlines.empty()) return plan;
   size_t bytes = rec::kHeaderSize;
   size_t nodeCount = 0;
-  auto take = [&](const WorldPoint& p) { bounds.Take(p); };
+  WorldBounds& bounds = plan.bounds;
   for (const Outline& o : outlines) {
-    take(o.start);
+    bounds.Take(o.start);
     bytes += kNodeSize;
     ++nodeCount;
     for (const OutlineSegment& s : o.segments) {
-      take(s.end);
+      bounds.Take(s.end);
       if (s.curve) {
-        take(s.c1);
-        take(s.c2);
+        bounds.Take(s.c1);
+        bounds.Take(s.c2);
       }
       bytes += s.curve ? kCurveNodeSize : kNodeSize;
       ++nodeCount;
@@ -63,31 +62,37 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
       ++nodeCount;
     }
   }
-  if (!std::isfinite(bounds.minX) || !std::isfinite(bounds.minY) || !std::isfinite(bounds.maxX) ||
-      !std::isfinite(bounds.maxY))
-    return 0;
-  if (bytes > rec::kMaxSize || nodeCount > 0xFFFF) return 0;
+  plan.bytes = bytes;
+  plan.nodes = nodeCount;
+  plan.ok = std::isfinite(bounds.minX) && std::isfinite(bounds.minY) && std::isfinite(bounds.maxX) &&
+            std::isfinite(bounds.maxY) && bytes <= rec::kMaxSize && nodeCount <= 0xFFFF;
+  return plan;
+}
 
+bool WriteRecord(std::span<const Outline> outlines, const RecordPlan& plan, uint8_t* out, uint8_t type,
+                 uint8_t state, uint8_t contourCode, double finestScale) {
+  std::fill(out, out + plan.bytes, uint8_t{0});
+  const WorldBounds& bounds = plan.bounds;
   const int32_t offX = RoundToInt32(std::floor(bounds.minX));
   const int32_t offY = RoundToInt32(std::floor(bounds.minY));
   const double sx = ScaleForSpan(bounds.maxX - offX, finestScale);
   const double sy = ScaleForSpan(bounds.maxY - offY, finestScale);
 
-  const ObjectHandle h = heap.Alloc(bytes);
-  if (!h) return 0;
-  RecordRef r(heap.Data(h));
+  RecordRef r(out);
   r.SetType(type);
   r.SetState(state);
-  r.SetNodeCount(static_cast<uint16_t>(nodeCount));
+  r.SetNodeCount(static_cast<uint16_t>(plan.nodes));
   r.SetXScale(sx);
   r.SetYScale(sy);
   r.SetXOffset(offX);
   r.SetYOffset(offY);
-  r.SetUsedSize(static_cast<uint16_t>(bytes));
-  r.SetAllocSize(static_cast<uint16_t>(bytes));
+  r.SetUsedSize(static_cast<uint16_t>(plan.bytes));
+  r.SetAllocSize(static_cast<uint16_t>(plan.bytes));
 
-  auto lx = [&](double x) { return RoundToInt16((x - offX) / sx); };
-  auto ly = [&](double y) { return RoundToInt16((y - offY) / sy); };
+  // A scale of 1 (nearly every record) needs no division.
+  const bool unitX = sx == 1.0, unitY = sy == 1.0;
+  auto lx = [&](double x) { return RoundToInt16(unitX ? x - offX : (x - offX) / sx); };
+  auto ly = [&](double y) { return RoundToInt16(unitY ? y - offY : (y - offY) / sy); };
   // The local box and the end nodes are gathered while storing, rather than
   // read back from the bytes: imports build tens of thousands of records.
   Box16 box{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
@@ -148,17 +153,29 @@ ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines,
   r.SetBox(box);
   r.SetBox2(box);
   // An open outline is open whatever the caller asked; a closed one keeps the
-  // asked inner/outer code or gets classified.
+  // asked inner/outer code or is left for its turning sense.
   auto storeCode = [&](uint8_t code) {
-    uint8_t* flags = heap.Data(h) + rec::kHeaderSize;
+    uint8_t* flags = out + rec::kHeaderSize;
     *flags = static_cast<uint8_t>((*flags & ~NF_CONTOUR_MASK) | (code & NF_CONTOUR_MASK));
   };
   const bool carried = contourCode == CONTOUR_INNER || contourCode == CONTOUR_OUTER;
   storeCode(carried ? contourCode : 0);
-  if (nodeCount < 2 || firstX != lastX || firstY != lastY) {
+  if (plan.nodes < 2 || firstX != lastX || firstY != lastY) {
     storeCode(CONTOUR_OPEN);
-  } else if (!carried) {
-    storeCode(ContourCode(heap, h));
+    return true;
+  }
+  return carried;
+}
+
+ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
+                         uint8_t state, uint8_t contourCode, double finestScale) {
+  const RecordPlan plan = PlanRecord(outlines);
+  if (!plan.ok) return 0;
+  const ObjectHandle h = heap.Alloc(plan.bytes);
+  if (!h) return 0;
+  if (!WriteRecord(outlines, plan, heap.Data(h), type, state, contourCode, finestScale)) {
+    uint8_t* flags = heap.Data(h) + rec::kHeaderSize;
+    *flags = static_cast<uint8_t>((*flags & ~NF_CONTOUR_MASK) | (ContourCode(heap, h) & NF_CONTOUR_MASK));
   }
   return h;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "model/object_record.h"
@@ -58,6 +59,22 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record);
 // `finestScale` as for ScaleForSpan.
 ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
                          uint8_t state, uint8_t contourCode, double finestScale = 1.0);
+
+// BuildRecord in two steps, for building many records on several threads
+// before they get handles. The plan: the record's size, node count and the
+// box of every point; `ok` is false when BuildRecord would give 0 (empty, not
+// finite, too large for one record).
+struct RecordPlan {
+  size_t bytes = 0, nodes = 0;
+  WorldBounds bounds;
+  bool ok = false;
+};
+RecordPlan PlanRecord(std::span<const Outline> outlines);
+// Writes the planned record into `out` (plan.bytes long, any contents). False
+// when the record is closed and contourCode was 0: its code byte is then 0,
+// to be set from the turning sense once it is in the heap.
+bool WriteRecord(std::span<const Outline> outlines, const RecordPlan& plan, uint8_t* out, uint8_t type,
+                 uint8_t state, uint8_t contourCode, double finestScale = 1.0);
 
 // A line made from scratch, from (x1, y1) to (x2, y2) in inches: two nodes,
 // the first at the record's offset (the first point, truncated to world

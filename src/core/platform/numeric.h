@@ -10,10 +10,18 @@ namespace orv {
 // (and non-finite ones, as 0) that do not fit.
 inline int16_t RoundToInt16(double v) {
   if (!std::isfinite(v)) return 0;
-  const double r = std::round(v);
-  if (r > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
-  if (r < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
-  return static_cast<int16_t>(r);
+  if (v >= 32767.5) return std::numeric_limits<int16_t>::max();
+  if (v <= -32768.5) return std::numeric_limits<int16_t>::min();
+  // In this range the fraction v - t is exact, so this is std::round without
+  // the library call (records are written by the hundred thousand nodes).
+  int t = static_cast<int>(v);
+  const double fraction = v - t;
+  if (fraction >= 0.5) {
+    ++t;
+  } else if (fraction <= -0.5) {
+    --t;
+  }
+  return static_cast<int16_t>(t);
 }
 
 // Rounds half away from zero into 32 bits, clamping.

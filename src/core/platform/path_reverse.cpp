@@ -18,14 +18,28 @@ constexpr uint8_t kStructureBits = NF_MOVE | NF_CURVE;
 }  // namespace
 
 bool ReversePath(HandleHeap& heap, ObjectHandle record) {
-  const std::span<const uint8_t> bytes = heap.Bytes(record);
-  if (!heap.IsLive(record) || !IsWellFormedRecord(bytes)) return false;
-  const std::vector<Node> nodes = ReadNodes(bytes);
+  if (!heap.IsLive(record)) return false;
+  return ReverseRecordBytes(heap.Bytes(record));
+}
+
+bool ReverseRecordBytes(std::span<uint8_t> record) {
+  const std::span<const uint8_t> bytes = record;
+  if (!IsWellFormedRecord(bytes)) return false;
+  // The buffers are reused: an import turns records by the ten thousand.
+  thread_local std::vector<Node> nodes, out;
+  thread_local std::vector<std::pair<size_t, size_t>> runs;
+  nodes.clear();
+  out.clear();
+  runs.clear();
+  const uint16_t count = LoadU16(bytes.data() + rec::kNodeCount);
+  for (size_t i = 0, at = rec::kHeaderSize; i < count; ++i) {
+    nodes.push_back(DecodeNodeAt(bytes.data(), at));
+    at += nodes.back().Size();
+  }
   const size_t n = nodes.size();
   if (n < 2) return true;
 
   // Sub-paths as [first, last] node indices.
-  std::vector<std::pair<size_t, size_t>> runs;
   for (size_t i = 0; i < n; ++i) {
     const bool starts = i == 0 || (nodes[i].flags & NF_MOVE) != 0;
     if (starts) {
@@ -36,8 +50,6 @@ bool ReversePath(HandleHeap& heap, ObjectHandle record) {
     }
   }
 
-  std::vector<Node> out;
-  out.reserve(n);
   for (size_t r = runs.size(); r-- > 0;) {
     const auto [first, last] = runs[r];
     for (size_t k = last + 1; k-- > first;) {
@@ -62,7 +74,7 @@ bool ReversePath(HandleHeap& heap, ObjectHandle record) {
   out[0].flags = static_cast<uint8_t>(out[0].flags | (nodes[0].flags & NF_MOVE));
   for (size_t i = 0; i < n; ++i) out[i].flags = static_cast<uint8_t>(out[i].flags | (nodes[i].flags & kPositionBits));
 
-  RecordRef ref(heap.Data(record));
+  RecordRef ref(record.data());
   size_t at = rec::kHeaderSize;
   for (Node& m : out) {
     if (!m.IsCurve()) m.c1x = m.c1y = m.c2x = m.c2y = 0;

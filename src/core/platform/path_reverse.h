@@ -1,6 +1,9 @@
 #pragma once
 // Reversal of the order in which one record is travelled: used to turn tool
 // paths round for the milling direction and by the path organiser.
+#include <cstdint>
+#include <span>
+
 #include "platform/handle_heap.h"
 
 namespace orv {
@@ -15,5 +18,7 @@ namespace orv {
 // False, with the record untouched, when the handle does not name a well-formed
 // record or a sub-path's first node claims to end a curve.
 bool ReversePath(HandleHeap& heap, ObjectHandle record);
+// The same on a record's bytes outside the heap.
+bool ReverseRecordBytes(std::span<uint8_t> record);
 
 }  // namespace orv
