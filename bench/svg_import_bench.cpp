@@ -19,6 +19,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/design_file.h"
+#include "platform/parallel.h"
 #include "platform/svg_reader.h"
 
 namespace {
@@ -69,7 +70,9 @@ void BM_XmlParseFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlParseFloor)->Unit(benchmark::kMillisecond);
 
+// Argument: the most threads the import may use (0: as many as the machine has).
 void BM_SvgImport(benchmark::State& state) {
+  orv::SetWorkerLimit(static_cast<size_t>(state.range(0)));
   const std::string& text = Drawing();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   double total = 0;
@@ -93,8 +96,22 @@ void BM_SvgImport(benchmark::State& state) {
   state.counters["ms_per_MB"] = perRun * 1000 / MegaBytes();
   state.counters["shapes"] = static_cast<double>(shapes);
   if (floorSecondsPerRun > 0) state.counters["x_floor"] = perRun / floorSecondsPerRun;
+  state.counters["threads"] = static_cast<double>(orv::WorkerCount());
+  orv::SetWorkerLimit(0);
 }
-BENCHMARK(BM_SvgImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reading alone, without nesting and records: where the time goes.
+void BM_SvgReadOutlines(benchmark::State& state) {
+  const std::string& text = Drawing();
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  for (auto _ : state) {
+    std::vector<orv::Outline> outlines;
+    if (orv::ReadSvgOutlines(bytes, outlines) != orv::kDesignOk) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(outlines.data());
+  }
+}
+BENCHMARK(BM_SvgReadOutlines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,64 +8,49 @@
 // shared vertex or a touching edge does not decide alone. A coarse grid of
 // bounding boxes keeps the search near linear for drawings of many separate
 // shapes.
+//
+// A large drawing's outlines take more memory than the caches hold, so the
+// import never keeps them: each is closed, flattened, measured and written as
+// a record on the reading thread while it is fresh, and only its polygon and
+// record stay. Nesting then sets the records' codes and turns those that run
+// the wrong way. All of it runs over the pool's threads into slots of their
+// own, so the result does not depend on how many there are.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <span>
 
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "platform/numeric.h"
+#include "platform/parallel.h"
+#include "platform/path_reverse.h"
 #include "platform/svg_reader.h"
 
 namespace orv {
 
 namespace {
 
-// A flattened closed outline: a run of points in one shared block (tens of
-// thousands of outlines, one allocation) and its box.
-struct Polygon {
-  size_t first = 0, count = 0;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
 using Points = std::span<const WorldPoint>;
+
+// A flattened closed outline: its points (in the block of the range that
+// flattened it) and its box.
+struct Polygon {
+  size_t outline = 0;
+  const WorldPoint* points = nullptr;
+  size_t first = 0, count = 0;  // within the range's block, until `points` is set
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  double area = 0;  // twice the signed area
+  Points Pts() const { return {points, count}; }
+};
 
 WorldPoint LastPoint(const Outline& o) { return o.segments.empty() ? o.start : o.segments.back().end; }
 
 // Curves are cut into a few chords: enough to tell inside from outside for
 // outlines that do not cross each other.
 constexpr int kFlattenSteps = 4;
-
-Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
-  Polygon p;
-  p.first = points.size();
-  points.push_back(o.start);
-  WorldPoint from = o.start;
-  for (const OutlineSegment& s : o.segments) {
-    if (s.curve) {
-      for (int k = 1; k < kFlattenSteps; ++k) {
-        const double t = k / static_cast<double>(kFlattenSteps), u = 1 - t;
-        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        points.push_back({a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x,
-                          a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
-      }
-    }
-    points.push_back(s.end);
-    from = s.end;
-  }
-  p.count = points.size() - p.first;
-  p.minX = p.maxX = o.start.x;
-  p.minY = p.maxY = o.start.y;
-  for (size_t i = p.first; i < points.size(); ++i) {
-    const WorldPoint& q = points[i];
-    p.minX = std::min(p.minX, q.x);
-    p.maxX = std::max(p.maxX, q.x);
-    p.minY = std::min(p.minY, q.y);
-    p.maxY = std::max(p.maxY, q.y);
-  }
-  return p;
-}
 
 double SignedArea2(Points q) {
   double a = 0;
@@ -84,7 +69,8 @@ bool Inside(Points p, WorldPoint q) {
   return in;
 }
 
-bool Contains(const Polygon& outer, Points outerPoints, const Polygon& inner, Points innerPoints) {
+bool Contains(const Polygon& outer, const Polygon& inner) {
+  const Points outerPoints = outer.Pts(), innerPoints = inner.Pts();
   if (inner.minX < outer.minX || inner.maxX > outer.maxX || inner.minY < outer.minY || inner.maxY > outer.maxY)
     return false;
   const size_t n = innerPoints.size();
@@ -172,112 +158,275 @@ Extremes CubicExtremes(double p0, double p1, double p2, double p3) {
   return ts;
 }
 
+// Appends the outline's points to `points` and returns its polygon (the box
+// set, `points` not yet).
+Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
+  Polygon p;
+  p.first = points.size();
+  points.push_back(o.start);
+  WorldPoint from = o.start;
+  p.minX = p.maxX = o.start.x;
+  p.minY = p.maxY = o.start.y;
+  auto put = [&](const WorldPoint& w) {
+    points.push_back(w);
+    p.minX = std::min(p.minX, w.x);
+    p.maxX = std::max(p.maxX, w.x);
+    p.minY = std::min(p.minY, w.y);
+    p.maxY = std::max(p.maxY, w.y);
+  };
+  for (const OutlineSegment& s : o.segments) {
+    if (s.curve) {
+      for (int k = 1; k < kFlattenSteps; ++k) {
+        const double t = k / static_cast<double>(kFlattenSteps), u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        put({a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x, a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
+      }
+    }
+    put(s.end);
+    from = s.end;
+  }
+  p.count = points.size() - p.first;
+  p.area = SignedArea2(Points(points.data() + p.first, p.count));
+  return p;
+}
+
+// Makes "ends where it starts" exact as the record will read it, or adds the
+// closing line of a closed outline that does not; true when closed.
+bool CloseOutline(Outline& o) {
+  if (o.segments.empty()) return false;
+  const LocalFrame frame(o);
+  if (frame.SameLocal(o.start, LastPoint(o))) {
+    o.segments.back().end = o.start;
+    o.closed = true;
+  } else if (o.closed) {
+    o.segments.push_back({false, {}, {}, o.start});  // the closing line, explicit
+  }
+  return o.closed;
+}
+
+// The box of an outline as drawn: curves at their extremes rather than their
+// control points.
+void TakeDrawn(const Outline& o, WorldBounds& bounds) {
+  bounds.Take(o.start);
+  WorldPoint from = o.start;
+  for (const OutlineSegment& s : o.segments) {
+    bounds.Take(s.end);
+    // A cubic lies within its control points: when they are inside the box
+    // so far, its extremes cannot widen it.
+    auto inside = [&](const WorldPoint& c) {
+      return c.x >= bounds.minX && c.x <= bounds.maxX && c.y >= bounds.minY && c.y <= bounds.maxY;
+    };
+    if (s.curve && !(inside(s.c1) && inside(s.c2))) {
+      for (double t : CubicExtremes(from.x, s.c1.x, s.c2.x, s.end.x)) bounds.Take(CubicPoint(from, s, t));
+      for (double t : CubicExtremes(from.y, s.c1.y, s.c2.y, s.end.y)) bounds.Take(CubicPoint(from, s, t));
+    }
+    from = s.end;
+  }
+}
+
+// What the first visit of a range of outlines gathers.
+struct RangeFacts {
+  std::vector<WorldPoint> points;
+  std::vector<Polygon> polys;
+  WorldBounds drawn;
+  size_t dropped = 0;
+};
+
+// Gives the polygons their points and joins the ranges' lists in outline order.
+std::vector<Polygon> JoinPolygons(std::vector<RangeFacts>& ranges) {
+  size_t total = 0;
+  for (const RangeFacts& r : ranges) total += r.polys.size();
+  std::vector<Polygon> polys;
+  polys.reserve(total);
+  for (RangeFacts& r : ranges) {
+    for (Polygon& p : r.polys) {
+      p.points = r.points.data() + p.first;
+      polys.push_back(p);
+    }
+  }
+  return polys;
+}
+
+// The polygons in a grid of boxes: each sits in the cells its box covers,
+// or, when that is many cells, in a list every query looks at. The cells are
+// one block indexed by per-cell starts.
+class NestGrid {
+ public:
+  explicit NestGrid(const std::vector<Polygon>& polys) : polys_(polys) {
+    const size_t m = polys.size();
+    if (m == 0) return;
+    for (const Polygon& p : polys) {
+      minX_ = std::min(minX_, p.minX);
+      minY_ = std::min(minY_, p.minY);
+      maxX_ = std::max(maxX_, p.maxX);
+      maxY_ = std::max(maxY_, p.maxY);
+    }
+    side_ = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(m))), 1, 256);
+    cellW_ = std::max((maxX_ - minX_) / static_cast<double>(side_), 1e-9);
+    cellH_ = std::max((maxY_ - minY_) / static_cast<double>(side_), 1e-9);
+    cellStart_.assign(side_ * side_ + 1, 0);
+    for (size_t k = 0; k < m; ++k) {
+      if (!ForCells(polys[k], [&](size_t c) { ++cellStart_[c + 1]; })) wide_.push_back(static_cast<uint32_t>(k));
+    }
+    for (size_t c = 0; c < side_ * side_; ++c) cellStart_[c + 1] += cellStart_[c];
+    cellItems_.resize(cellStart_.back());
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t k = 0; k < m; ++k) ForCells(polys[k], [&](size_t c) { cellItems_[fill[c]++] = static_cast<uint32_t>(k); });
+  }
+
+  // Inner (1) or outer (2) code of polygon k by the number of polygons round it.
+  uint8_t Code(size_t k) const {
+    const Polygon& p = polys_[k];
+    const WorldPoint& q = p.points[0];
+    const size_t cell = CellY(q.y) * side_ + CellX(q.x);
+    int depth = 0;
+    for (size_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
+      const size_t other = cellItems_[at];
+      if (other != k && Contains(polys_[other], p)) ++depth;
+    }
+    for (size_t other : wide_) {
+      if (other != k && Contains(polys_[other], p)) ++depth;
+    }
+    return depth % 2 == 1 ? CONTOUR_INNER : CONTOUR_OUTER;
+  }
+
+ private:
+  static constexpr size_t kWideCells = 64;
+  size_t CellX(double x) const { return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (x - minX_) / cellW_))); }
+  size_t CellY(double y) const { return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (y - minY_) / cellH_))); }
+  template <class F>
+  bool ForCells(const Polygon& p, F&& f) const {
+    const size_t x0 = CellX(p.minX), x1 = CellX(p.maxX), y0 = CellY(p.minY), y1 = CellY(p.maxY);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) return false;
+    for (size_t y = y0; y <= y1; ++y)
+      for (size_t x = x0; x <= x1; ++x) f(y * side_ + x);
+    return true;
+  }
+
+  const std::vector<Polygon>& polys_;
+  double minX_ = std::numeric_limits<double>::infinity(), minY_ = minX_, maxX_ = -minX_, maxY_ = -minX_;
+  size_t side_ = 1;
+  double cellW_ = 1, cellH_ = 1;
+  std::vector<uint32_t> cellStart_, cellItems_, wide_;
+};
+
+// Whether an outline of this code and turning must be turned so that outer
+// ones run counter-clockwise and inner ones clockwise.
+bool MustTurn(uint8_t code, double area) {
+  return (code == CONTOUR_OUTER && area < 0) || (code == CONTOUR_INNER && area > 0);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines) {
-  std::vector<uint8_t> codes(outlines.size(), CONTOUR_OPEN);
-  std::vector<size_t> closed;
-  for (size_t i = 0; i < outlines.size(); ++i) {
-    Outline& o = outlines[i];
-    if (o.segments.empty()) continue;
-    const LocalFrame frame(o);
-    const bool meets = frame.SameLocal(o.start, LastPoint(o));
-    if (meets) {
-      o.segments.back().end = o.start;
-      o.closed = true;
-    } else if (o.closed) {
-      o.segments.push_back({false, {}, {}, o.start});  // the closing line, explicit
+  const size_t n = outlines.size();
+  std::vector<uint8_t> codes(n, CONTOUR_OPEN);
+  const size_t grain = GrainFor(n, 256);
+  std::vector<RangeFacts> ranges((n + grain - 1) / grain);
+  ParallelFor(n, grain, [&](size_t begin, size_t end) {
+    RangeFacts& r = ranges[begin / grain];
+    for (size_t i = begin; i < end; ++i) {
+      if (!CloseOutline(outlines[i])) continue;
+      r.polys.push_back(Flatten(outlines[i], r.points));
+      r.polys.back().outline = i;
     }
-    if (o.closed) closed.push_back(i);
-  }
-  if (closed.empty()) return codes;
-
-  std::vector<Polygon> polys;
-  std::vector<WorldPoint> points;
-  polys.reserve(closed.size());
-  size_t pointCount = 0;
-  for (size_t i : closed) {
-    pointCount += 1;
-    for (const OutlineSegment& s : outlines[i].segments) pointCount += s.curve ? kFlattenSteps : 1;
-  }
-  points.reserve(pointCount);
-  double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-  for (size_t i : closed) {
-    polys.push_back(Flatten(outlines[i], points));
-    const Polygon& p = polys.back();
-    minX = std::min(minX, p.minX);
-    minY = std::min(minY, p.minY);
-    maxX = std::max(maxX, p.maxX);
-    maxY = std::max(maxY, p.maxY);
-  }
-  auto pointsOf = [&](const Polygon& p) { return Points(points.data() + p.first, p.count); };
-
-  // Grid of boxes: each polygon sits in the cells its box covers, or, when
-  // that is many cells, in a list every query looks at. The cells are one
-  // block indexed by per-cell starts.
-  const size_t side = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(polys.size()))), 1, 256);
-  const double cellW = std::max((maxX - minX) / static_cast<double>(side), 1e-9);
-  const double cellH = std::max((maxY - minY) / static_cast<double>(side), 1e-9);
-  auto cellX = [&](double x) { return std::min(side - 1, static_cast<size_t>(std::max(0.0, (x - minX) / cellW))); };
-  auto cellY = [&](double y) { return std::min(side - 1, static_cast<size_t>(std::max(0.0, (y - minY) / cellH))); };
-  constexpr size_t kWideCells = 64;
-  std::vector<size_t> cellStart(side * side + 1, 0);
-  std::vector<size_t> wide;
-  auto forCells = [&](const Polygon& p, auto&& f) {
-    const size_t x0 = cellX(p.minX), x1 = cellX(p.maxX), y0 = cellY(p.minY), y1 = cellY(p.maxY);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) return false;
-    for (size_t y = y0; y <= y1; ++y)
-      for (size_t x = x0; x <= x1; ++x) f(y * side + x);
-    return true;
-  };
-  for (size_t k = 0; k < polys.size(); ++k) {
-    if (!forCells(polys[k], [&](size_t c) { ++cellStart[c + 1]; })) wide.push_back(k);
-  }
-  for (size_t c = 0; c < side * side; ++c) cellStart[c + 1] += cellStart[c];
-  std::vector<size_t> cellItems(cellStart.back());
-  std::vector<size_t> fill(cellStart.begin(), cellStart.end() - 1);
-  for (size_t k = 0; k < polys.size(); ++k) forCells(polys[k], [&](size_t c) { cellItems[fill[c]++] = k; });
-
-  for (size_t k = 0; k < polys.size(); ++k) {
-    const Polygon& p = polys[k];
-    const Points pp = pointsOf(p);
-    const size_t cell = cellY(pp[0].y) * side + cellX(pp[0].x);
-    int depth = 0;
-    for (size_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
-      const size_t other = cellItems[at];
-      if (other != k && Contains(polys[other], pointsOf(polys[other]), p, pp)) ++depth;
+  });
+  const std::vector<Polygon> polys = JoinPolygons(ranges);
+  const NestGrid grid(polys);
+  ParallelFor(polys.size(), GrainFor(polys.size(), 256), [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      const size_t i = polys[k].outline;
+      codes[i] = grid.Code(k);
+      if (MustTurn(codes[i], polys[k].area)) Reverse(outlines[i]);
     }
-    for (size_t other : wide) {
-      if (other != k && Contains(polys[other], pointsOf(polys[other]), p, pp)) ++depth;
-    }
-    const uint8_t code = depth % 2 == 1 ? CONTOUR_INNER : CONTOUR_OUTER;
-    const size_t i = closed[k];
-    codes[i] = code;
-    const double area = SignedArea2(pp);
-    if ((code == CONTOUR_OUTER && area < 0) || (code == CONTOUR_INNER && area > 0)) Reverse(outlines[i]);
-  }
+  });
   return codes;
 }
 
+namespace {
+
+// One outline as the import keeps it: where its record lies in its part's
+// block, or that it was left out.
+struct RecordSlot {
+  size_t offset = 0, size = 0;
+  bool kept = false, written = false;
+};
+
+// Each part's outlines become records in a block of the part's own.
+class RecordSink : public SvgOutlineSink {
+ public:
+  struct Part {
+    std::vector<uint8_t> block;
+    std::vector<RecordSlot> slots;
+    std::vector<WorldPoint> points;
+    std::vector<Polygon> polys;  // `outline`: the slot, until numbered
+    WorldBounds drawn;
+    size_t dropped = 0;
+  };
+  std::vector<Part> parts;
+
+  void Parts(size_t count) override { parts.resize(count); }
+
+  void Take(size_t part, Outline& o) override {
+    Part& p = parts[part];
+    RecordSlot& slot = p.slots.emplace_back();
+    // A sub-path too long for one record's 16-bit sizes is left out.
+    size_t nodes = 0;
+    if (RecordBytes(o, nodes) > rec::kMaxSize || nodes + 1 > 0xFFFF) {
+      ++p.dropped;
+      return;
+    }
+    slot.kept = true;
+    if (CloseOutline(o)) {
+      p.polys.push_back(Flatten(o, p.points));
+      p.polys.back().outline = p.slots.size() - 1;
+      // Written counter-clockwise, as outer ones stay: only holes are turned later.
+      if (p.polys.back().area < 0) Reverse(o);
+    }
+    TakeDrawn(o, p.drawn);
+    const std::span<const Outline> one(&o, 1);
+    const RecordPlan plan = PlanRecord(one);
+    if (!plan.ok) return;
+    slot.offset = p.block.size();
+    slot.size = plan.bytes;
+    p.block.resize(p.block.size() + plan.bytes);
+    // Closed records get their inner/outer code once nesting is known.
+    WriteRecord(one, plan, p.block.data() + slot.offset, kFileShapeType, OF_LIBRARY_BIT, CONTOUR_OUTER);
+    slot.written = true;
+  }
+};
+
+}  // namespace
+
 int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
                       std::vector<std::string>* warnings) {
-  std::vector<Outline> outlines;
-  if (const int r = ReadSvgOutlines(bytes, outlines, warnings); r != kDesignOk) return r;
+  RecordSink sink;
+  std::vector<SvgRun> order;
+  if (const int r = ReadSvgParts(bytes, sink, order, warnings); r != kDesignOk) return r;
 
-  // A sub-path too long for one record's 16-bit sizes is left out, said once.
   size_t tooLong = 0;
-  std::erase_if(outlines, [&](const Outline& o) {
-    size_t nodes = 0;
-    const bool drop = RecordBytes(o, nodes) > rec::kMaxSize || nodes + 1 > 0xFFFF;
-    tooLong += drop ? 1 : 0;
-    return drop;
-  });
+  WorldBounds bounds;
+  for (const RecordSink::Part& p : sink.parts) {
+    tooLong += p.dropped;
+    bounds.minX = std::min(bounds.minX, p.drawn.minX);
+    bounds.minY = std::min(bounds.minY, p.drawn.minY);
+    bounds.maxX = std::max(bounds.maxX, p.drawn.maxX);
+    bounds.maxY = std::max(bounds.maxY, p.drawn.maxY);
+  }
   char line[200];
   if (tooLong > 0 && warnings) {
     std::snprintf(line, sizeof line, "SVG: %zu path(s) with too many nodes for one shape were left out", tooLong);
     warnings->push_back(line);
   }
-  if (outlines.empty()) {
+  // The shapes in document order, numbered.
+  std::vector<std::vector<size_t>> number(sink.parts.size());
+  for (size_t k = 0; k < sink.parts.size(); ++k) number[k].assign(sink.parts[k].slots.size(), 0);
+  size_t count = 0;
+  for (const SvgRun& run : order) {
+    for (size_t j = run.first; j < run.first + run.count; ++j)
+      if (sink.parts[run.part].slots[j].kept) number[run.part][j] = count++;
+  }
+  if (count == 0) {
     if (warnings) warnings->push_back("SVG: the drawing holds no shapes that can be imported");
     return kDesignSvgNoShapes;
   }
@@ -285,35 +434,34 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
   // lists themselves: refuse before delivering any rather than stop half way.
   constexpr size_t kReservedHandles = 16;
   const size_t free = HandleHeap::kMaxHandles - std::min(HandleHeap::kMaxHandles, heap.LiveCount());
-  if (outlines.size() + kReservedHandles > free) {
+  if (count + kReservedHandles > free) {
     if (warnings) {
-      std::snprintf(line, sizeof line, "SVG: %zu shapes are more than a design can hold (%zu)", outlines.size(),
+      std::snprintf(line, sizeof line, "SVG: %zu shapes are more than a design can hold (%zu)", count,
                     free > kReservedHandles ? free - kReservedHandles : 0);
       warnings->push_back(line);
     }
     return kDesignSvgTooManyShapes;
   }
 
-  const std::vector<uint8_t> codes = ClassifyOutlines(outlines);
-
-  // The header's box is the drawing's own, curves at their extremes rather
-  // than their control points, so that the sign's size reads as drawn.
-  WorldBounds bounds;
-  auto take = [&](const WorldPoint& p) { bounds.Take(p); };
-  for (const Outline& o : outlines) {
-    take(o.start);
-    WorldPoint from = o.start;
-    for (const OutlineSegment& s : o.segments) {
-      take(s.end);
-      if (s.curve) {
-        for (double t : CubicExtremes(from.x, s.c1.x, s.c2.x, s.end.x)) take(CubicPoint(from, s, t));
-        for (double t : CubicExtremes(from.y, s.c1.y, s.c2.y, s.end.y)) take(CubicPoint(from, s, t));
+  // All parts' polygons in one list for the grid, by shape number.
+  std::vector<size_t> polyStart(sink.parts.size() + 1, 0);
+  for (size_t k = 0; k < sink.parts.size(); ++k) polyStart[k + 1] = polyStart[k] + sink.parts[k].polys.size();
+  std::vector<Polygon> polys(polyStart.back());
+  ParallelFor(sink.parts.size(), 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      RecordSink::Part& p = sink.parts[k];
+      for (size_t j = 0; j < p.polys.size(); ++j) {
+        Polygon& poly = polys[polyStart[k] + j];
+        poly = p.polys[j];
+        poly.points = p.points.data() + poly.first;
+        poly.outline = number[k][poly.outline];
       }
-      from = s.end;
     }
-  }
+  });
+  const NestGrid grid(polys);
+
   DesignHeader header;
-  header.PrepareForPlotFile(static_cast<uint16_t>(outlines.size()), RoundToInt32(std::floor(bounds.minX)),
+  header.PrepareForPlotFile(static_cast<uint16_t>(count), RoundToInt32(std::floor(bounds.minX)),
                             RoundToInt32(std::floor(bounds.minY)), RoundToInt32(std::ceil(bounds.maxX)),
                             RoundToInt32(std::ceil(bounds.maxY)));
   const ObjectHandle h = heap.Alloc(hdr::kSize);
@@ -323,14 +471,51 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
   heap.Free(h);
   if (!goOn) return kDesignStopped;
 
-  std::vector<Outline> one(1);
-  for (size_t i = 0; i < outlines.size(); ++i) {
-    one[0] = std::move(outlines[i]);
-    const ObjectHandle r = BuildRecord(heap, one, kFileShapeType, OF_LIBRARY_BIT, codes[i]);
-    if (!r) return kDesignNoMemory;
-    if (!cb(r)) return kDesignStopped;
-  }
-  return kDesignOk;
+  // Part by part, the closed records get their codes and holes are turned
+  // clockwise; meanwhile the records of the parts done are delivered in
+  // document order (a run can go once its part is done).
+  int result = kDesignOk;
+  size_t nextRun = 0;
+  ParallelForOrdered(
+      sink.parts.size(), 1,
+      [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+          RecordSink::Part& p = sink.parts[k];
+          for (size_t j = 0; j < p.polys.size(); ++j) {
+            const Polygon& poly = p.polys[j];
+            const RecordSlot& slot = p.slots[poly.outline];
+            if (!slot.written) continue;
+            const std::span<uint8_t> record(p.block.data() + slot.offset, slot.size);
+            uint8_t& flags = record[rec::kHeaderSize];
+            if ((flags & NF_CONTOUR_MASK) == CONTOUR_OPEN) continue;
+            const uint8_t code = grid.Code(polyStart[k] + j);
+            if (code == CONTOUR_INNER && poly.area != 0) ReverseRecordBytes(record);
+            flags = static_cast<uint8_t>((flags & ~NF_CONTOUR_MASK) | code);
+          }
+        }
+      },
+      [&](size_t, size_t end) {
+        for (; nextRun < order.size() && order[nextRun].part < end; ++nextRun) {
+          const SvgRun& run = order[nextRun];
+          const RecordSink::Part& p = sink.parts[run.part];
+          for (size_t j = run.first; j < run.first + run.count; ++j) {
+            const RecordSlot& slot = p.slots[j];
+            if (!slot.kept) continue;
+            const ObjectHandle r = slot.written ? heap.Alloc(slot.size) : 0;
+            if (!r) {
+              result = kDesignNoMemory;
+              return false;
+            }
+            std::copy(p.block.data() + slot.offset, p.block.data() + slot.offset + slot.size, heap.Data(r));
+            if (!cb(r)) {
+              result = kDesignStopped;
+              return false;
+            }
+          }
+        }
+        return true;
+      });
+  return result;
 }
 
 }  // namespace orv

@@ -1,20 +1,29 @@
 // The SVG walk on svgpp: the only file that includes it (it compiles slowly).
-// svgpp turns relative commands, shorthands, quadratics and the basic shapes
-// into absolute path events and resolves lengths, transforms and viewports;
-// we collect the sub-paths in user space per element and map them to world
-// units when the element ends, because its transform may come after its
-// geometry in the attribute list. Arcs are converted here rather than by
-// svgpp, whose quarter-turn pieces are too coarse for large radii.
+// svgpp resolves lengths, transforms and viewports and turns the basic shapes
+// into absolute path events; we collect those sub-paths in user space per
+// element and map them to world units when the element ends, because its
+// transform may come after its geometry in the attribute list. Arcs are
+// converted here rather than by svgpp, whose quarter-turn pieces are too
+// coarse for large radii.
+//
+// <path> elements carry nearly all of a real drawing. The walk only notes
+// each one with the transform of its container and a key in document order;
+// afterwards they are read in parallel (svgpp for their own attributes, our
+// reader for the data) and the results put back in key order, so the outcome
+// is the same on any number of threads.
 #include "platform/svg_reader.h"
 
+#include "platform/parallel.h"
 #include "platform/svg_path_data.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +63,8 @@ constexpr size_t kMaxUseDepth = 16;
 constexpr size_t kMaxUseExpansions = 20000;
 constexpr size_t kMaxSegments = 8u << 20;
 constexpr double kMinArcPiece = 3.14159265358979323846 / 256;
+constexpr size_t kNoFrame = static_cast<size_t>(-1);
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 std::string_view NameOf(XmlElement e) { return {e->local_name(), e->local_name_size()}; }
 
@@ -64,27 +75,16 @@ const rapidxml_ns::xml_attribute<char>* AttributeOf(XmlElement e, std::string_vi
   return nullptr;
 }
 
-// What the walk gathers and what went wrong, shared by all contexts.
-struct ReadState {
-  std::vector<Outline> outlines;
-  std::unordered_map<std::string_view, XmlElement> ids;
-  std::vector<XmlElement> useChain;  // referenced elements being expanded
-  int failure = kDesignOk;
-  std::string failureText;
-  double rootHeightPx = 0;
-  bool rootSeen = false;
-  size_t segments = 0;
-  size_t useExpansions = 0;
-  size_t brokenValues = 0;
-  size_t unknownElements = 0;
-  size_t unresolvedUses = 0;
-
-  void Fail(int code, std::string text) {
-    if (failure != kDesignOk) return;
-    failure = code;
-    failureText = std::move(text);
-  }
-};
+// The element nodes svgpp walks: those in the SVG namespace.
+bool IsSvgElement(XmlElement e) {
+  return e->type() == rapidxml_ns::node_element &&
+         std::string_view(e->namespace_uri(), e->namespace_uri_size()) == kSvgNamespace;
+}
+XmlElement NextSvgElement(XmlElement e) {
+  while (e && !IsSvgElement(e)) e = e->next_sibling();
+  return e;
+}
+bool IsPathElement(XmlElement e) { return NameOf(e) == "path" && IsSvgElement(e); }
 
 // An affine map [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
 using Matrix = std::array<double, 6>;
@@ -96,12 +96,77 @@ Matrix Multiply(const Matrix& m, const Matrix& n) {
           m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
 }
 
+// A <path> noted by the walk: read later under the transform `frame`.
+struct PathJob {
+  XmlElement element;
+  size_t frame;
+  size_t key;
+};
+// The outlines one element gave, outlines[first, first + count) of a state.
+struct Batch {
+  size_t key, first, count;
+};
+
+// What a walk gathers and what went wrong. The walk has one; each range of
+// path jobs gets its own, merged by key afterwards.
+struct ReadState {
+  std::vector<Outline> outlines;
+  std::vector<Batch> batches;
+  Outline work;  // the sub-path being read from path data
+  SvgOutlineSink* sink = nullptr;  // where a part's outlines go, when not to `outlines`
+  size_t part = 0;
+  size_t taken = 0;  // outlines given to the sink
+  std::vector<PathJob> jobs;
+  std::vector<Matrix> frames;
+  XmlElement root = nullptr;
+  std::unordered_map<std::string_view, XmlElement> ids;  // filled at the first <use>
+  bool idsReady = false;
+  std::vector<XmlElement> useChain;  // referenced elements being expanded
+  int failure = kDesignOk;
+  std::string failureText;
+  size_t failureKey = 0;
+  double rootHeightPx = 0;
+  bool rootSeen = false;
+  size_t nextKey = 0;  // document order of what comes next
+  size_t segments = 0;
+  size_t useExpansions = 0;
+  size_t brokenValues = 0;
+  size_t unknownElements = 0;
+  size_t unresolvedUses = 0;
+
+  // Within one state failures come in key order: the first one counts.
+  void Fail(int code, std::string text) {
+    if (failure != kDesignOk) return;
+    failure = code;
+    failureText = std::move(text);
+    failureKey = nextKey;
+  }
+  void AddJob(XmlElement element, size_t frame) { jobs.push_back({element, frame, nextKey++}); }
+  void Emit(Outline& o) {
+    if (sink) {
+      sink->Take(part, o);
+      ++taken;
+    } else {
+      outlines.push_back(o);
+    }
+  }
+};
+
 class BaseContext {
  public:
   explicit BaseContext(ReadState& state) : state_(&state) {
     lengthFactory_.set_absolute_units_coefficient(96, svgpp::tag::length_units::in());
   }
-  BaseContext(const BaseContext& parent) = default;
+  // A child inherits the transform, viewport and state, not the child walk.
+  BaseContext(const BaseContext& parent)
+      : state_(parent.state_),
+        ctm_(parent.ctm_),
+        lengthFactory_(parent.lengthFactory_),
+        refWidth_(parent.refWidth_),
+        refHeight_(parent.refHeight_),
+        disabled_(parent.disabled_) {}
+  // A container (svg, g, a): notes its <path> children as the walk passes them.
+  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) { container_ = element; }
   BaseContext& operator=(const BaseContext&) = delete;
 
   void on_exit_element() {}
@@ -127,15 +192,121 @@ class BaseContext {
   using length_factory_type = svgpp::factory::length::unitless<>;
   const length_factory_type& length_factory() const { return lengthFactory_; }
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
+  void SetMatrix(const Matrix& m) { ctm_ = m; }
+  void SetContainer(XmlElement element) { container_ = element; }
+
+  // Called by the walk once the attributes are read (the transform is final)
+  // and after each child element, processed or not, in the order svgpp
+  // visits them: the cursor follows, and a <path> child becomes a job.
+  void EnterContent() {
+    if (container_) cursor_ = NextSvgElement(container_->first_node());
+  }
+  void NextChild() {
+    if (!cursor_) return;
+    if (!disabled_ && IsPathElement(cursor_)) {
+      ReadState& st = State();
+      if (frame_ == kNoFrame) {
+        frame_ = st.frames.size();
+        st.frames.push_back(ctm_);
+      }
+      st.AddJob(cursor_, frame_);
+    }
+    cursor_ = NextSvgElement(cursor_->next_sibling());
+  }
 
   ReadState& State() const { return *state_; }
 
  protected:
+  // User units to world units, y up.
+  WorldPoint ToWorld(double x, double y) const {
+    const double px = ctm_[0] * x + ctm_[2] * y + ctm_[4];
+    const double py = ctm_[1] * x + ctm_[3] * y + ctm_[5];
+    return {px * kWorldPerPx, (State().rootHeightPx - py) * kWorldPerPx};
+  }
+  double LargestScale() const {
+    // The larger singular value of the linear part.
+    const double a = ctm_[0], b = ctm_[1], c = ctm_[2], d = ctm_[3];
+    const double s = a * a + b * b + c * c + d * d;
+    const double det = a * d - b * c;
+    const double root = std::sqrt(std::max(0.0, s * s / 4 - det * det));
+    return std::sqrt(std::max(0.0, s / 2 + root)) * kWorldPerPx;
+  }
+
+  // An elliptical arc from (x0, y0) as cubics in world units (a line when
+  // the radii are zero); nothing when it ends where it starts.
+  void AppendArc(std::vector<OutlineSegment>& out, double x0, double y0, double rx, double ry, double rotationDeg,
+                 bool largeArc, bool sweep, double x, double y) const {
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    auto line = [&] { out.push_back({false, {}, {}, ToWorld(x, y)}); };
+    if (x == x0 && y == y0) return;
+    if (rx == 0 || ry == 0) return line();
+    const double phi = rotationDeg * 3.14159265358979323846 / 180;
+    double cx = 0, cy = 0, theta1 = 0, theta2 = 0;
+    svgpp::arc_endpoint_to_center(x0, y0, x, y, rx, ry, phi, largeArc, sweep, cx, cy, theta1, theta2);
+    constexpr double kTwoPi = 2 * 3.14159265358979323846;
+    if (sweep) {
+      if (theta2 < theta1) theta2 += kTwoPi;
+    } else if (theta2 > theta1) {
+      theta2 -= kTwoPi;
+    }
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta1) || !std::isfinite(theta2))
+      return line();
+    // A cubic over a quarter turn strays about 2.7e-4 of the radius; the error
+    // falls with the sixth power of the angle.
+    const double radiusWorld = std::max(rx, ry) * LargestScale();
+    double piece = 3.14159265358979323846 / 2;
+    if (radiusWorld > 0) {
+      const double ratio = kSvgArcToleranceWorld / (2.7e-4 * radiusWorld);
+      if (ratio < 1) piece *= std::pow(ratio, 1.0 / 6);
+    }
+    piece = std::max(piece, kMinArcPiece);
+    using A2B = svgpp::arc_to_bezier<double>;
+    const size_t before = out.size();
+    // svgpp's iterator fills its points on construction; GCC cannot see that.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    A2B a2b(cx, cy, rx, ry, phi, A2B::circle_angle_tag(), theta1, theta2, A2B::max_angle_tag(), piece);
+    for (A2B::iterator it(a2b); !it.eof(); it.advance()) {
+      out.push_back({true, ToWorld(it.p1x(), it.p1y()), ToWorld(it.p2x(), it.p2y()), ToWorld(it.p3x(), it.p3y())});
+    }
+#pragma GCC diagnostic pop
+    // The last piece ends exactly where the command said.
+    if (out.size() > before) out.back().end = ToWorld(x, y);
+  }
+
+  // Finite and within range; a failure is recorded.
+  bool Check(const WorldPoint& start, std::span<const OutlineSegment> segments) const {
+    auto bad = [&](const WorldPoint& w) {
+      if (!std::isfinite(w.x) || !std::isfinite(w.y)) {
+        State().Fail(kDesignSvgBadNumber, "SVG: a coordinate is not a finite number");
+        return true;
+      }
+      if (std::fabs(w.x) > kSvgMaxWorld || std::fabs(w.y) > kSvgMaxWorld) {
+        State().Fail(kDesignSvgOutOfRange, "SVG: a coordinate lies beyond 100000 inches");
+        return true;
+      }
+      return false;
+    };
+    if (bad(start)) return false;
+    for (const OutlineSegment& s : segments) {
+      if (bad(s.end) || (s.curve && (bad(s.c1) || bad(s.c2)))) return false;
+    }
+    return true;
+  }
+
   ReadState* state_;
   Matrix ctm_ = kIdentity;
   length_factory_type lengthFactory_;
   std::optional<double> refWidth_, refHeight_;
   bool disabled_ = false;
+
+ private:
+  XmlElement container_ = nullptr;
+  XmlElement cursor_ = nullptr;
+  size_t frame_ = kNoFrame;
 };
 
 // One sub-path as the path events gave it, in user units.
@@ -150,6 +321,7 @@ struct RawPath {
   bool closed = false;
 };
 
+// The basic shapes (rect, circle, ...), read during the walk.
 class ShapeContext : public BaseContext {
  public:
   explicit ShapeContext(const BaseContext& parent) : BaseContext(parent) {}
@@ -179,26 +351,12 @@ class ShapeContext : public BaseContext {
   }
   void path_exit() { EndSubpath(); }
 
-  // Path data is read by our own reader (svgpath), which calls these.
-  void MoveTo(double x, double y) {
-    EndSubpath();
-    Begin(x, y);
-  }
-  void LineTo(double x, double y) { Add({RawSegment::kLine, false, false, {x, y, 0, 0, 0, 0, 0}}, x, y); }
-  void CubicTo(double x1, double y1, double x2, double y2, double x, double y) {
-    Add({RawSegment::kCubic, false, false, {x1, y1, x2, y2, x, y, 0}}, x, y);
-  }
-  void ArcTo(double rx, double ry, double rotationDeg, bool largeArc, bool sweep, double x, double y) {
-    Add({RawSegment::kArc, largeArc, sweep, {rx, ry, rotationDeg, x, y, 0, 0}}, x, y);
-  }
-  void Close() { path_close_subpath(); }
-
   void on_exit_element() {
     EndSubpath();
     if (!disabled_) Emit();
   }
 
- protected:
+ private:
   void Begin(double x, double y) {
     open_.emplace();
     open_->startX = startX_ = curX_ = x;
@@ -220,67 +378,11 @@ class ShapeContext : public BaseContext {
     open_.reset();
   }
 
-  // User units to world units, y up.
-  WorldPoint ToWorld(double x, double y) const {
-    const double px = ctm_[0] * x + ctm_[2] * y + ctm_[4];
-    const double py = ctm_[1] * x + ctm_[3] * y + ctm_[5];
-    return {px * kWorldPerPx, (State().rootHeightPx - py) * kWorldPerPx};
-  }
-  double LargestScale() const {
-    // The larger singular value of the linear part.
-    const double a = ctm_[0], b = ctm_[1], c = ctm_[2], d = ctm_[3];
-    const double s = a * a + b * b + c * c + d * d;
-    const double det = a * d - b * c;
-    const double root = std::sqrt(std::max(0.0, s * s / 4 - det * det));
-    return std::sqrt(std::max(0.0, s / 2 + root)) * kWorldPerPx;
-  }
-
-  void AddArc(Outline& o, double x0, double y0, const RawSegment& s) const {
-    const double x = s.v[3], y = s.v[4];
-    double rx = std::fabs(s.v[0]), ry = std::fabs(s.v[1]);
-    auto line = [&] { o.segments.push_back({false, {}, {}, ToWorld(x, y)}); };
-    if (x == x0 && y == y0) return;
-    if (rx == 0 || ry == 0) return line();
-    const double phi = s.v[2] * 3.14159265358979323846 / 180;
-    double cx = 0, cy = 0, theta1 = 0, theta2 = 0;
-    svgpp::arc_endpoint_to_center(x0, y0, x, y, rx, ry, phi, s.largeArc, s.sweep, cx, cy, theta1, theta2);
-    constexpr double kTwoPi = 2 * 3.14159265358979323846;
-    if (s.sweep) {
-      if (theta2 < theta1) theta2 += kTwoPi;
-    } else if (theta2 > theta1) {
-      theta2 -= kTwoPi;
-    }
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta1) || !std::isfinite(theta2))
-      return line();
-    // A cubic over a quarter turn strays about 2.7e-4 of the radius; the error
-    // falls with the sixth power of the angle.
-    const double radiusWorld = std::max(rx, ry) * LargestScale();
-    double piece = 3.14159265358979323846 / 2;
-    if (radiusWorld > 0) {
-      const double ratio = kSvgArcToleranceWorld / (2.7e-4 * radiusWorld);
-      if (ratio < 1) piece *= std::pow(ratio, 1.0 / 6);
-    }
-    piece = std::max(piece, kMinArcPiece);
-    using A2B = svgpp::arc_to_bezier<double>;
-    // svgpp's iterator fills its points on construction; GCC cannot see that.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    A2B a2b(cx, cy, rx, ry, phi, A2B::circle_angle_tag(), theta1, theta2, A2B::max_angle_tag(), piece);
-    for (A2B::iterator it(a2b); !it.eof(); it.advance()) {
-      o.segments.push_back({true, ToWorld(it.p1x(), it.p1y()), ToWorld(it.p2x(), it.p2y()),
-                            ToWorld(it.p3x(), it.p3y())});
-    }
-#pragma GCC diagnostic pop
-    // The last piece ends exactly where the command said.
-    if (!o.segments.empty()) o.segments.back().end = ToWorld(x, y);
-  }
-
   void Emit() {
     ReadState& st = State();
+    const size_t first = st.outlines.size();
     for (const RawPath& p : paths_) {
-      if (st.failure != kDesignOk) return;
+      if (st.failure != kDesignOk) break;
       Outline o;
       o.start = ToWorld(p.startX, p.startY);
       o.closed = p.closed;
@@ -299,35 +401,18 @@ class ShapeContext : public BaseContext {
             y0 = s.v[5];
             break;
           case RawSegment::kArc:
-            AddArc(o, x0, y0, s);
+            AppendArc(o.segments, x0, y0, s.v[0], s.v[1], s.v[2], s.largeArc, s.sweep, s.v[3], s.v[4]);
             x0 = s.v[3];
             y0 = s.v[4];
             break;
         }
       }
-      if (!Check(o)) return;
+      if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
       st.outlines.push_back(std::move(o));
     }
-  }
-
-  bool Check(const Outline& o) const {
-    auto bad = [&](const WorldPoint& w) {
-      if (!std::isfinite(w.x) || !std::isfinite(w.y)) {
-        State().Fail(kDesignSvgBadNumber, "SVG: a coordinate is not a finite number");
-        return true;
-      }
-      if (std::fabs(w.x) > kSvgMaxWorld || std::fabs(w.y) > kSvgMaxWorld) {
-        State().Fail(kDesignSvgOutOfRange, "SVG: a coordinate lies beyond 100000 inches");
-        return true;
-      }
-      return false;
-    };
-    if (bad(o.start)) return false;
-    for (const OutlineSegment& s : o.segments) {
-      if (bad(s.end) || (s.curve && (bad(s.c1) || bad(s.c2)))) return false;
-    }
-    return true;
+    if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
+    ++st.nextKey;
   }
 
   std::vector<RawPath> paths_;
@@ -335,11 +420,11 @@ class ShapeContext : public BaseContext {
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
 };
 
-// A <path>: its data is left out of the walk and read here, by hand, when
-// the element ends (its transform is known by then).
-class PathContext : public ShapeContext {
+// A <path>, read from a job: svgpp reads its attributes (its transform), our
+// reader its data, straight into world units since the transform is known.
+class PathContext : public BaseContext {
  public:
-  PathContext(const BaseContext& parent, XmlElement element) : ShapeContext(parent), element_(element) {}
+  PathContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
 
   void on_exit_element() {
     for (auto* a = element_->first_attribute(); a; a = a->next_attribute()) {
@@ -347,11 +432,81 @@ class PathContext : public ShapeContext {
       if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this)) ++State().brokenValues;
       break;
     }
-    ShapeContext::on_exit_element();
+    EndSubpath();
+  }
+
+  // The sink of svgpath::ParsePathData.
+  void MoveTo(double x, double y) {
+    EndSubpath();
+    Begin(x, y);
+  }
+  void LineTo(double x, double y) {
+    if (!Open()) return;
+    State().work.segments.push_back({false, {}, {}, ToWorld(x, y)});
+    curX_ = x;
+    curY_ = y;
+  }
+  void CubicTo(double x1, double y1, double x2, double y2, double x, double y) {
+    if (!Open()) return;
+    State().work.segments.push_back({true, ToWorld(x1, y1), ToWorld(x2, y2), ToWorld(x, y)});
+    curX_ = x;
+    curY_ = y;
+  }
+  void ArcTo(double rx, double ry, double rotationDeg, bool largeArc, bool sweep, double x, double y) {
+    if (!Open()) return;
+    AppendArc(State().work.segments, curX_, curY_, rx, ry, rotationDeg, largeArc, sweep, x, y);
+    curX_ = x;
+    curY_ = y;
+  }
+  void Close() {
+    if (open_) {
+      closed_ = true;
+      EndSubpath();
+    }
+    curX_ = startX_;
+    curY_ = startY_;
   }
 
  private:
+  void Begin(double x, double y) {
+    open_ = true;
+    closed_ = false;
+    commands_ = 0;
+    startX_ = curX_ = x;
+    startY_ = curY_ = y;
+    State().work.segments.clear();
+  }
+  // A drawing command right after a close starts at the closed path's start.
+  bool Open() {
+    if (stopped_) return false;
+    if (!open_) Begin(curX_, curY_);
+    if (++State().segments > kMaxSegments) {
+      State().Fail(kDesignSvgTooComplex, "SVG: the drawing has more geometry than can be imported");
+      stopped_ = true;
+      return false;
+    }
+    ++commands_;
+    return true;
+  }
+  void EndSubpath() {
+    if (!open_) return;
+    open_ = false;
+    if (commands_ == 0 || stopped_) return;
+    ReadState& st = State();
+    Outline& o = st.work;
+    o.start = ToWorld(startX_, startY_);
+    o.closed = closed_;
+    if (!Check(o.start, o.segments)) {
+      stopped_ = true;
+      return;
+    }
+    if (!o.segments.empty()) st.Emit(o);
+  }
+
   XmlElement element_;
+  bool open_ = false, closed_ = false, stopped_ = false;
+  size_t commands_ = 0;
+  double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
 };
 
 class UseContext : public BaseContext {
@@ -373,7 +528,7 @@ class UseContext : public BaseContext {
 struct ContextFactories {
   template <class ParentContext, class ElementTag, class Enable = void>
   struct apply {
-    using type = svgpp::factory::context::on_stack<BaseContext>;
+    using type = svgpp::factory::context::on_stack_with_xml_element<BaseContext>;
   };
 };
 template <class ParentContext, class ElementTag>
@@ -390,6 +545,22 @@ struct ContextFactories::apply<ParentContext, svgpp::tag::element::path> {
 template <class ParentContext>
 struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
   using type = svgpp::factory::context::on_stack_with_xml_element<UseContext>;
+};
+
+// The walk tells every context when its content starts and after each child.
+struct TraversalControl {
+  static bool proceed_to_element_content(BaseContext& c) {
+    c.EnterContent();
+    return true;
+  }
+  static bool proceed_to_next_child(BaseContext& c) {
+    c.NextChild();
+    return true;
+  }
+  template <class XMLElement>
+  static bool process_child(BaseContext&, XMLElement&) {
+    return true;
+  }
 };
 
 // Faults in values are counted and the walk goes on; everything else keeps
@@ -442,6 +613,9 @@ using ProcessedElements = boost::mpl::set<svgpp::tag::element::svg, svgpp::tag::
                                           svgpp::tag::element::circle, svgpp::tag::element::ellipse,
                                           svgpp::tag::element::line, svgpp::tag::element::polyline,
                                           svgpp::tag::element::polygon>::type;
+// The walk passes <path> elements by (their containers note them as jobs).
+using WalkedElements = boost::mpl::erase_key<ProcessedElements, svgpp::tag::element::path>::type;
+using PathElement = boost::mpl::set<svgpp::tag::element::path>::type;
 
 using ProcessedAttributes = boost::mpl::fold<
     boost::mpl::protect<
@@ -479,16 +653,33 @@ template <>
 struct svgpp::policy::path::by_context<orv::ShapeContext> {
   using type = orv::PathPolicy;
 };
+template <>
+struct svgpp::policy::document_traversal_control::default_policy<orv::BaseContext> : orv::TraversalControl {};
+template <>
+struct svgpp::policy::document_traversal_control::default_policy<orv::ShapeContext> : orv::TraversalControl {};
+template <>
+struct svgpp::policy::document_traversal_control::default_policy<orv::PathContext> : orv::TraversalControl {};
+template <>
+struct svgpp::policy::document_traversal_control::default_policy<orv::UseContext> : orv::TraversalControl {};
 
 namespace orv {
 namespace {
 
 using Traversal = svgpp::document_traversal<
-    svgpp::processed_elements<ProcessedElements>, svgpp::processed_attributes<WalkedAttributes>,
+    svgpp::processed_elements<WalkedElements>, svgpp::processed_attributes<WalkedAttributes>,
     svgpp::context_factories<ContextFactories>, svgpp::attribute_traversal_policy<AttributeTraversal>,
     svgpp::length_policy<svgpp::policy::length::forward_to_method<BaseContext>>,
     svgpp::viewport_policy<svgpp::policy::viewport::as_transform>,
     svgpp::error_policy<ErrorPolicy>>;  // basic shapes become paths by default
+
+// Every element with an id, for <use>.
+void CollectIds(XmlElement e, ReadState& st) {
+  for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
+    if (c->type() != rapidxml_ns::node_element) continue;
+    if (const auto* id = AttributeOf(c, "id")) st.ids.emplace(std::string_view(id->value(), id->value_size()), c);
+    CollectIds(c, st);
+  }
+}
 
 void UseContext::on_exit_element() {
   ReadState& st = State();
@@ -498,6 +689,10 @@ void UseContext::on_exit_element() {
   if (ref.size() < 2 || ref[0] != '#') {
     ++st.unresolvedUses;
     return;
+  }
+  if (!st.idsReady) {
+    CollectIds(st.root, st);
+    st.idsReady = true;
   }
   const auto found = st.ids.find(ref.substr(1));
   if (found == st.ids.end()) {
@@ -520,11 +715,16 @@ void UseContext::on_exit_element() {
     return;
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
+  if (IsPathElement(target)) {
+    st.frames.push_back(ctm_);
+    st.AddJob(target, st.frames.size() - 1);
+    return;
+  }
   st.useChain.push_back(target);
   Traversal::load_referenced_element<
       svgpp::referencing_element<svgpp::tag::element::use_>,
       svgpp::expected_elements<svgpp::traits::reusable_elements>,
-      svgpp::processed_elements<ProcessedElements>>::load(target, *this);
+      svgpp::processed_elements<WalkedElements>>::load(target, *this);
   st.useChain.pop_back();
 }
 
@@ -538,6 +738,22 @@ size_t ContentStart(std::span<const uint8_t> b) {
 
 bool StartsWith(std::span<const uint8_t> b, size_t at, std::string_view s) {
   return b.size() - at >= s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
+}
+
+// The '>' that ends the tag whose name ends at `k`, passing over quoted
+// attribute values (they may hold '>'); npos when there is none.
+size_t TagEnd(std::string_view t, size_t k) {
+  const size_t n = t.size();
+  while (k < n && t[k] != '>') {
+    if (t[k] == '"' || t[k] == '\'') {
+      const size_t q = t.find(t[k], k + 1);
+      if (q == std::string_view::npos) return std::string_view::npos;
+      k = q + 1;
+    } else {
+      ++k;
+    }
+  }
+  return k < n ? k : std::string_view::npos;
 }
 
 // A rough depth of the element tree, read before the parser recurses into it:
@@ -565,28 +781,221 @@ int MaxElementDepth(std::string_view t) {
       --depth;
       skipPast(">");
     } else {
-      const size_t close = t.find('>', i);
+      const size_t close = TagEnd(t, i + 1);
       if (close == std::string_view::npos) break;
-      if (close == 0 || t[close - 1] != '/') deepest = std::max(deepest, ++depth);
+      if (t[close - 1] != '/') deepest = std::max(deepest, ++depth);
       i = close + 1;
     }
   }
   return deepest;
 }
 
-struct DomScan {
-  size_t textElements = 0;
-};
-
-// Collects ids and counts text elements (a text inside another counts once).
-void ScanDom(XmlElement e, ReadState& st, DomScan& scan, bool inText) {
+// Text elements in the drawing (a text inside another counts once).
+size_t CountText(XmlElement e, bool inText) {
+  size_t count = 0;
   for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
     if (c->type() != rapidxml_ns::node_element) continue;
-    if (const auto* id = AttributeOf(c, "id")) st.ids.emplace(std::string_view(id->value(), id->value_size()), c);
     const bool text = NameOf(c) == "text";
-    if (text && !inText) ++scan.textElements;
-    ScanDom(c, st, scan, inText || text);
+    if (text && !inText) ++count;
+    count += CountText(c, inText || text);
   }
+  return count;
+}
+
+// Where a document's root element and its children lie in the text, read
+// with the parser's own rules for tags, quoted values, comments, CDATA and
+// processing instructions. `ok` is false for anything it does not follow (a
+// declaration with an internal subset, unbalanced tags, ...): the document is
+// then parsed whole, which also gives the parser's own error message.
+struct RootScan {
+  bool ok = false;
+  size_t openBegin = 0, openEnd = 0;  // the root's start tag
+  size_t closeBegin = 0;              // its end tag
+  std::string_view rootName;
+  std::vector<size_t> cuts;  // in the root's content, between two of its children
+  size_t textElements = 0;   // a text inside another counts once
+};
+
+RootScan ScanRoot(std::string_view t) {
+  RootScan scan;
+  const size_t n = t.size();
+  size_t i = 0, depth = 0, openText = 0;
+  bool rootSeen = false;
+  auto skipPast = [&](std::string_view end, size_t from) {
+    const size_t at = t.find(end, from);
+    if (at == std::string_view::npos) return false;
+    i = at + end.size();
+    return true;
+  };
+  auto localName = [](std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  };
+  auto isNameEnd = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; };
+  while ((i = t.find('<', i)) != std::string_view::npos) {
+    const std::string_view rest = t.substr(i);
+    if (rest.starts_with("<!--")) {
+      if (!skipPast("-->", i + 4)) return scan;
+    } else if (rest.starts_with("<![CDATA[")) {
+      if (depth == 0 || !skipPast("]]>", i + 9)) return scan;
+    } else if (rest.starts_with("<?")) {
+      if (!skipPast("?>", i + 2)) return scan;
+    } else if (rest.starts_with("<!")) {
+      const size_t close = t.find('>', i);
+      if (depth > 0 || close == std::string_view::npos || t.substr(i, close - i).find('[') != std::string_view::npos)
+        return scan;
+      i = close + 1;
+    } else if (rest.starts_with("</")) {
+      size_t k = i + 2;
+      while (k < n && !isNameEnd(t[k])) ++k;
+      const std::string_view name = t.substr(i + 2, k - i - 2);
+      const size_t close = t.find('>', k);
+      if (depth == 0 || close == std::string_view::npos) return scan;
+      if (localName(name) == "text" && openText > 0) --openText;
+      if (--depth == 0) {
+        if (name != scan.rootName) return scan;
+        scan.closeBegin = i;
+      } else if (depth == 1) {
+        scan.cuts.push_back(close + 1);
+      }
+      i = close + 1;
+    } else {
+      size_t k = i + 1;
+      while (k < n && !isNameEnd(t[k])) ++k;
+      const std::string_view name = t.substr(i + 1, k - i - 1);
+      k = TagEnd(t, k);
+      if (k == std::string_view::npos || name.empty()) return scan;
+      const bool selfClosing = t[k - 1] == '/';
+      if (depth == 0) {
+        if (rootSeen || selfClosing) return scan;  // a second root, or none to split
+        rootSeen = true;
+        scan.openBegin = i;
+        scan.openEnd = k + 1;
+        scan.rootName = name;
+      }
+      if (localName(name) == "text") {
+        if (openText == 0) ++scan.textElements;
+        if (!selfClosing) ++openText;
+      }
+      if (!selfClosing) {
+        ++depth;
+      } else if (depth == 1) {
+        scan.cuts.push_back(k + 1);
+      }
+      i = k + 1;
+    }
+  }
+  scan.ok = rootSeen && depth == 0 && scan.closeBegin >= scan.openEnd;
+  return scan;
+}
+
+using XmlDocument = rapidxml_ns::xml_document<char>;
+
+// A parsed document: the documents and buffers its nodes live in.
+struct ParsedXml {
+  std::vector<std::unique_ptr<XmlDocument>> docs;
+  std::vector<std::vector<char>> buffers;
+  XmlElement root = nullptr;
+};
+
+constexpr int kParseFlags = rapidxml_ns::parse_validate_closing_tags;
+// Below this a document is parsed in one piece: the split would not pay.
+constexpr size_t kSplitBytes = 1u << 20;
+constexpr size_t kLeastSlice = 128u << 10;
+
+XmlElement FirstElement(const XmlNode* parent) {
+  XmlElement e = parent->first_node();
+  while (e && e->type() != rapidxml_ns::node_element) e = e->next_sibling();
+  return e;
+}
+
+// The whole text in one parse; false with the parser's message.
+bool ParseWhole(std::string_view text, ParsedXml& out, std::string& error) {
+  out = ParsedXml();
+  out.buffers.emplace_back(text.begin(), text.end());
+  std::vector<char>& buffer = out.buffers.back();
+  buffer.push_back('\0');
+  out.docs.push_back(std::make_unique<XmlDocument>());
+  try {
+    out.docs.back()->parse<kParseFlags>(buffer.data());
+  } catch (const rapidxml_ns::parse_error& e) {
+    const char* where = e.where<char>();
+    error = std::string("SVG: not well-formed XML: ") + e.what();
+    if (where && where >= buffer.data() && where <= buffer.data() + buffer.size())
+      error += " at byte " + std::to_string(where - buffer.data());
+    return false;
+  }
+  out.root = FirstElement(out.docs.back().get());
+  return true;
+}
+
+// A large document is parsed in slices of its root's children on the pool's
+// threads, each slice inside a copy of the root's tags so that namespaces
+// resolve as in the whole; the children are then moved under the root of the
+// document without them. The tree is the one a whole parse gives. Any fault
+// and the whole is parsed instead, for the parser's own message.
+bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
+  if (WorkerCount() < 2) return false;
+  const size_t parts = std::min<size_t>(WorkerCount() * 2, (scan.closeBegin - scan.openEnd) / kLeastSlice);
+  if (parts < 2 || scan.cuts.size() < 2) return false;
+  std::vector<size_t> bounds{scan.openEnd};
+  const double step = static_cast<double>(scan.closeBegin - scan.openEnd) / static_cast<double>(parts);
+  auto cut = scan.cuts.begin();
+  for (size_t k = 1; k < parts; ++k) {
+    const size_t want = scan.openEnd + static_cast<size_t>(step * static_cast<double>(k));
+    cut = std::lower_bound(cut, scan.cuts.end(), want);
+    if (cut == scan.cuts.end()) break;
+    if (*cut > bounds.back() && *cut < scan.closeBegin) bounds.push_back(*cut);
+  }
+  bounds.push_back(scan.closeBegin);
+  const size_t slices = bounds.size() - 1;
+  if (slices < 2) return false;
+
+  const std::string_view openTag = text.substr(scan.openBegin, scan.openEnd - scan.openBegin);
+  const std::string closeTag = "</" + std::string(scan.rootName) + ">";
+  out = ParsedXml();
+  out.buffers.resize(slices + 1);
+  out.docs.resize(slices + 1);
+  std::vector<uint8_t> failed(slices + 1, 0);
+  ParallelFor(slices + 1, 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      std::vector<char>& b = out.buffers[k];
+      if (k == 0) {  // the document without the root's content
+        b.reserve(scan.openEnd + text.size() - scan.closeBegin + 1);
+        b.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(scan.openEnd));
+        b.insert(b.end(), text.begin() + static_cast<std::ptrdiff_t>(scan.closeBegin), text.end());
+      } else {
+        const std::string_view slice = text.substr(bounds[k - 1], bounds[k] - bounds[k - 1]);
+        b.reserve(openTag.size() + slice.size() + closeTag.size() + 1);
+        b.assign(openTag.begin(), openTag.end());
+        b.insert(b.end(), slice.begin(), slice.end());
+        b.insert(b.end(), closeTag.begin(), closeTag.end());
+      }
+      b.push_back('\0');
+      out.docs[k] = std::make_unique<XmlDocument>();
+      try {
+        out.docs[k]->parse<kParseFlags>(b.data());
+      } catch (const rapidxml_ns::parse_error&) {
+        failed[k] = 1;
+      }
+    }
+  });
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return false;
+  XmlNode* root = out.docs[0]->first_node();
+  while (root && root->type() != rapidxml_ns::node_element) root = root->next_sibling();
+  if (!root || root->first_node()) return false;
+  std::vector<XmlNode*> children;
+  for (size_t k = 1; k <= slices; ++k) {
+    XmlNode* sliceRoot = out.docs[k]->first_node();
+    while (sliceRoot && sliceRoot->type() != rapidxml_ns::node_element) sliceRoot = sliceRoot->next_sibling();
+    if (!sliceRoot) return false;
+    children.clear();
+    for (XmlNode* c = sliceRoot->first_node(); c; c = c->next_sibling()) children.push_back(c);
+    sliceRoot->remove_all_nodes();
+    for (XmlNode* c : children) root->append_node(c);
+  }
+  out.root = root;
+  return true;
 }
 
 // The viewBox of the root as four numbers, when it has a usable one.
@@ -619,7 +1028,49 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
   return code;
 }
 
-constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+// Reads the noted paths, in ranges over the pool's threads, each range into
+// a state of its own.
+// Part 0 is what the walk itself read; part r + 1 the jobs of range r.
+void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>& parts,
+                  std::atomic<size_t>& segments) {
+  const std::vector<PathJob>& jobs = walk.jobs;
+  const size_t grain = GrainFor(jobs.size(), 32);
+  parts.resize((jobs.size() + grain - 1) / grain);
+  sink.Parts(parts.size() + 1);
+  for (Outline& o : walk.outlines) sink.Take(0, o);
+  if (jobs.empty()) return;
+  ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
+    ReadState& st = parts[begin / grain];
+    st.rootHeightPx = walk.rootHeightPx;
+    st.sink = &sink;
+    st.part = begin / grain + 1;
+    for (size_t j = begin; j < end; ++j) {
+      const PathJob& job = jobs[j];
+      st.nextKey = job.key;
+      // Past the limit the whole read fails: no use reading on.
+      if (segments.load(std::memory_order_relaxed) > kMaxSegments) {
+        st.Fail(kDesignSvgTooComplex, "SVG: the drawing has more geometry than can be imported");
+        break;
+      }
+      const size_t first = st.taken;
+      st.segments = segments.load(std::memory_order_relaxed);
+      const size_t counted = st.segments;
+      BaseContext parent(st);
+      parent.SetMatrix(walk.frames[job.frame]);
+      try {
+        Traversal::load_referenced_element<svgpp::expected_elements<PathElement>,
+                                           svgpp::processed_elements<PathElement>>::load(job.element, parent);
+      } catch (const std::exception& e) {
+        st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
+      } catch (const boost::exception&) {
+        st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
+      }
+      segments.fetch_add(st.segments - counted, std::memory_order_relaxed);
+      if (st.taken > first) st.batches.push_back({job.key, first, st.taken - first});
+      if (st.failure != kDesignOk) break;  // this range's later jobs come later in the drawing
+    }
+  });
+}
 
 }  // namespace
 
@@ -629,47 +1080,59 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes) {
          StartsWith(bytes, at, "<!DOCTYPE");
 }
 
-int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings) {
-  outlines.clear();
-  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (MaxElementDepth(text) > kSvgMaxDepth)
+int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
+                 std::vector<std::string>* warnings) {
+  order.clear();
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // The rough depth guards the parser's recursion; the exact scan, for a
+  // large drawing, finds where its parse may be split. Both only read.
+  int depth = 0;
+  RootScan scan;
+  ParallelFor(2, 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      if (k == 0) depth = MaxElementDepth(input);
+      if (k == 1 && input.size() >= kSplitBytes && WorkerCount() > 1) scan = ScanRoot(input);
+    }
+  });
+  if (depth > kSvgMaxDepth)
     return Fail(warnings, kDesignSvgTooComplex, "SVG: elements are nested more than 256 deep");
 
-  // The parser works in place on a terminated copy; a drawing written without
-  // its namespace gets it, since svgpp only looks at SVG-namespace elements.
-  std::vector<char> buffer;
-  rapidxml_ns::xml_document<char> doc;
-  XmlElement root = nullptr;
+  // A drawing written without its namespace gets it, since svgpp only looks
+  // at SVG-namespace elements.
+  std::string patched;
+  std::string_view text = input;
+  ParsedXml xml;
+  std::optional<size_t> textElements;
   for (int pass = 0; pass < 2; ++pass) {
-    buffer.assign(text.begin(), text.end());
-    buffer.push_back('\0');
-    try {
-      doc.clear();
-      doc.parse<rapidxml_ns::parse_validate_closing_tags>(buffer.data());
-    } catch (const rapidxml_ns::parse_error& e) {
-      const char* where = e.where<char>();
-      std::string message = std::string("SVG: not well-formed XML: ") + e.what();
-      if (where && where >= buffer.data() && where <= buffer.data() + buffer.size())
-        message += " at byte " + std::to_string(where - buffer.data());
-      return Fail(warnings, kDesignSvgMalformed, message);
+    if (pass == 1) scan = text.size() >= kSplitBytes && WorkerCount() > 1 ? ScanRoot(text) : RootScan();
+    if (scan.ok && ParseSplit(text, scan, xml)) {
+      textElements = scan.textElements;
+    } else {
+      std::string error;
+      if (!ParseWhole(text, xml, error)) return Fail(warnings, kDesignSvgMalformed, error);
     }
-    root = doc.first_node();
-    while (root && root->type() != rapidxml_ns::node_element) root = root->next_sibling();
+    XmlElement root = xml.root;
     if (!root || NameOf(root) != "svg")
       return Fail(warnings, kDesignSvgNotSvg, "SVG: the outermost element is not <svg>");
     const std::string_view ns(root->namespace_uri(), root->namespace_uri_size());
     if (ns == kSvgNamespace) break;
     if (pass == 1 || !ns.empty())
       return Fail(warnings, kDesignSvgNotSvg, "SVG: the <svg> element is not in the SVG namespace");
-    const size_t nameAt = static_cast<size_t>(root->name() - buffer.data()) + root->name_size();
-    text.insert(nameAt, " xmlns=\"http://www.w3.org/2000/svg\"");
+    const char* name = root->name();
+    const std::vector<char>& holder = xml.buffers[0];
+    const size_t nameAt = static_cast<size_t>(name - holder.data()) + root->name_size();
+    patched.assign(text.substr(0, nameAt));
+    patched += " xmlns=\"http://www.w3.org/2000/svg\"";
+    patched.append(text.substr(nameAt));
+    text = patched;
+    textElements.reset();
   }
-
+  XmlElement root = xml.root;
   ReadState st;
-  DomScan scan;
-  ScanDom(root, st, scan, false);
+  st.root = root;
+  if (!textElements) textElements = CountText(root, false);
   BaseContext context(st);
+  context.SetContainer(root);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
   const auto viewBox = RootViewBox(root);
@@ -685,13 +1148,78 @@ int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlin
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
+  // Paths after a failure of the walk would not be read by a serial walk either.
+  if (st.failure != kDesignOk)
+    std::erase_if(st.jobs, [&](const PathJob& j) { return j.key >= st.failureKey; });
 
-  Note(warnings, scan.textElements, "text element(s) skipped: convert text to paths to import it");
+  std::vector<ReadState> parts;
+  std::atomic<size_t> segments{st.segments};
+  try {
+    ReadPathJobs(st, sink, parts, segments);
+  } catch (const std::bad_alloc&) {
+    return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
+  }
+
+  // The failure earliest in the drawing stands; too much geometry in all
+  // stands whichever range noticed it.
+  int failure = st.failure;
+  std::string failureText = st.failureText;
+  size_t failureKey = st.failureKey;
+  for (ReadState& p : parts) {
+    st.brokenValues += p.brokenValues;
+    st.unknownElements += p.unknownElements;
+    if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
+      failure = p.failure;
+      failureText = std::move(p.failureText);
+      failureKey = p.failureKey;
+    }
+  }
+  if (segments.load() > kMaxSegments) {
+    failure = kDesignSvgTooComplex;
+    failureText = "SVG: the drawing has more geometry than can be imported";
+  }
+
+  Note(warnings, *textElements, "text element(s) skipped: convert text to paths to import it");
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
-  if (st.failure != kDesignOk) return Fail(warnings, st.failure, st.failureText);
-  outlines = std::move(st.outlines);
+  if (failure != kDesignOk) return Fail(warnings, failure, failureText);
+
+  // Every element's outlines in document order: keys are unique and below
+  // the walk's next one.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<SvgRun> byKey(st.nextKey, SvgRun{kNone, 0, 0});
+  for (const Batch& b : st.batches) byKey[b.key] = {0, b.first, b.count};
+  for (size_t r = 0; r < parts.size(); ++r)
+    for (const Batch& b : parts[r].batches) byKey[b.key] = {r + 1, b.first, b.count};
+  for (const SvgRun& run : byKey)
+    if (run.part != kNone) order.push_back(run);
+  return kDesignOk;
+}
+
+int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
+                    std::vector<std::string>* warnings) {
+  struct Collect : SvgOutlineSink {
+    std::vector<std::vector<Outline>> parts;
+    void Parts(size_t count) override { parts.resize(count); }
+    void Take(size_t part, Outline& o) override {
+      Outline copy;
+      copy.start = o.start;
+      copy.closed = o.closed;
+      copy.segments.reserve(o.segments.size() + 1);  // room for an explicit closing line
+      copy.segments.assign(o.segments.begin(), o.segments.end());
+      parts[part].push_back(std::move(copy));
+    }
+  } collect;
+  std::vector<SvgRun> order;
+  outlines.clear();
+  const int r = ReadSvgParts(bytes, collect, order, warnings);
+  if (r != kDesignOk) return r;
+  for (const SvgRun& run : order) {
+    auto from = collect.parts[run.part].begin() + static_cast<std::ptrdiff_t>(run.first);
+    outlines.insert(outlines.end(), std::make_move_iterator(from),
+                    std::make_move_iterator(from + static_cast<std::ptrdiff_t>(run.count)));
+  }
   return kDesignOk;
 }
 

@@ -38,6 +38,29 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes);
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
                     std::vector<std::string>* warnings = nullptr);
 
+// The drawing read in parts, several at once, for a caller that turns each
+// outline into something else while it is fresh in the cache (the import
+// does; ReadSvgOutlines only collects them).
+class SvgOutlineSink {
+ public:
+  virtual ~SvgOutlineSink() = default;
+  // Once, before any outline: how many parts there are.
+  virtual void Parts(size_t count) = 0;
+  // Each outline of a part, in document order within the part. Different
+  // parts may arrive at the same time on different threads. The outline is
+  // the reader's to reuse afterwards; the sink may change or move from it.
+  virtual void Take(size_t part, Outline& outline) = 0;
+};
+// A run of outlines in document order: `count` outlines of `part`, the first
+// being that part's outline number `first`.
+struct SvgRun {
+  size_t part, first, count;
+};
+// As ReadSvgOutlines, with the outlines going to `sink`; `order` gets the
+// runs that put them in document order.
+int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
+                 std::vector<std::string>* warnings = nullptr);
+
 // Contour codes by even-odd nesting among the closed outlines (nested in an odd
 // number of others: inner 1, else outer 2; open: 3), with the closed outlines
 // turned so that outer ones run counter-clockwise and inner ones clockwise.

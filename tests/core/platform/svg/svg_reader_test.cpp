@@ -364,6 +364,16 @@ TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
   EXPECT_NE(Joined(r.warnings).find("<use>"), std::string::npos) << Joined(r.warnings);
 }
 
+TEST(SvgBadInput, AQuotedAngleBracketIsNotTakenForTheEndOfATag) {
+  // Labels such as "a > b" are valid XML; counting them as open tags once
+  // refused drawings of a few hundred shapes as nested too deep.
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += "<rect data-label=\"a > b\" width=\"1\" height=\"1\" x='" + std::to_string(i) + "'/>";
+  const Read r = ReadText(Svg("width=\"4in\" height=\"4in\" viewBox=\"0 0 400 4\"", body));
+  EXPECT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+  EXPECT_EQ(r.outlines.size(), 400u);
+}
+
 TEST(SvgBadInput, NonFatalProblemsKeepWhatWasCompleteAndWarnOnce) {
   const Read r = ReadText(Svg("width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\"",
                               "<path d=\"M0 0 L1 0 L1 1 L 2\"/>"
