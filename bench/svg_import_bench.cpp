@@ -1,7 +1,8 @@
 // SVG import speed against its floor: the same bytes parsed as XML alone by
 // rapidxml_ns, the parser the import runs on. The drawing is generated: 20000
 // letter-like paths (curves, arcs, a hole, relative commands), about 5 MB.
-// Figures: time per MB for both, and the import's ratio to the floor.
+// Figures: time per MB for both, and the import's ratio to the floor; the
+// import on all the machine's threads and on one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -103,51 +103,47 @@ bool WriteRecord(std::span<const Outline> outlines, const RecordPlan& plan, uint
     box.xmax = std::max(box.xmax, x);
     box.ymax = std::max(box.ymax, y);
   };
+  // Nodes are stored as the record layout has them (flags, x, y, then the
+  // control points of a curve), straight into the bytes.
   int16_t firstX = 0, firstY = 0, lastX = 0, lastY = 0;
-  size_t at = rec::kHeaderSize;
+  uint8_t* q = out + rec::kHeaderSize;
   bool first = true;
-  auto store = [&](Node& n) {
-    n.offset = at;
-    r.StoreNode(n);
-    at += n.Size();
-    takeBox(n.x, n.y);
-    if (n.IsCurve()) {
-      takeBox(n.c1x, n.c1y);
-      takeBox(n.c2x, n.c2y);
-    }
+  auto point = [&](uint8_t flags, int16_t x, int16_t y) {
+    q[0] = flags;
+    StoreI16(q + 1, x);
+    StoreI16(q + 3, y);
+    takeBox(x, y);
     if (first) {
-      firstX = n.x;
-      firstY = n.y;
+      firstX = x;
+      firstY = y;
       first = false;
     }
-    lastX = n.x;
-    lastY = n.y;
+    lastX = x;
+    lastY = y;
   };
   for (const Outline& o : outlines) {
-    Node n;
-    n.flags = first ? 0 : NF_MOVE;
-    n.x = lx(o.start.x);
-    n.y = ly(o.start.y);
-    store(n);
+    point(first ? 0 : NF_MOVE, lx(o.start.x), ly(o.start.y));
+    q += kNodeSize;
     for (const OutlineSegment& s : o.segments) {
-      Node m;
-      m.flags = s.curve ? NF_CURVE : 0;
-      m.x = lx(s.end.x);
-      m.y = ly(s.end.y);
       if (s.curve) {
-        m.c1x = lx(s.c1.x);
-        m.c1y = ly(s.c1.y);
-        m.c2x = lx(s.c2.x);
-        m.c2y = ly(s.c2.y);
+        point(NF_CURVE, lx(s.end.x), ly(s.end.y));
+        const int16_t c1x = lx(s.c1.x), c1y = ly(s.c1.y), c2x = lx(s.c2.x), c2y = ly(s.c2.y);
+        StoreI16(q + 5, c1x);
+        StoreI16(q + 7, c1y);
+        StoreI16(q + 9, c2x);
+        StoreI16(q + 11, c2y);
+        takeBox(c1x, c1y);
+        takeBox(c2x, c2y);
+        q += kCurveNodeSize;
+      } else {
+        point(0, lx(s.end.x), ly(s.end.y));
+        q += kNodeSize;
       }
-      store(m);
     }
     const WorldPoint last = o.segments.empty() ? o.start : o.segments.back().end;
     if (o.closed && (last.x != o.start.x || last.y != o.start.y)) {
-      Node c;
-      c.x = lx(o.start.x);
-      c.y = ly(o.start.y);
-      store(c);
+      point(0, lx(o.start.x), ly(o.start.y));
+      q += kNodeSize;
     }
   }
   r.SetBox(box);

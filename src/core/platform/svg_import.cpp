@@ -16,6 +16,7 @@
 // the wrong way. All of it runs over the pool's threads into slots of their
 // own, so the result does not depend on how many there are.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -108,6 +109,10 @@ struct LocalFrame {
         b.Take(s.c2);
       }
     }
+    *this = LocalFrame(b);
+  }
+  // From the box of every point and control point, as a record plan has it.
+  explicit LocalFrame(const WorldBounds& b) {
     offX = std::floor(b.minX);
     offY = std::floor(b.minY);
     sx = ScaleForSpan(b.maxX - offX);
@@ -118,13 +123,6 @@ struct LocalFrame {
            RoundToInt16((a.y - offY) / sy) == RoundToInt16((b.y - offY) / sy);
   }
 };
-
-size_t RecordBytes(const Outline& o, size_t& nodes) {
-  size_t bytes = rec::kHeaderSize + kNodeSize;
-  nodes = 1 + o.segments.size();
-  for (const OutlineSegment& s : o.segments) bytes += s.curve ? kCurveNodeSize : kNodeSize;
-  return bytes + kNodeSize;  // room for a closing node
-}
 
 WorldPoint CubicPoint(const WorldPoint& p0, const OutlineSegment& s, double t) {
   const double u = 1 - t;
@@ -163,6 +161,10 @@ Extremes CubicExtremes(double p0, double p1, double p2, double p3) {
 Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
   Polygon p;
   p.first = points.size();
+  // Room for every point at once, growing geometrically (an exact reserve
+  // per outline would copy the block each time).
+  const size_t need = points.size() + 1 + o.segments.size() * kFlattenSteps;
+  if (points.capacity() < need) points.reserve(std::max(need, points.capacity() * 2));
   points.push_back(o.start);
   WorldPoint from = o.start;
   p.minX = p.maxX = o.start.x;
@@ -174,13 +176,23 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
     p.minY = std::min(p.minY, w.y);
     p.maxY = std::max(p.maxY, w.y);
   };
+  // The Bernstein weights at t = 1/4, 2/4, 3/4, the same for every curve.
+  struct Weights {
+    double a, b, c, d;
+  };
+  static constexpr auto kWeights = [] {
+    std::array<Weights, kFlattenSteps - 1> w{};
+    for (int k = 1; k < kFlattenSteps; ++k) {
+      const double t = k / static_cast<double>(kFlattenSteps), u = 1 - t;
+      w[static_cast<size_t>(k - 1)] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+    }
+    return w;
+  }();
   for (const OutlineSegment& s : o.segments) {
     if (s.curve) {
-      for (int k = 1; k < kFlattenSteps; ++k) {
-        const double t = k / static_cast<double>(kFlattenSteps), u = 1 - t;
-        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        put({a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x, a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
-      }
+      for (const Weights& w : kWeights)
+        put({w.a * from.x + w.b * s.c1.x + w.c * s.c2.x + w.d * s.end.x,
+             w.a * from.y + w.b * s.c1.y + w.c * s.c2.y + w.d * s.end.y});
     }
     put(s.end);
     from = s.end;
@@ -192,10 +204,12 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
 
 // Makes "ends where it starts" exact as the record will read it, or adds the
 // closing line of a closed outline that does not; true when closed.
-bool CloseOutline(Outline& o) {
+// `movedLast`, when given, tells whether the last point was moved.
+bool CloseOutline(Outline& o, const LocalFrame& frame, bool* movedLast = nullptr) {
   if (o.segments.empty()) return false;
-  const LocalFrame frame(o);
-  if (frame.SameLocal(o.start, LastPoint(o))) {
+  const WorldPoint last = LastPoint(o);
+  if (frame.SameLocal(o.start, last)) {
+    if (movedLast) *movedLast = last.x != o.start.x || last.y != o.start.y;
     o.segments.back().end = o.start;
     o.closed = true;
   } else if (o.closed) {
@@ -252,40 +266,62 @@ std::vector<Polygon> JoinPolygons(std::vector<RangeFacts>& ranges) {
 // one block indexed by per-cell starts.
 class NestGrid {
  public:
-  explicit NestGrid(const std::vector<Polygon>& polys) : polys_(polys) {
-    const size_t m = polys.size();
+  explicit NestGrid(std::vector<const Polygon*> polys) : polys_(std::move(polys)) {
+    const size_t m = polys_.size();
     if (m == 0) return;
-    for (const Polygon& p : polys) {
-      minX_ = std::min(minX_, p.minX);
-      minY_ = std::min(minY_, p.minY);
-      maxX_ = std::max(maxX_, p.maxX);
-      maxY_ = std::max(maxY_, p.maxY);
+    const size_t grain = GrainFor(m, 1024);
+    std::vector<WorldBounds> rangeBounds((m + grain - 1) / grain);
+    ParallelFor(m, grain, [&](size_t begin, size_t end) {
+      WorldBounds& b = rangeBounds[begin / grain];
+      for (size_t k = begin; k < end; ++k) {
+        const Polygon& p = *polys_[k];
+        b.minX = std::min(b.minX, p.minX);
+        b.minY = std::min(b.minY, p.minY);
+        b.maxX = std::max(b.maxX, p.maxX);
+        b.maxY = std::max(b.maxY, p.maxY);
+      }
+    });
+    for (const WorldBounds& b : rangeBounds) {
+      minX_ = std::min(minX_, b.minX);
+      minY_ = std::min(minY_, b.minY);
+      maxX_ = std::max(maxX_, b.maxX);
+      maxY_ = std::max(maxY_, b.maxY);
     }
     side_ = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(m))), 1, 256);
     cellW_ = std::max((maxX_ - minX_) / static_cast<double>(side_), 1e-9);
     cellH_ = std::max((maxY_ - minY_) / static_cast<double>(side_), 1e-9);
+    // Each polygon's cells once, on all threads; the counting after is plain.
+    std::vector<Span> spans(m);
+    ParallelFor(m, grain, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        const Polygon& p = *polys_[k];
+        spans[k] = {static_cast<uint16_t>(CellX(p.minX)), static_cast<uint16_t>(CellX(p.maxX)),
+                    static_cast<uint16_t>(CellY(p.minY)), static_cast<uint16_t>(CellY(p.maxY))};
+      }
+    });
     cellStart_.assign(side_ * side_ + 1, 0);
     for (size_t k = 0; k < m; ++k) {
-      if (!ForCells(polys[k], [&](size_t c) { ++cellStart_[c + 1]; })) wide_.push_back(static_cast<uint32_t>(k));
+      if (!ForCells(spans[k], [&](size_t c) { ++cellStart_[c + 1]; })) wide_.push_back(static_cast<uint32_t>(k));
     }
     for (size_t c = 0; c < side_ * side_; ++c) cellStart_[c + 1] += cellStart_[c];
     cellItems_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t k = 0; k < m; ++k) ForCells(polys[k], [&](size_t c) { cellItems_[fill[c]++] = static_cast<uint32_t>(k); });
+    for (size_t k = 0; k < m; ++k)
+      ForCells(spans[k], [&](size_t c) { cellItems_[fill[c]++] = static_cast<uint32_t>(k); });
   }
 
   // Inner (1) or outer (2) code of polygon k by the number of polygons round it.
   uint8_t Code(size_t k) const {
-    const Polygon& p = polys_[k];
+    const Polygon& p = *polys_[k];
     const WorldPoint& q = p.points[0];
     const size_t cell = CellY(q.y) * side_ + CellX(q.x);
     int depth = 0;
     for (size_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
       const size_t other = cellItems_[at];
-      if (other != k && Contains(polys_[other], p)) ++depth;
+      if (other != k && Contains(*polys_[other], p)) ++depth;
     }
     for (size_t other : wide_) {
-      if (other != k && Contains(polys_[other], p)) ++depth;
+      if (other != k && Contains(*polys_[other], p)) ++depth;
     }
     return depth % 2 == 1 ? CONTOUR_INNER : CONTOUR_OUTER;
   }
@@ -294,16 +330,19 @@ class NestGrid {
   static constexpr size_t kWideCells = 64;
   size_t CellX(double x) const { return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (x - minX_) / cellW_))); }
   size_t CellY(double y) const { return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (y - minY_) / cellH_))); }
+  // Cells x0..x1 by y0..y1 of the grid.
+  struct Span {
+    uint16_t x0, x1, y0, y1;
+  };
   template <class F>
-  bool ForCells(const Polygon& p, F&& f) const {
-    const size_t x0 = CellX(p.minX), x1 = CellX(p.maxX), y0 = CellY(p.minY), y1 = CellY(p.maxY);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) return false;
-    for (size_t y = y0; y <= y1; ++y)
-      for (size_t x = x0; x <= x1; ++x) f(y * side_ + x);
+  bool ForCells(const Span& r, F&& f) const {
+    if (static_cast<size_t>(r.x1 - r.x0 + 1) * static_cast<size_t>(r.y1 - r.y0 + 1) > kWideCells) return false;
+    for (size_t y = r.y0; y <= r.y1; ++y)
+      for (size_t x = r.x0; x <= r.x1; ++x) f(y * side_ + x);
     return true;
   }
 
-  const std::vector<Polygon>& polys_;
+  std::vector<const Polygon*> polys_;
   double minX_ = std::numeric_limits<double>::infinity(), minY_ = minX_, maxX_ = -minX_, maxY_ = -minX_;
   size_t side_ = 1;
   double cellW_ = 1, cellH_ = 1;
@@ -326,13 +365,16 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines) {
   ParallelFor(n, grain, [&](size_t begin, size_t end) {
     RangeFacts& r = ranges[begin / grain];
     for (size_t i = begin; i < end; ++i) {
-      if (!CloseOutline(outlines[i])) continue;
+      if (!CloseOutline(outlines[i], LocalFrame(outlines[i]))) continue;
       r.polys.push_back(Flatten(outlines[i], r.points));
       r.polys.back().outline = i;
     }
   });
   const std::vector<Polygon> polys = JoinPolygons(ranges);
-  const NestGrid grid(polys);
+  std::vector<const Polygon*> refs;
+  refs.reserve(polys.size());
+  for (const Polygon& poly : polys) refs.push_back(&poly);
+  const NestGrid grid(std::move(refs));
   ParallelFor(polys.size(), GrainFor(polys.size(), 256), [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
       const size_t i = polys[k].outline;
@@ -355,7 +397,9 @@ struct RecordSlot {
 // Each part's outlines become records in a block of the part's own.
 class RecordSink : public SvgOutlineSink {
  public:
-  struct Part {
+  // Parts are written by different threads at once: each on cache lines of
+  // its own.
+  struct alignas(64) Part {
     std::vector<uint8_t> block;
     std::vector<RecordSlot> slots;
     std::vector<WorldPoint> points;
@@ -367,25 +411,41 @@ class RecordSink : public SvgOutlineSink {
 
   void Parts(size_t count) override { parts.resize(count); }
 
+  // Records take about two and a half bytes, polygons a fifth of a point,
+  // per byte of path data: room for a little more saves copying the blocks
+  // as they grow.
+  void Expect(size_t part, size_t pathDataBytes) override {
+    Part& p = parts[part];
+    p.block.reserve(pathDataBytes * 3 + 256);
+    p.points.reserve(pathDataBytes / 4 + 16);
+  }
+
   void Take(size_t part, Outline& o) override {
     Part& p = parts[part];
     RecordSlot& slot = p.slots.emplace_back();
-    // A sub-path too long for one record's 16-bit sizes is left out.
-    size_t nodes = 0;
-    if (RecordBytes(o, nodes) > rec::kMaxSize || nodes + 1 > 0xFFFF) {
+    // One pass gives the record's size and box, and the frame that decides
+    // whether the outline closes; closing changes neither unless it moves
+    // the last point.
+    const std::span<const Outline> one(&o, 1);
+    RecordPlan plan = PlanRecord(one);
+    const WorldPoint last = LastPoint(o);
+    const bool closingCounted = o.closed && (last.x != o.start.x || last.y != o.start.y);
+    // A sub-path too long for one record's 16-bit sizes is left out (counted
+    // with room for a closing node).
+    if (plan.bytes + (closingCounted ? 0 : kNodeSize) > rec::kMaxSize || o.segments.size() + 2 > 0xFFFF) {
       ++p.dropped;
       return;
     }
     slot.kept = true;
-    if (CloseOutline(o)) {
+    bool movedLast = false;
+    if (CloseOutline(o, LocalFrame(plan.bounds), &movedLast)) {
       p.polys.push_back(Flatten(o, p.points));
       p.polys.back().outline = p.slots.size() - 1;
       // Written counter-clockwise, as outer ones stay: only holes are turned later.
       if (p.polys.back().area < 0) Reverse(o);
     }
+    if (movedLast) plan = PlanRecord(one);
     TakeDrawn(o, p.drawn);
-    const std::span<const Outline> one(&o, 1);
-    const RecordPlan plan = PlanRecord(one);
     if (!plan.ok) return;
     slot.offset = p.block.size();
     slot.size = plan.bytes;
@@ -418,14 +478,8 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
     std::snprintf(line, sizeof line, "SVG: %zu path(s) with too many nodes for one shape were left out", tooLong);
     warnings->push_back(line);
   }
-  // The shapes in document order, numbered.
-  std::vector<std::vector<size_t>> number(sink.parts.size());
-  for (size_t k = 0; k < sink.parts.size(); ++k) number[k].assign(sink.parts[k].slots.size(), 0);
   size_t count = 0;
-  for (const SvgRun& run : order) {
-    for (size_t j = run.first; j < run.first + run.count; ++j)
-      if (sink.parts[run.part].slots[j].kept) number[run.part][j] = count++;
-  }
+  for (const RecordSink::Part& p : sink.parts) count += p.slots.size() - p.dropped;
   if (count == 0) {
     if (warnings) warnings->push_back("SVG: the drawing holds no shapes that can be imported");
     return kDesignSvgNoShapes;
@@ -443,22 +497,20 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
     return kDesignSvgTooManyShapes;
   }
 
-  // All parts' polygons in one list for the grid, by shape number.
+  // All parts' polygons in one list for the grid.
   std::vector<size_t> polyStart(sink.parts.size() + 1, 0);
   for (size_t k = 0; k < sink.parts.size(); ++k) polyStart[k + 1] = polyStart[k] + sink.parts[k].polys.size();
-  std::vector<Polygon> polys(polyStart.back());
+  std::vector<const Polygon*> refs(polyStart.back());
   ParallelFor(sink.parts.size(), 1, [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
       RecordSink::Part& p = sink.parts[k];
       for (size_t j = 0; j < p.polys.size(); ++j) {
-        Polygon& poly = polys[polyStart[k] + j];
-        poly = p.polys[j];
-        poly.points = p.points.data() + poly.first;
-        poly.outline = number[k][poly.outline];
+        p.polys[j].points = p.points.data() + p.polys[j].first;
+        refs[polyStart[k] + j] = &p.polys[j];
       }
     }
   });
-  const NestGrid grid(polys);
+  const NestGrid grid(std::move(refs));
 
   DesignHeader header;
   header.PrepareForPlotFile(static_cast<uint16_t>(count), RoundToInt32(std::floor(bounds.minX)),

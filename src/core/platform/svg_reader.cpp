@@ -77,8 +77,14 @@ const rapidxml_ns::xml_attribute<char>* AttributeOf(XmlElement e, std::string_vi
 
 // The element nodes svgpp walks: those in the SVG namespace.
 bool IsSvgElement(XmlElement e) {
-  return e->type() == rapidxml_ns::node_element &&
-         std::string_view(e->namespace_uri(), e->namespace_uri_size()) == kSvgNamespace;
+  if (e->type() != rapidxml_ns::node_element || e->namespace_uri_size() != kSvgNamespace.size()) return false;
+  // Elements share the text of the declaration that gave them their
+  // namespace: one comparison per declaration, not per element.
+  thread_local const char* known = nullptr;
+  if (e->namespace_uri() == known) return true;
+  if (std::string_view(e->namespace_uri(), e->namespace_uri_size()) != kSvgNamespace) return false;
+  known = e->namespace_uri();
+  return true;
 }
 XmlElement NextSvgElement(XmlElement e) {
   while (e && !IsSvgElement(e)) e = e->next_sibling();
@@ -109,7 +115,9 @@ struct Batch {
 
 // What a walk gathers and what went wrong. The walk has one; each range of
 // path jobs gets its own, merged by key afterwards.
-struct ReadState {
+// (Ranges of jobs read into neighbouring states at once: each on cache lines
+// of its own.)
+struct alignas(64) ReadState {
   std::vector<Outline> outlines;
   std::vector<Batch> batches;
   Outline work;  // the sub-path being read from path data
@@ -1044,6 +1052,11 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
     st.rootHeightPx = walk.rootHeightPx;
     st.sink = &sink;
     st.part = begin / grain + 1;
+    size_t dataBytes = 0;
+    for (size_t j = begin; j < end; ++j) {
+      if (const auto* d = AttributeOf(jobs[j].element, "d")) dataBytes += d->value_size();
+    }
+    sink.Expect(st.part, dataBytes);
     for (size_t j = begin; j < end; ++j) {
       const PathJob& job = jobs[j];
       st.nextKey = job.key;

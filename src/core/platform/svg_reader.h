@@ -46,6 +46,9 @@ class SvgOutlineSink {
   virtual ~SvgOutlineSink() = default;
   // Once, before any outline: how many parts there are.
   virtual void Parts(size_t count) = 0;
+  // Before a part's outlines, on its thread: how many bytes of path data it
+  // reads, for reserving room.
+  virtual void Expect(size_t /*part*/, size_t /*pathDataBytes*/) {}
   // Each outline of a part, in document order within the part. Different
   // parts may arrive at the same time on different threads. The outline is
   // the reader's to reuse afterwards; the sink may change or move from it.
