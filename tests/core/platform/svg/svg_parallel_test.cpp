@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,23 @@ TEST(SvgInParts, ALargeBrokenDrawingFailsAsTheWholeParseSays) {
     EXPECT_EQ(one.result, many.result) << c.what;
     EXPECT_EQ(one.warnings, many.warnings) << c.what;
     EXPECT_TRUE(one.records == many.records) << c.what;
+  }
+}
+
+TEST(SvgInParts, DamageAnywhereReadsAlikeOnOneThreadAndOnMany) {
+  // Bytes that move where tags, quotes, comments and sections begin or end.
+  const std::string good = LargeDrawing();
+  const char kBytes[] = {'<', '>', '"', '\'', '/', '!', '-', '?', '[', ']', ' ', 'x'};
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 8; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 3; ++k)
+      bad[random() % bad.size()] = kBytes[random() % sizeof kBytes];
+    const Import one = ImportOn(1, bad);
+    const Import many = ImportOn(0, bad);
+    EXPECT_EQ(one.result, many.result) << "round " << round;
+    EXPECT_EQ(one.warnings, many.warnings) << "round " << round;
+    EXPECT_TRUE(one.records == many.records) << "round " << round;
   }
 }
 
