@@ -238,12 +238,10 @@ void TakeDrawn(const Outline& o, WorldBounds& bounds) {
   }
 }
 
-// What the first visit of a range of outlines gathers.
+// The polygons one range of outlines gave, and their points.
 struct RangeFacts {
   std::vector<WorldPoint> points;
   std::vector<Polygon> polys;
-  WorldBounds drawn;
-  size_t dropped = 0;
 };
 
 // Gives the polygons their points and joins the ranges' lists in outline order.
