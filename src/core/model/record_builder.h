@@ -27,6 +27,13 @@ struct WorldBounds {
     maxX = std::max(maxX, p.x);
     maxY = std::max(maxY, p.y);
   }
+  // Widens to hold another box (an empty one changes nothing).
+  void Take(const WorldBounds& b) {
+    minX = std::min(minX, b.minX);
+    minY = std::min(minY, b.minY);
+    maxX = std::max(maxX, b.maxX);
+    maxY = std::max(maxY, b.maxY);
+  }
 };
 
 struct OutlineSegment {

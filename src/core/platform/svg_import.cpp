@@ -42,7 +42,7 @@ struct Polygon {
   size_t outline = 0;
   const WorldPoint* points = nullptr;
   size_t first = 0, count = 0;  // within the range's block, until `points` is set
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  WorldBounds box;
   double area = 0;  // twice the signed area
   Points Pts() const { return {points, count}; }
 };
@@ -72,7 +72,8 @@ bool Inside(Points p, WorldPoint q) {
 
 bool Contains(const Polygon& outer, const Polygon& inner) {
   const Points outerPoints = outer.Pts(), innerPoints = inner.Pts();
-  if (inner.minX < outer.minX || inner.maxX > outer.maxX || inner.minY < outer.minY || inner.maxY > outer.maxY)
+  const WorldBounds &in = inner.box, &out = outer.box;
+  if (in.minX < out.minX || in.maxX > out.maxX || in.minY < out.minY || in.maxY > out.maxY)
     return false;
   const size_t n = innerPoints.size();
   const WorldPoint samples[3] = {innerPoints[0], innerPoints[n / 3], innerPoints[(2 * n) / 3]};
@@ -167,14 +168,10 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
   if (points.capacity() < need) points.reserve(std::max(need, points.capacity() * 2));
   points.push_back(o.start);
   WorldPoint from = o.start;
-  p.minX = p.maxX = o.start.x;
-  p.minY = p.maxY = o.start.y;
+  p.box.Take(o.start);
   auto put = [&](const WorldPoint& w) {
     points.push_back(w);
-    p.minX = std::min(p.minX, w.x);
-    p.maxX = std::max(p.maxX, w.x);
-    p.minY = std::min(p.minY, w.y);
-    p.maxY = std::max(p.maxY, w.y);
+    p.box.Take(w);
   };
   // The Bernstein weights at t = 1/4, 2/4, 3/4, the same for every curve.
   struct Weights {
@@ -273,28 +270,22 @@ class NestGrid {
       WorldBounds& b = rangeBounds[begin / grain];
       for (size_t k = begin; k < end; ++k) {
         const Polygon& p = *polys_[k];
-        b.minX = std::min(b.minX, p.minX);
-        b.minY = std::min(b.minY, p.minY);
-        b.maxX = std::max(b.maxX, p.maxX);
-        b.maxY = std::max(b.maxY, p.maxY);
+        b.Take(p.box);
       }
     });
     for (const WorldBounds& b : rangeBounds) {
-      minX_ = std::min(minX_, b.minX);
-      minY_ = std::min(minY_, b.minY);
-      maxX_ = std::max(maxX_, b.maxX);
-      maxY_ = std::max(maxY_, b.maxY);
+      bounds_.Take(b);
     }
     side_ = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(m))), 1, 256);
-    cellW_ = std::max((maxX_ - minX_) / static_cast<double>(side_), 1e-9);
-    cellH_ = std::max((maxY_ - minY_) / static_cast<double>(side_), 1e-9);
+    cellW_ = std::max((bounds_.maxX - bounds_.minX) / static_cast<double>(side_), 1e-9);
+    cellH_ = std::max((bounds_.maxY - bounds_.minY) / static_cast<double>(side_), 1e-9);
     // Each polygon's cells once, on all threads; the counting after is plain.
     std::vector<Span> spans(m);
     ParallelFor(m, grain, [&](size_t begin, size_t end) {
       for (size_t k = begin; k < end; ++k) {
         const Polygon& p = *polys_[k];
-        spans[k] = {static_cast<uint16_t>(CellX(p.minX)), static_cast<uint16_t>(CellX(p.maxX)),
-                    static_cast<uint16_t>(CellY(p.minY)), static_cast<uint16_t>(CellY(p.maxY))};
+        spans[k] = {static_cast<uint16_t>(CellX(p.box.minX)), static_cast<uint16_t>(CellX(p.box.maxX)),
+                    static_cast<uint16_t>(CellY(p.box.minY)), static_cast<uint16_t>(CellY(p.box.maxY))};
       }
     });
     cellStart_.assign(side_ * side_ + 1, 0);
@@ -326,8 +317,12 @@ class NestGrid {
 
  private:
   static constexpr size_t kWideCells = 64;
-  size_t CellX(double x) const { return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (x - minX_) / cellW_))); }
-  size_t CellY(double y) const { return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (y - minY_) / cellH_))); }
+  size_t CellX(double x) const {
+    return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (x - bounds_.minX) / cellW_)));
+  }
+  size_t CellY(double y) const {
+    return std::min(side_ - 1, static_cast<size_t>(std::max(0.0, (y - bounds_.minY) / cellH_)));
+  }
   // Cells x0..x1 by y0..y1 of the grid.
   struct Span {
     uint16_t x0, x1, y0, y1;
@@ -341,7 +336,7 @@ class NestGrid {
   }
 
   std::vector<const Polygon*> polys_;
-  double minX_ = std::numeric_limits<double>::infinity(), minY_ = minX_, maxX_ = -minX_, maxY_ = -minX_;
+  WorldBounds bounds_;
   size_t side_ = 1;
   double cellW_ = 1, cellH_ = 1;
   std::vector<uint32_t> cellStart_, cellItems_, wide_;
@@ -466,10 +461,7 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
   WorldBounds bounds;
   for (const RecordSink::Part& p : sink.parts) {
     tooLong += p.dropped;
-    bounds.minX = std::min(bounds.minX, p.drawn.minX);
-    bounds.minY = std::min(bounds.minY, p.drawn.minY);
-    bounds.maxX = std::max(bounds.maxX, p.drawn.maxX);
-    bounds.maxY = std::max(bounds.maxY, p.drawn.maxY);
+    bounds.Take(p.drawn);
   }
   char line[200];
   if (tooLong > 0 && warnings) {
