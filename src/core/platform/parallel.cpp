@@ -16,13 +16,30 @@ namespace {
 constexpr size_t kMaxWorkers = 16;
 thread_local bool inRange = false;
 
-// Marks the thread as inside a range, also when the range throws.
+// Marks the thread as inside a range, also when the range throws, and
+// restores what it was (ranges may run inside ranges).
 struct InRange {
-  InRange() { inRange = true; }
-  ~InRange() { inRange = false; }
+  InRange() : was_(inRange) { inRange = true; }
+  ~InRange() { inRange = was_; }
   InRange(const InRange&) = delete;
   InRange& operator=(const InRange&) = delete;
+
+ private:
+  bool was_;
 };
+
+// An ordered loop on the calling thread alone: each range, then its
+// follow-up. Both count as inside a range, so loops they start run in line
+// (the pool may be held by this loop).
+void RunInLine(size_t n, size_t grain, const std::function<void(size_t, size_t)>& f,
+               const std::function<bool(size_t, size_t)>& then) {
+  const InRange mark;
+  for (size_t begin = 0; begin < n; begin += grain) {
+    const size_t end = std::min(n, begin + grain);
+    f(begin, end);
+    if (!then(begin, end)) return;
+  }
+}
 
 class Pool {
  public:
@@ -62,17 +79,12 @@ class Pool {
     std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[chunks]);
     for (size_t c = 0; c < chunks; ++c) ready[c].store(false);
     if (!Start(n, grain, f, /*callerTakes=*/false, ready.get())) {
-      // No helper to be had: each range, then its follow-up.
-      std::unique_lock lock(mutex_);
-      Finish(lock);
-      for (size_t c = 0; c < chunks; ++c) {
-        const size_t begin = c * grain, end = std::min(n, begin + grain);
-        {
-          const InRange mark;
-          f(begin, end);
-        }
-        if (!then(begin, end)) return;
+      // No helper to be had.
+      {
+        std::unique_lock lock(mutex_);
+        Finish(lock);
       }
+      RunInLine(n, grain, f, then);
       return;
     }
     std::exception_ptr thenFailure;
@@ -239,14 +251,7 @@ void ParallelForOrdered(size_t n, size_t grain, const std::function<void(size_t,
                         const std::function<bool(size_t, size_t)>& then) {
   if (n == 0) return;
   grain = std::max<size_t>(grain, 1);
-  if (inRange) {
-    for (size_t begin = 0; begin < n; begin += grain) {
-      const size_t end = std::min(n, begin + grain);
-      f(begin, end);
-      if (!then(begin, end)) return;
-    }
-    return;
-  }
+  if (inRange) return RunInLine(n, grain, f, then);
   ThePool().RunOrdered(n, grain, f, then);
 }
 

@@ -100,18 +100,6 @@ void Reverse(Outline& o) {
 // that "ends where it starts" is decided as the record will read it.
 struct LocalFrame {
   double offX = 0, offY = 0, sx = 1, sy = 1;
-  explicit LocalFrame(const Outline& o) {
-    WorldBounds b;
-    b.Take(o.start);
-    for (const OutlineSegment& s : o.segments) {
-      b.Take(s.end);
-      if (s.curve) {
-        b.Take(s.c1);
-        b.Take(s.c2);
-      }
-    }
-    *this = LocalFrame(b);
-  }
   // From the box of every point and control point, as a record plan has it.
   explicit LocalFrame(const WorldBounds& b) {
     offX = std::floor(b.minX);
@@ -358,7 +346,8 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines) {
   ParallelFor(n, grain, [&](size_t begin, size_t end) {
     RangeFacts& r = ranges[begin / grain];
     for (size_t i = begin; i < end; ++i) {
-      if (!CloseOutline(outlines[i], LocalFrame(outlines[i]))) continue;
+      const LocalFrame frame(PlanRecord(std::span<const Outline>(&outlines[i], 1)).bounds);
+      if (!CloseOutline(outlines[i], frame)) continue;
       r.polys.push_back(Flatten(outlines[i], r.points));
       r.polys.back().outline = i;
     }

@@ -82,6 +82,22 @@ TEST(ParallelForOrdered, FollowUpsComeInOrderEachAfterItsRange) {
   }
 }
 
+TEST(ParallelForOrdered, ALoopInsideAFollowUpRunsInLine) {
+  // The follow-ups run while the loop holds the pool: a loop started there
+  // must not wait for it, on one thread or many.
+  for (const size_t threads : {size_t{0}, size_t{1}}) {
+    const Threads limit(threads);
+    std::atomic<size_t> inner{0};
+    ParallelForOrdered(
+        20, 1, [](size_t, size_t) {},
+        [&](size_t, size_t) {
+          ParallelFor(100, 10, [&](size_t begin, size_t end) { inner += end - begin; });
+          return true;
+        });
+    EXPECT_EQ(inner, 20u * 100u) << threads << " threads";
+  }
+}
+
 TEST(ParallelForOrdered, FalseStopsTheFollowUpsAndAnExceptionReachesTheCaller) {
   for (const size_t threads : {size_t{0}, size_t{1}}) {
     const Threads limit(threads);
