@@ -822,13 +822,26 @@ struct RootScan {
   std::string_view rootName;
   std::vector<size_t> cuts;  // in the root's content, between two of its children
   size_t textElements = 0;   // a text inside another counts once
+  size_t deepest = 0;        // the deepest nesting of elements
 };
 
-RootScan ScanRoot(std::string_view t) {
-  RootScan scan;
-  const size_t n = t.size();
-  size_t i = 0, depth = 0, openText = 0;
+// Where a scan stands between two constructs. `i` is the next '<'.
+struct ScanCursor {
+  size_t i = 0;
+  size_t depth = 0;
+  size_t openText = 0;
   bool rootSeen = false;
+  // The least depth an element ended at (an end tag, a self-closing tag):
+  // within the root, its children end at depth 1, and `cuts` holds the ends
+  // at this depth.
+  size_t lowest = std::string_view::npos;
+};
+
+// Scans the constructs that begin before `limit`; false for anything it
+// does not follow.
+bool ScanSpan(std::string_view t, ScanCursor& c, size_t limit, RootScan& scan) {
+  const size_t n = t.size();
+  size_t& i = c.i;
   auto skipPast = [&](std::string_view end, size_t from) {
     const size_t at = t.find(end, from);
     if (at == std::string_view::npos) return false;
@@ -839,32 +852,44 @@ RootScan ScanRoot(std::string_view t) {
     const size_t colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
   };
-  auto isNameEnd = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; };
-  while ((i = t.find('<', i)) != std::string_view::npos) {
+  auto isNameEnd = [](char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '/' || ch == '>';
+  };
+  auto ended = [&](size_t at) {
+    if (c.depth < c.lowest) {
+      c.lowest = c.depth;
+      scan.cuts.clear();
+    }
+    if (c.depth == c.lowest) scan.cuts.push_back(at);
+  };
+  for (;;) {
+    i = t.find('<', i);
+    if (i == std::string_view::npos || i >= limit) return true;
     const std::string_view rest = t.substr(i);
     if (rest.starts_with("<!--")) {
-      if (!skipPast("-->", i + 4)) return scan;
+      if (!skipPast("-->", i + 4)) return false;
     } else if (rest.starts_with("<![CDATA[")) {
-      if (depth == 0 || !skipPast("]]>", i + 9)) return scan;
+      if (c.depth == 0 || !skipPast("]]>", i + 9)) return false;
     } else if (rest.starts_with("<?")) {
-      if (!skipPast("?>", i + 2)) return scan;
+      if (!skipPast("?>", i + 2)) return false;
     } else if (rest.starts_with("<!")) {
       const size_t close = t.find('>', i);
-      if (depth > 0 || close == std::string_view::npos || t.substr(i, close - i).find('[') != std::string_view::npos)
-        return scan;
+      if (c.depth > 0 || close == std::string_view::npos ||
+          t.substr(i, close - i).find('[') != std::string_view::npos)
+        return false;
       i = close + 1;
     } else if (rest.starts_with("</")) {
       size_t k = i + 2;
       while (k < n && !isNameEnd(t[k])) ++k;
       const std::string_view name = t.substr(i + 2, k - i - 2);
       const size_t close = t.find('>', k);
-      if (depth == 0 || close == std::string_view::npos) return scan;
-      if (localName(name) == "text" && openText > 0) --openText;
-      if (--depth == 0) {
-        if (name != scan.rootName) return scan;
+      if (c.depth == 0 || close == std::string_view::npos) return false;
+      if (localName(name) == "text" && c.openText > 0) --c.openText;
+      if (--c.depth == 0) {
+        if (name != scan.rootName) return false;
         scan.closeBegin = i;
-      } else if (depth == 1) {
-        scan.cuts.push_back(close + 1);
+      } else {
+        ended(close + 1);
       }
       i = close + 1;
     } else {
@@ -872,28 +897,96 @@ RootScan ScanRoot(std::string_view t) {
       while (k < n && !isNameEnd(t[k])) ++k;
       const std::string_view name = t.substr(i + 1, k - i - 1);
       k = TagEnd(t, k);
-      if (k == std::string_view::npos || name.empty()) return scan;
+      if (k == std::string_view::npos || name.empty()) return false;
       const bool selfClosing = t[k - 1] == '/';
-      if (depth == 0) {
-        if (rootSeen || selfClosing) return scan;  // a second root, or none to split
-        rootSeen = true;
+      if (c.depth == 0) {
+        if (c.rootSeen || selfClosing) return false;  // a second root, or none to split
+        c.rootSeen = true;
         scan.openBegin = i;
         scan.openEnd = k + 1;
         scan.rootName = name;
       }
       if (localName(name) == "text") {
-        if (openText == 0) ++scan.textElements;
-        if (!selfClosing) ++openText;
+        if (c.openText == 0) ++scan.textElements;
+        if (!selfClosing) ++c.openText;
       }
       if (!selfClosing) {
-        ++depth;
-      } else if (depth == 1) {
-        scan.cuts.push_back(k + 1);
+        scan.deepest = std::max(scan.deepest, ++c.depth);
+      } else {
+        ended(k + 1);
       }
       i = k + 1;
     }
   }
-  scan.ok = rootSeen && depth == 0 && scan.closeBegin >= scan.openEnd;
+}
+
+RootScan ScanRoot(std::string_view t) {
+  RootScan scan;
+  ScanCursor c;
+  if (!ScanSpan(t, c, std::string_view::npos, scan)) return scan;
+  scan.ok = c.rootSeen && c.depth == 0 && scan.closeBegin >= scan.openEnd;
+  return scan;
+}
+
+// The same scan in pieces on the pool's threads. Each piece after the first
+// starts at its first '<' as if that began a construct inside the root, at a
+// depth far above any real one. Joined in order, a piece stands when the
+// scan before it ends on that very '<', outside any text element, and it
+// does not close the root; otherwise it is scanned again from where the
+// scan before it ended.
+RootScan ScanRootInParts(std::string_view t) {
+  const size_t pieces = std::min<size_t>(WorkerCount() * 2, t.size() / (64u << 10));
+  if (pieces < 2) return ScanRoot(t);
+  constexpr size_t kHigh = size_t{1} << 40;
+  struct Piece {
+    size_t start = 0, limit = 0;
+    ScanCursor cursor;
+    RootScan scan;
+    bool ok = false;
+  };
+  std::vector<Piece> ps(pieces);
+  for (size_t k = 0; k < pieces; ++k) {
+    ps[k].start = k == 0 ? 0 : t.find('<', t.size() / pieces * k);
+    if (ps[k].start == std::string_view::npos) ps[k].start = t.size();
+  }
+  for (size_t k = 0; k < pieces; ++k) ps[k].limit = k + 1 < pieces ? ps[k + 1].start : std::string_view::npos;
+  ParallelFor(pieces, 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      Piece& p = ps[k];
+      p.cursor.i = p.start;
+      if (k > 0) {
+        p.cursor.depth = kHigh;
+        p.cursor.rootSeen = true;
+      }
+      p.ok = ScanSpan(t, p.cursor, p.limit, p.scan);
+    }
+  });
+  RootScan scan = std::move(ps[0].scan);
+  if (!ps[0].ok) return scan;
+  ScanCursor c = ps[0].cursor;
+  for (size_t k = 1; k < pieces; ++k) {
+    Piece& p = ps[k];
+    const size_t base = c.depth;
+    const bool stands = p.ok && c.i == p.start && c.openText == 0 && base > 0 &&
+                        (p.cursor.lowest == std::string_view::npos || p.cursor.lowest + base > kHigh);
+    if (!stands) {
+      if (!ScanSpan(t, c, p.limit, scan)) return scan;
+      continue;
+    }
+    // The piece's depths are above `kHigh` by the depth it started at.
+    auto real = [&](size_t d) { return d - kHigh + base; };
+    if (p.cursor.lowest != std::string_view::npos && real(p.cursor.lowest) <= c.lowest) {
+      if (real(p.cursor.lowest) < c.lowest) scan.cuts.clear();
+      c.lowest = real(p.cursor.lowest);
+      scan.cuts.insert(scan.cuts.end(), p.scan.cuts.begin(), p.scan.cuts.end());
+    }
+    scan.textElements += p.scan.textElements;
+    if (p.scan.deepest > kHigh) scan.deepest = std::max(scan.deepest, real(p.scan.deepest));
+    c.depth = real(p.cursor.depth);
+    c.openText = p.cursor.openText;
+    c.i = p.cursor.i;
+  }
+  scan.ok = c.rootSeen && c.depth == 0 && scan.closeBegin >= scan.openEnd;
   return scan;
 }
 
@@ -1097,17 +1190,14 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
                  std::vector<std::string>* warnings) {
   order.clear();
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  // The rough depth guards the parser's recursion; the exact scan, for a
-  // large drawing, finds where its parse may be split. Both only read.
-  int depth = 0;
-  RootScan scan;
-  ParallelFor(2, 1, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) {
-      if (k == 0) depth = MaxElementDepth(input);
-      if (k == 1 && input.size() >= kSplitBytes && WorkerCount() > 1) scan = ScanRoot(input);
-    }
-  });
-  if (depth > kSvgMaxDepth)
+  // The exact scan, for a large drawing, finds where its parse may be split
+  // and how deep it nests; else the rough depth guards the parser's
+  // recursion. Both only read.
+  const bool split = input.size() >= kSplitBytes && WorkerCount() > 1;
+  RootScan scan = split ? ScanRootInParts(input) : RootScan();
+  const bool tooDeep =
+      scan.ok ? scan.deepest > static_cast<size_t>(kSvgMaxDepth) : MaxElementDepth(input) > kSvgMaxDepth;
+  if (tooDeep)
     return Fail(warnings, kDesignSvgTooComplex, "SVG: elements are nested more than 256 deep");
 
   // A drawing written without its namespace gets it, since svgpp only looks
@@ -1117,7 +1207,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   ParsedXml xml;
   std::optional<size_t> textElements;
   for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) scan = text.size() >= kSplitBytes && WorkerCount() > 1 ? ScanRoot(text) : RootScan();
+    if (pass == 1) scan = split ? ScanRootInParts(text) : RootScan();
     if (scan.ok && ParseSplit(text, scan, xml)) {
       textElements = scan.textElements;
     } else {
