@@ -1262,7 +1262,13 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   } catch (const std::bad_alloc&) {
     return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
   }
-
+  // The tree is read: its blocks go back on all threads.
+  ParallelFor(xml.docs.size(), 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      xml.docs[k].reset();
+      std::vector<char>().swap(xml.buffers[k]);
+    }
+  });
   // The failure earliest in the drawing stands; too much geometry in all
   // stands whichever range noticed it.
   int failure = st.failure;
@@ -1281,22 +1287,27 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     failure = kDesignSvgTooComplex;
     failureText = "SVG: the drawing has more geometry than can be imported";
   }
-
   Note(warnings, *textElements, "text element(s) skipped: convert text to paths to import it");
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);
 
-  // Every element's outlines in document order: keys are unique and below
-  // the walk's next one.
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<SvgRun> byKey(st.nextKey, SvgRun{kNone, 0, 0});
-  for (const Batch& b : st.batches) byKey[b.key] = {0, b.first, b.count};
-  for (size_t r = 0; r < parts.size(); ++r)
-    for (const Batch& b : parts[r].batches) byKey[b.key] = {r + 1, b.first, b.count};
-  for (const SvgRun& run : byKey)
-    if (run.part != kNone) order.push_back(run);
+  // Every element's outlines in document order. The ranges' runs follow
+  // each other in key order (each range holds jobs in the walk's order, the
+  // ranges one after another); the walk's own runs go between them.
+  size_t runs = st.batches.size();
+  for (const ReadState& p : parts) runs += p.batches.size();
+  order.reserve(runs);
+  size_t w = 0;
+  for (size_t r = 0; r < parts.size(); ++r) {
+    for (const Batch& b : parts[r].batches) {
+      for (; w < st.batches.size() && st.batches[w].key < b.key; ++w)
+        order.push_back({0, st.batches[w].first, st.batches[w].count});
+      order.push_back({r + 1, b.first, b.count});
+    }
+  }
+  for (; w < st.batches.size(); ++w) order.push_back({0, st.batches[w].first, st.batches[w].count});
   return kDesignOk;
 }
 
