@@ -113,6 +113,14 @@ struct Batch {
   size_t key, first, count;
 };
 
+// A drawing parsed in slices keys what lies under the root's child at
+// `place` (among its element children) from here on: the slices can then
+// key the root's <path> children without knowing what comes before them.
+constexpr unsigned kChildKeyBits = 32;
+constexpr size_t RootChildKey(size_t place) { return (place + 1) << kChildKeyBits; }
+
+struct ParsedXml;
+
 // What a walk gathers and what went wrong. The walk has one; each range of
 // path jobs gets its own, merged by key afterwards.
 // (Ranges of jobs read into neighbouring states at once: each on cache lines
@@ -138,6 +146,12 @@ struct alignas(64) ReadState {
   size_t nextKey = 0;  // document order of what comes next
   size_t segments = 0;
   size_t useExpansions = 0;
+  // Parsed in slices: the root's frame once its content begins (unless it
+  // is not drawn), the children of the root in the tree that the walk is
+  // through, and the listed root <path>s and tree for ids.
+  size_t rootFrame = kNoFrame;
+  size_t rootChildrenDone = 0;
+  const ParsedXml* xml = nullptr;
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
@@ -149,7 +163,15 @@ struct alignas(64) ReadState {
     failureText = std::move(text);
     failureKey = nextKey;
   }
-  void AddJob(XmlElement element, size_t frame) { jobs.push_back({element, frame, nextKey++}); }
+  void AddJob(XmlElement element, size_t frame) {
+    jobs.push_back({element, frame, nextKey});
+    NextKey();
+  }
+  // One root child's keys must stay below the next one's.
+  void NextKey() {
+    if ((++nextKey & ((size_t{1} << kChildKeyBits) - 1)) == 0)
+      Fail(kDesignSvgTooComplex, "SVG: the drawing has more elements than can be imported");
+  }
   void Emit(Outline& o) {
     if (sink) {
       sink->Take(part, o);
@@ -202,14 +224,29 @@ class BaseContext {
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void SetMatrix(const Matrix& m) { ctm_ = m; }
   void SetContainer(XmlElement element) { container_ = element; }
+  // The root of a drawing parsed in slices: the keys of its children in the
+  // tree (those in the SVG namespace, as the walk visits them).
+  void SetRootKeys(const std::vector<size_t>* keys) { rootKeys_ = keys; }
 
   // Called by the walk once the attributes are read (the transform is final)
   // and after each child element, processed or not, in the order svgpp
   // visits them: the cursor follows, and a <path> child becomes a job.
   void EnterContent() {
     if (container_) cursor_ = NextSvgElement(container_->first_node());
+    if (rootKeys_) {
+      ReadState& st = State();
+      if (!disabled_) {
+        frame_ = st.rootFrame = st.frames.size();
+        st.frames.push_back(ctm_);
+      }
+      if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
+    }
   }
   void NextChild() {
+    if (rootKeys_) {
+      ReadState& st = State();
+      if (++st.rootChildrenDone < rootKeys_->size()) st.nextKey = (*rootKeys_)[st.rootChildrenDone];
+    }
     if (!cursor_) return;
     if (!disabled_ && IsPathElement(cursor_)) {
       ReadState& st = State();
@@ -315,6 +352,7 @@ class BaseContext {
   XmlElement container_ = nullptr;
   XmlElement cursor_ = nullptr;
   size_t frame_ = kNoFrame;
+  const std::vector<size_t>* rootKeys_ = nullptr;
 };
 
 // One sub-path as the path events gave it, in user units.
@@ -420,7 +458,7 @@ class ShapeContext : public BaseContext {
       st.outlines.push_back(std::move(o));
     }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
-    ++st.nextKey;
+    st.NextKey();
   }
 
   std::vector<RawPath> paths_;
@@ -680,14 +718,18 @@ using Traversal = svgpp::document_traversal<
     svgpp::viewport_policy<svgpp::policy::viewport::as_transform>,
     svgpp::error_policy<ErrorPolicy>>;  // basic shapes become paths by default
 
-// Every element with an id, for <use>.
+// Every element with an id, for <use> (the first of an id counts).
+void CollectIds(XmlElement e, ReadState& st);
+void NoteId(XmlElement c, ReadState& st) {
+  if (const auto* id = AttributeOf(c, "id")) st.ids.emplace(std::string_view(id->value(), id->value_size()), c);
+  CollectIds(c, st);
+}
 void CollectIds(XmlElement e, ReadState& st) {
   for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
-    if (c->type() != rapidxml_ns::node_element) continue;
-    if (const auto* id = AttributeOf(c, "id")) st.ids.emplace(std::string_view(id->value(), id->value_size()), c);
-    CollectIds(c, st);
+    if (c->type() == rapidxml_ns::node_element) NoteId(c, st);
   }
 }
+void CollectAllIds(ReadState& st);
 
 void UseContext::on_exit_element() {
   ReadState& st = State();
@@ -699,7 +741,7 @@ void UseContext::on_exit_element() {
     return;
   }
   if (!st.idsReady) {
-    CollectIds(st.root, st);
+    CollectAllIds(st);
     st.idsReady = true;
   }
   const auto found = st.ids.find(ref.substr(1));
@@ -993,11 +1035,40 @@ RootScan ScanRootInParts(std::string_view t) {
 using XmlDocument = rapidxml_ns::xml_document<char>;
 
 // A parsed document: the documents and buffers its nodes live in.
+// A child of the root by its place among the root's element children.
+struct RootChild {
+  XmlElement element;
+  size_t place;
+};
+
 struct ParsedXml {
   std::vector<std::unique_ptr<XmlDocument>> docs;
   std::vector<std::vector<char>> buffers;
   XmlElement root = nullptr;
+  // Parsed in slices, the root's <path> children stay out of the tree: they
+  // are listed per slice (places from the slice's `base`) to be read
+  // straight away. The other children are in the tree, also listed.
+  bool split = false;
+  std::vector<std::vector<RootChild>> rootPaths;
+  std::vector<size_t> base;
+  std::vector<RootChild> kept;
+  std::vector<size_t> keptKeys;  // of those in the SVG namespace, as the walk visits them
 };
+
+void CollectAllIds(ReadState& st) {
+  const ParsedXml* xml = st.xml;
+  if (!xml || !xml->split) return CollectIds(st.root, st);
+  // The root's children in document order: the tree's and the listed ones.
+  size_t k = 0;
+  for (size_t slice = 0; slice < xml->rootPaths.size(); ++slice) {
+    for (const RootChild& p : xml->rootPaths[slice]) {
+      const size_t place = xml->base[slice] + p.place;
+      for (; k < xml->kept.size() && xml->kept[k].place < place; ++k) NoteId(xml->kept[k].element, st);
+      NoteId(p.element, st);
+    }
+  }
+  for (; k < xml->kept.size(); ++k) NoteId(xml->kept[k].element, st);
+}
 
 constexpr int kParseFlags = rapidxml_ns::parse_validate_closing_tags;
 // Below this a document is parsed in one piece: the split would not pay.
@@ -1032,9 +1103,11 @@ bool ParseWhole(std::string_view text, ParsedXml& out, std::string& error) {
 
 // A large document is parsed in slices of its root's children on the pool's
 // threads, each slice inside a copy of the root's tags so that namespaces
-// resolve as in the whole; the children are then moved under the root of the
-// document without them. The tree is the one a whole parse gives. Any fault
-// and the whole is parsed instead, for the parser's own message.
+// resolve as in the whole. Each slice lists its <path> children (the most
+// of a large drawing: they need not pass through the walk nor the tree);
+// its other elements are moved under the root of the document without them,
+// in order. Any fault and the whole is parsed instead, for the parser's own
+// message.
 bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
   if (WorkerCount() < 2) return false;
   const size_t parts = std::min<size_t>(WorkerCount() * 2, (scan.closeBegin - scan.openEnd) / kLeastSlice);
@@ -1058,6 +1131,10 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
   out.buffers.resize(slices + 1);
   out.docs.resize(slices + 1);
   std::vector<uint8_t> failed(slices + 1, 0);
+  std::vector<std::vector<XmlNode*>> keptNodes(slices + 1);
+  std::vector<std::vector<size_t>> keptPlaces(slices + 1);
+  std::vector<size_t> counts(slices + 1, 0);
+  out.rootPaths.resize(slices);
   ParallelFor(slices + 1, 1, [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
       std::vector<char>& b = out.buffers[k];
@@ -1078,23 +1155,49 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
         out.docs[k]->parse<kParseFlags>(b.data());
       } catch (const rapidxml_ns::parse_error&) {
         failed[k] = 1;
+        continue;
       }
+      if (k == 0) continue;
+      // While the slice is at hand: its <path>s are listed, the other
+      // elements taken out to join the root (text between them is not read).
+      XmlNode* sliceRoot = out.docs[k]->first_node();
+      while (sliceRoot && sliceRoot->type() != rapidxml_ns::node_element) sliceRoot = sliceRoot->next_sibling();
+      if (!sliceRoot) {
+        failed[k] = 1;
+        continue;
+      }
+      size_t place = 0;
+      for (XmlNode* c = sliceRoot->first_node(); c; c = c->next_sibling()) {
+        if (c->type() != rapidxml_ns::node_element) continue;
+        if (IsPathElement(c)) {
+          out.rootPaths[k - 1].push_back({c, place});
+        } else {
+          keptNodes[k].push_back(c);
+          keptPlaces[k].push_back(place);
+        }
+        ++place;
+      }
+      counts[k] = place;
+      for (XmlNode* c : keptNodes[k]) sliceRoot->remove_node(c);
     }
   });
   if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return false;
   XmlNode* root = out.docs[0]->first_node();
   while (root && root->type() != rapidxml_ns::node_element) root = root->next_sibling();
   if (!root || root->first_node()) return false;
-  std::vector<XmlNode*> children;
+  out.base.assign(slices, 0);
+  size_t base = 0;
   for (size_t k = 1; k <= slices; ++k) {
-    XmlNode* sliceRoot = out.docs[k]->first_node();
-    while (sliceRoot && sliceRoot->type() != rapidxml_ns::node_element) sliceRoot = sliceRoot->next_sibling();
-    if (!sliceRoot) return false;
-    children.clear();
-    for (XmlNode* c = sliceRoot->first_node(); c; c = c->next_sibling()) children.push_back(c);
-    sliceRoot->remove_all_nodes();
-    for (XmlNode* c : children) root->append_node(c);
+    out.base[k - 1] = base;
+    for (size_t j = 0; j < keptNodes[k].size(); ++j) {
+      XmlNode* c = keptNodes[k][j];
+      root->append_node(c);
+      out.kept.push_back({c, base + keptPlaces[k][j]});
+      if (IsSvgElement(c)) out.keptKeys.push_back(RootChildKey(base + keptPlaces[k][j]));
+    }
+    base += counts[k];
   }
+  out.split = true;
   out.root = root;
   return true;
 }
@@ -1127,6 +1230,29 @@ void Note(std::vector<std::string>* warnings, size_t count, const char* what) {
 int Fail(std::vector<std::string>* warnings, int code, std::string text) {
   if (warnings) warnings->push_back(std::move(text));
   return code;
+}
+
+// The root's listed <path> children join the walk's jobs in key order, as
+// far as the walk went through the root's content.
+void JoinRootPaths(const ParsedXml& xml, ReadState& st) {
+  if (st.rootFrame == kNoFrame) return;
+  const size_t end =
+      st.rootChildrenDone < xml.keptKeys.size() ? xml.keptKeys[st.rootChildrenDone] : static_cast<size_t>(-1);
+  size_t count = st.jobs.size();
+  for (const std::vector<RootChild>& paths : xml.rootPaths) count += paths.size();
+  std::vector<PathJob> jobs;
+  jobs.reserve(count);
+  size_t w = 0;
+  for (size_t slice = 0; slice < xml.rootPaths.size(); ++slice) {
+    for (const RootChild& p : xml.rootPaths[slice]) {
+      const size_t key = RootChildKey(xml.base[slice] + p.place);
+      if (key >= end) break;
+      for (; w < st.jobs.size() && st.jobs[w].key < key; ++w) jobs.push_back(st.jobs[w]);
+      jobs.push_back({p.element, st.rootFrame, key});
+    }
+  }
+  jobs.insert(jobs.end(), st.jobs.begin() + static_cast<std::ptrdiff_t>(w), st.jobs.end());
+  st.jobs = std::move(jobs);
 }
 
 // Reads the noted paths, in ranges over the pool's threads, each range into
@@ -1234,8 +1360,10 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   ReadState st;
   st.root = root;
   if (!textElements) textElements = CountText(root, false);
+  st.xml = &xml;
   BaseContext context(st);
   context.SetContainer(root);
+  if (xml.split) context.SetRootKeys(&xml.keptKeys);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
   const auto viewBox = RootViewBox(root);
@@ -1251,6 +1379,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
+  if (xml.split) JoinRootPaths(xml, st);
   // Paths after a failure of the walk would not be read by a serial walk either.
   if (st.failure != kDesignOk)
     std::erase_if(st.jobs, [&](const PathJob& j) { return j.key >= st.failureKey; });

@@ -4,6 +4,7 @@
 // many, and the same records as building them one by one from the outlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,13 +29,17 @@ std::span<const uint8_t> AsBytes(const std::string& s) {
 // More than a megabyte with something of every kind between the root's
 // children: comments holding tags, CDATA, processing instructions, a quoted
 // '>', groups with transforms, references to a path and to a group, basic
-// shapes (read by the walk itself) between paths, and text in text.
+// shapes (read by the walk itself) between paths, and text in text. Paths
+// straight under the root have ids that references find before and after
+// them, and two of the ids are also given to groups, one before its path
+// and one after it (the first in the drawing counts).
 std::string LargeDrawing(bool withNamespace = true) {
   std::string s = "<?xml version=\"1.0\"?>\n<!-- made for the test -->\n<svg ";
   if (withNamespace) s += "xmlns=\"http://www.w3.org/2000/svg\" ";
   s += "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400mm\" height=\"300mm\" viewBox=\"0 0 400 300\">\n"
        "<defs><path id=\"leaf\" d=\"M0,0 C1,-1 2,-1 3,0 C2,1 1,1 0,0 Z\"/>"
-       "<g id=\"pair\"><rect width=\"2\" height=\"1\"/><path d=\"M3,0 h1 v1 h-1 z\"/></g></defs>\n";
+       "<g id=\"pair\"><rect width=\"2\" height=\"1\"/><path d=\"M3,0 h1 v1 h-1 z\"/></g>"
+       "<g id=\"p9\"><circle r=\"5\"/></g></defs>\n";
   char line[600];
   for (int i = 0; i < 14000; ++i) {
     const double x = (i % 100) * 4.0, y = (i / 100) * 4.0;
@@ -51,12 +56,14 @@ std::string LargeDrawing(bool withNamespace = true) {
         break;
       case 2:
         std::snprintf(line, sizeof line,
-                      "<!-- <path d=\"M0 0 h 9\"/> is not drawn -->\n<path data-note=\"a > b\" "
+                      "<!-- <path d=\"M0 0 h 9\"/> is not drawn -->\n<path id=\"p%d\" data-note=\"a > b\" "
                       "d=\"M%.1f,%.1f a1.5,1 0 1 0 3,0 a1.5,1 0 1 0 -3,0 z\"/>\n",
-                      x, y + 1);
+                      i, x, y + 1);
         break;
       case 3:
-        std::snprintf(line, sizeof line, "<use xlink:href=\"#leaf\" x=\"%.1f\" y=\"%.1f\"/>\n", x, y);
+        // A path further on, or (every other time) one before.
+        std::snprintf(line, sizeof line, "<use xlink:href=\"#leaf\" x=\"%.1f\" y=\"%.1f\"/><use xlink:href=\"#p%d\" x=\"1\"/>\n",
+                      x, y, i % 2 == 0 ? i + 6 : std::max(2, i - 1));
         break;
       case 4:
         std::snprintf(line, sizeof line, "<use xlink:href=\"#pair\" x=\"%.1f\" y=\"%.1f\"/>\n", x, y);
@@ -72,7 +79,7 @@ std::string LargeDrawing(bool withNamespace = true) {
     }
     s += line;
   }
-  s += "</svg>\n<!-- end -->\n";
+  s += "<defs><g id=\"p16\"><rect width=\"1\" height=\"1\"/></g></defs>\n</svg>\n<!-- end -->\n";
   return s;
 }
 
@@ -138,6 +145,19 @@ TEST(SvgInParts, ADrawingWithoutItsNamespaceReadsTheSameInParts) {
   const Import bare = ImportOn(0, LargeDrawing(false));
   EXPECT_EQ(bare.result, kDesignOk) << ::testing::PrintToString(bare.warnings);
   EXPECT_TRUE(bare.records == plain.records);
+}
+
+TEST(SvgInParts, ALargeDrawingThatIsNotDrawnGivesNothingInParts) {
+  // A root of no width is not drawn: neither are the paths read in parts.
+  std::string text = LargeDrawing();
+  const size_t at = text.find("width=\"400mm\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 14, "width=\"0mm\"");
+  const Import one = ImportOn(1, text);
+  const Import many = ImportOn(0, text);
+  EXPECT_EQ(one.result, kDesignSvgNoShapes);
+  EXPECT_EQ(many.result, one.result);
+  EXPECT_EQ(many.warnings, one.warnings);
 }
 
 TEST(SvgInParts, ALargeBrokenDrawingFailsAsTheWholeParseSays) {
