@@ -4,18 +4,19 @@
 
 namespace orv {
 
-ObjectHandle HandleHeap::Alloc(size_t size) {
+template <class Fill>
+ObjectHandle HandleHeap::Take(size_t size, Fill&& fill) {
   if (size > blockLimit_ || liveCount_ >= limit_) return 0;
   ObjectHandle h = 0;
   try {
     if (!freeHandles_.empty()) {
       h = freeHandles_.back();
-      blocks_[h].bytes.assign(size, 0);
+      fill(blocks_[h].bytes);
       freeHandles_.pop_back();
     } else {
       if (blocks_.size() > kMaxHandles) return 0;
       Block b;
-      b.bytes.assign(size, 0);
+      fill(b.bytes);
       blocks_.push_back(std::move(b));
       h = static_cast<ObjectHandle>(blocks_.size() - 1);
     }
@@ -25,6 +26,14 @@ ObjectHandle HandleHeap::Alloc(size_t size) {
   blocks_[h].live = true;
   ++liveCount_;
   return h;
+}
+
+ObjectHandle HandleHeap::Alloc(size_t size) {
+  return Take(size, [&](std::vector<uint8_t>& bytes) { bytes.assign(size, 0); });
+}
+
+ObjectHandle HandleHeap::AllocCopy(std::span<const uint8_t> bytes) {
+  return Take(bytes.size(), [&](std::vector<uint8_t>& to) { to.assign(bytes.begin(), bytes.end()); });
 }
 
 bool HandleHeap::Resize(ObjectHandle h, size_t size) {

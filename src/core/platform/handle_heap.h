@@ -27,6 +27,9 @@ class HandleHeap {
 
   // A zero-filled block of `size` bytes, or 0 when no handle or memory is left.
   ObjectHandle Alloc(size_t size);
+  // A block holding a copy of `bytes` (filled once, not zeroed first), or 0
+  // as for Alloc.
+  ObjectHandle AllocCopy(std::span<const uint8_t> bytes);
   // Changes the size keeping the contents (new bytes are zero). False, with the
   // block unchanged, when the handle is not live or memory is short.
   bool Resize(ObjectHandle h, size_t size);
@@ -56,6 +59,10 @@ class HandleHeap {
     bool live = false;
     std::vector<uint8_t> bytes;
   };
+  // A handle for a block of `size` bytes that `fill` sets.
+  template <class Fill>
+  ObjectHandle Take(size_t size, Fill&& fill);
+
   std::vector<Block> blocks_{1};  // index 0 is never handed out
   std::vector<ObjectHandle> freeHandles_;
   size_t liveCount_ = 0;

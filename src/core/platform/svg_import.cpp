@@ -532,12 +532,12 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
           for (size_t j = run.first; j < run.first + run.count; ++j) {
             const RecordSlot& slot = p.slots[j];
             if (!slot.kept) continue;
-            const ObjectHandle r = slot.written ? heap.Alloc(slot.size) : 0;
+            const ObjectHandle r =
+                slot.written ? heap.AllocCopy(std::span(p.block.data() + slot.offset, slot.size)) : 0;
             if (!r) {
               result = kDesignNoMemory;
               return false;
             }
-            std::copy(p.block.data() + slot.offset, p.block.data() + slot.offset + slot.size, heap.Data(r));
             if (!cb(r)) {
               result = kDesignStopped;
               return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -21,6 +22,25 @@ TEST(HandleHeap, BlocksAreZeroFilledAndHandlesNonzeroAndUnique) {
   const ObjectHandle again = heap.Alloc(8);
   ASSERT_NE(again, 0);
   for (uint8_t b : heap.Bytes(again)) EXPECT_EQ(b, 0);
+}
+
+TEST(HandleHeap, ACopiedBlockHoldsExactlyItsBytesAndKeepsTheLimits) {
+  HandleHeap heap;
+  const ObjectHandle dirty = heap.Alloc(16);
+  for (uint8_t& b : heap.Bytes(dirty)) b = 0xEE;
+  heap.Free(dirty);  // the copy may reuse this handle: nothing of it may show
+  const std::vector<uint8_t> bytes = {1, 2, 3, 0, 5};
+  const ObjectHandle h = heap.AllocCopy(bytes);
+  ASSERT_NE(h, 0);
+  const auto got = heap.Bytes(h);
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), bytes);
+
+  heap.SetBlockSizeLimit(4);
+  EXPECT_EQ(heap.AllocCopy(bytes), 0);
+  heap.SetBlockSizeLimit(HandleHeap::kMaxBlockSize);
+  heap.SetHandleLimit(1);
+  EXPECT_EQ(heap.AllocCopy(bytes), 0);
+  EXPECT_EQ(heap.LiveCount(), 1u);
 }
 
 TEST(HandleHeap, ResizeKeepsContentsAndZeroFillsGrowth) {
