@@ -1232,6 +1232,21 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
   return code;
 }
 
+// A <path> as svgpp's walk would read it, without the walk: of its
+// attributes only `transform` counts (style is not read, the path data is
+// read by hand).
+void ReadPath(XmlElement element, const BaseContext& parent) {
+  PathContext path(parent, element);
+  for (auto* a = element->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
+      continue;
+    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
+    svgpp::value_parser<svgpp::tag::type::transform_list, svgpp::error_policy<ErrorPolicy>>::parse(
+        svgpp::tag::attribute::transform(), path, value, svgpp::tag::source::attribute());
+  }
+  path.on_exit_element();
+}
+
 // The root's listed <path> children join the walk's jobs in key order, as
 // far as the walk went through the root's content.
 void JoinRootPaths(const ParsedXml& xml, ReadState& st) {
@@ -1290,8 +1305,7 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       BaseContext parent(st);
       parent.SetMatrix(walk.frames[job.frame]);
       try {
-        Traversal::load_referenced_element<svgpp::expected_elements<PathElement>,
-                                           svgpp::processed_elements<PathElement>>::load(job.element, parent);
+        ReadPath(job.element, parent);
       } catch (const std::exception& e) {
         st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
       } catch (const boost::exception&) {

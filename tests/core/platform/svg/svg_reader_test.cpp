@@ -391,6 +391,26 @@ TEST(SvgBadInput, NonFatalProblemsKeepWhatWasCompleteAndWarnOnce) {
   EXPECT_NE(w.find("broken attribute value"), std::string::npos) << w;
 }
 
+TEST(SvgBadInput, APathTakesItsOwnTransformOnlyWhenItReads) {
+  struct Case {
+    const char* what;
+    const char* attributes;
+    double startX;  // world units of the path's first point, M1 0
+    size_t broken;
+  };
+  const std::string svg = "xmlns:x=\"urn:other\" width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"";
+  for (const Case& c : {Case{"a list, applied in order", "transform=\"translate(2 0) scale(3)\"", 5000, 0},
+                        Case{"a broken one is left out and counted", "transform=\"translate(2 0) scale(\"", 1000, 1},
+                        Case{"one of another namespace is not ours", "x:transform=\"translate(4 0)\"", 1000, 0}}) {
+    const Read r = ReadText(Svg(svg, std::string("<g transform=\"translate(1 0)\"><path ") + c.attributes +
+                                         " d=\"M1 0 L1 1\"/></g>"));
+    ASSERT_EQ(r.result, kDesignOk) << c.what << Joined(r.warnings);
+    ASSERT_EQ(r.outlines.size(), 1u) << c.what;
+    EXPECT_NEAR(r.outlines[0].start.x, c.startX + 1000, 1e-6) << c.what;
+    EXPECT_EQ(Joined(r.warnings).find("broken attribute value") != std::string::npos, c.broken > 0) << c.what;
+  }
+}
+
 TEST(SvgBadInput, MissingNamespaceIsSupplied) {
   const Read r = ReadText("<svg width=\"2in\" height=\"1in\" viewBox=\"0 0 2 1\"><rect width=\"2\" height=\"1\"/></svg>");
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
