@@ -249,42 +249,33 @@ std::vector<Polygon> JoinPolygons(std::vector<RangeFacts>& ranges) {
 // one block indexed by per-cell starts.
 class NestGrid {
  public:
-  explicit NestGrid(std::vector<const Polygon*> polys) : polys_(std::move(polys)) {
-    const size_t m = polys_.size();
+  // A grid for `m` polygons whose boxes lie within `bounds`. Each polygon is
+  // then placed, from any thread (each k once), and the cells indexed.
+  NestGrid(size_t m, const WorldBounds& bounds) : polys_(m), spans_(m), bounds_(bounds) {
     if (m == 0) return;
-    const size_t grain = GrainFor(m, 1024);
-    std::vector<WorldBounds> rangeBounds((m + grain - 1) / grain);
-    ParallelFor(m, grain, [&](size_t begin, size_t end) {
-      WorldBounds& b = rangeBounds[begin / grain];
-      for (size_t k = begin; k < end; ++k) {
-        const Polygon& p = *polys_[k];
-        b.Take(p.box);
-      }
-    });
-    for (const WorldBounds& b : rangeBounds) {
-      bounds_.Take(b);
-    }
     side_ = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(m))), 1, 256);
     cellW_ = std::max((bounds_.maxX - bounds_.minX) / static_cast<double>(side_), 1e-9);
     cellH_ = std::max((bounds_.maxY - bounds_.minY) / static_cast<double>(side_), 1e-9);
-    // Each polygon's cells once, on all threads; the counting after is plain.
-    std::vector<Span> spans(m);
-    ParallelFor(m, grain, [&](size_t begin, size_t end) {
-      for (size_t k = begin; k < end; ++k) {
-        const Polygon& p = *polys_[k];
-        spans[k] = {static_cast<uint16_t>(CellX(p.box.minX)), static_cast<uint16_t>(CellX(p.box.maxX)),
-                    static_cast<uint16_t>(CellY(p.box.minY)), static_cast<uint16_t>(CellY(p.box.maxY))};
-      }
-    });
+  }
+
+  void Place(size_t k, const Polygon* p) {
+    polys_[k] = p;
+    spans_[k] = {static_cast<uint16_t>(CellX(p->box.minX)), static_cast<uint16_t>(CellX(p->box.maxX)),
+                 static_cast<uint16_t>(CellY(p->box.minY)), static_cast<uint16_t>(CellY(p->box.maxY))};
+  }
+
+  void Index() {
+    const size_t m = polys_.size();
     cellStart_.assign(side_ * side_ + 1, 0);
     for (size_t k = 0; k < m; ++k) {
-      if (!ForCells(spans[k], [&](size_t c) { ++cellStart_[c + 1]; })) wide_.push_back(static_cast<uint32_t>(k));
+      if (!ForCells(spans_[k], [&](size_t c) { ++cellStart_[c + 1]; })) wide_.push_back(static_cast<uint32_t>(k));
     }
     for (size_t c = 0; c < side_ * side_; ++c) cellStart_[c + 1] += cellStart_[c];
     cellItems_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t k = 0; k < m; ++k)
-      ForCells(spans[k], [&](size_t c) { cellItems_[fill[c]++] = static_cast<uint32_t>(k); });
+      ForCells(spans_[k], [&](size_t c) { cellItems_[fill[c]++] = static_cast<uint32_t>(k); });
+    std::vector<Span>().swap(spans_);
   }
 
   // Inner (1) or outer (2) code of polygon k by the number of polygons round it.
@@ -324,6 +315,7 @@ class NestGrid {
   }
 
   std::vector<const Polygon*> polys_;
+  std::vector<Span> spans_;
   WorldBounds bounds_;
   size_t side_ = 1;
   double cellW_ = 1, cellH_ = 1;
@@ -353,10 +345,11 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines) {
     }
   });
   const std::vector<Polygon> polys = JoinPolygons(ranges);
-  std::vector<const Polygon*> refs;
-  refs.reserve(polys.size());
-  for (const Polygon& poly : polys) refs.push_back(&poly);
-  const NestGrid grid(std::move(refs));
+  WorldBounds bounds;
+  for (const Polygon& poly : polys) bounds.Take(poly.box);
+  NestGrid grid(polys.size(), bounds);
+  for (size_t k = 0; k < polys.size(); ++k) grid.Place(k, &polys[k]);
+  grid.Index();
   ParallelFor(polys.size(), GrainFor(polys.size(), 256), [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
       const size_t i = polys[k].outline;
@@ -387,6 +380,7 @@ class RecordSink : public SvgOutlineSink {
     std::vector<WorldPoint> points;
     std::vector<Polygon> polys;  // `outline`: the slot, until numbered
     WorldBounds drawn;
+    WorldBounds polyBounds;  // of the polygons' boxes
     size_t dropped = 0;
   };
   std::vector<Part> parts;
@@ -423,6 +417,7 @@ class RecordSink : public SvgOutlineSink {
     if (CloseOutline(o, LocalFrame(plan.bounds), &movedLast)) {
       p.polys.push_back(Flatten(o, p.points));
       p.polys.back().outline = p.slots.size() - 1;
+      p.polyBounds.Take(p.polys.back().box);
       // Written counter-clockwise, as outer ones stay: only holes are turned later.
       if (p.polys.back().area < 0) Reverse(o);
     }
@@ -476,20 +471,24 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
     return kDesignSvgTooManyShapes;
   }
 
-  // All parts' polygons in one list for the grid.
+  // All parts' polygons in one grid, numbered part by part.
   std::vector<size_t> polyStart(sink.parts.size() + 1, 0);
-  for (size_t k = 0; k < sink.parts.size(); ++k) polyStart[k + 1] = polyStart[k] + sink.parts[k].polys.size();
-  std::vector<const Polygon*> refs(polyStart.back());
+  WorldBounds polyBounds;
+  for (size_t k = 0; k < sink.parts.size(); ++k) {
+    polyStart[k + 1] = polyStart[k] + sink.parts[k].polys.size();
+    polyBounds.Take(sink.parts[k].polyBounds);
+  }
+  NestGrid grid(polyStart.back(), polyBounds);
   ParallelFor(sink.parts.size(), 1, [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
       RecordSink::Part& p = sink.parts[k];
       for (size_t j = 0; j < p.polys.size(); ++j) {
         p.polys[j].points = p.points.data() + p.polys[j].first;
-        refs[polyStart[k] + j] = &p.polys[j];
+        grid.Place(polyStart[k] + j, &p.polys[j]);
       }
     }
   });
-  const NestGrid grid(std::move(refs));
+  grid.Index();
 
   DesignHeader header;
   header.PrepareForPlotFile(static_cast<uint16_t>(count), RoundToInt32(std::floor(bounds.minX)),
