@@ -1405,13 +1405,6 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   } catch (const std::bad_alloc&) {
     return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
   }
-  // The tree is read: its blocks go back on all threads.
-  ParallelFor(xml.docs.size(), 1, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) {
-      xml.docs[k].reset();
-      std::vector<char>().swap(xml.buffers[k]);
-    }
-  });
   // The failure earliest in the drawing stands; too much geometry in all
   // stands whichever range noticed it.
   int failure = st.failure;
