@@ -585,10 +585,6 @@ struct ContextFactories::apply<ParentContext, ElementTag,
   using type = svgpp::factory::context::on_stack<ShapeContext>;
 };
 template <class ParentContext>
-struct ContextFactories::apply<ParentContext, svgpp::tag::element::path> {
-  using type = svgpp::factory::context::on_stack_with_xml_element<PathContext>;
-};
-template <class ParentContext>
 struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
   using type = svgpp::factory::context::on_stack_with_xml_element<UseContext>;
 };
@@ -661,7 +657,6 @@ using ProcessedElements = boost::mpl::set<svgpp::tag::element::svg, svgpp::tag::
                                           svgpp::tag::element::polygon>::type;
 // The walk passes <path> elements by (their containers note them as jobs).
 using WalkedElements = boost::mpl::erase_key<ProcessedElements, svgpp::tag::element::path>::type;
-using PathElement = boost::mpl::set<svgpp::tag::element::path>::type;
 
 using ProcessedAttributes = boost::mpl::fold<
     boost::mpl::protect<
@@ -703,8 +698,6 @@ template <>
 struct svgpp::policy::document_traversal_control::default_policy<orv::BaseContext> : orv::TraversalControl {};
 template <>
 struct svgpp::policy::document_traversal_control::default_policy<orv::ShapeContext> : orv::TraversalControl {};
-template <>
-struct svgpp::policy::document_traversal_control::default_policy<orv::PathContext> : orv::TraversalControl {};
 template <>
 struct svgpp::policy::document_traversal_control::default_policy<orv::UseContext> : orv::TraversalControl {};
 
@@ -1034,13 +1027,13 @@ RootScan ScanRootInParts(std::string_view t) {
 
 using XmlDocument = rapidxml_ns::xml_document<char>;
 
-// A parsed document: the documents and buffers its nodes live in.
 // A child of the root by its place among the root's element children.
 struct RootChild {
   XmlElement element;
   size_t place;
 };
 
+// A parsed document: the documents and buffers its nodes live in.
 struct ParsedXml {
   std::vector<std::unique_ptr<XmlDocument>> docs;
   std::vector<std::vector<char>> buffers;
@@ -1075,8 +1068,8 @@ constexpr int kParseFlags = rapidxml_ns::parse_validate_closing_tags;
 constexpr size_t kSplitBytes = 1u << 20;
 constexpr size_t kLeastSlice = 128u << 10;
 
-XmlElement FirstElement(const XmlNode* parent) {
-  XmlElement e = parent->first_node();
+XmlNode* FirstElement(XmlNode* parent) {
+  XmlNode* e = parent->first_node();
   while (e && e->type() != rapidxml_ns::node_element) e = e->next_sibling();
   return e;
 }
@@ -1131,8 +1124,7 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
   out.buffers.resize(slices + 1);
   out.docs.resize(slices + 1);
   std::vector<uint8_t> failed(slices + 1, 0);
-  std::vector<std::vector<XmlNode*>> keptNodes(slices + 1);
-  std::vector<std::vector<size_t>> keptPlaces(slices + 1);
+  std::vector<std::vector<std::pair<XmlNode*, size_t>>> kept(slices + 1);  // with their places
   std::vector<size_t> counts(slices + 1, 0);
   out.rootPaths.resize(slices);
   ParallelFor(slices + 1, 1, [&](size_t begin, size_t end) {
@@ -1160,8 +1152,7 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
       if (k == 0) continue;
       // While the slice is at hand: its <path>s are listed, the other
       // elements taken out to join the root (text between them is not read).
-      XmlNode* sliceRoot = out.docs[k]->first_node();
-      while (sliceRoot && sliceRoot->type() != rapidxml_ns::node_element) sliceRoot = sliceRoot->next_sibling();
+      XmlNode* sliceRoot = FirstElement(out.docs[k].get());
       if (!sliceRoot) {
         failed[k] = 1;
         continue;
@@ -1172,28 +1163,25 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
         if (IsPathElement(c)) {
           out.rootPaths[k - 1].push_back({c, place});
         } else {
-          keptNodes[k].push_back(c);
-          keptPlaces[k].push_back(place);
+          kept[k].emplace_back(c, place);
         }
         ++place;
       }
       counts[k] = place;
-      for (XmlNode* c : keptNodes[k]) sliceRoot->remove_node(c);
+      for (const auto& [c, at] : kept[k]) sliceRoot->remove_node(c);
     }
   });
   if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return false;
-  XmlNode* root = out.docs[0]->first_node();
-  while (root && root->type() != rapidxml_ns::node_element) root = root->next_sibling();
+  XmlNode* root = FirstElement(out.docs[0].get());
   if (!root || root->first_node()) return false;
   out.base.assign(slices, 0);
   size_t base = 0;
   for (size_t k = 1; k <= slices; ++k) {
     out.base[k - 1] = base;
-    for (size_t j = 0; j < keptNodes[k].size(); ++j) {
-      XmlNode* c = keptNodes[k][j];
+    for (const auto& [c, at] : kept[k]) {
       root->append_node(c);
-      out.kept.push_back({c, base + keptPlaces[k][j]});
-      if (IsSvgElement(c)) out.keptKeys.push_back(RootChildKey(base + keptPlaces[k][j]));
+      out.kept.push_back({c, base + at});
+      if (IsSvgElement(c)) out.keptKeys.push_back(RootChildKey(base + at));
     }
     base += counts[k];
   }
@@ -1405,6 +1393,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   } catch (const std::bad_alloc&) {
     return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
   }
+
   // The failure earliest in the drawing stands; too much geometry in all
   // stands whichever range noticed it.
   int failure = st.failure;
@@ -1423,6 +1412,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     failure = kDesignSvgTooComplex;
     failureText = "SVG: the drawing has more geometry than can be imported";
   }
+
   Note(warnings, *textElements, "text element(s) skipped: convert text to paths to import it");
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
