@@ -168,7 +168,23 @@ class PocketGuard {
     for (const Contour& c : contours_) widest_ = std::max(widest_, c.box.xmax - c.box.xmin);
   }
 
-  bool LinkLeaves(PointXY a, PointXY b) const {
+  // How far (world units, per axis) a node of a path with these scales may
+  // lie from the boundary point it stands for. Where the hatch ends on the
+  // boundary its nodes are the crossings rounded: by half a local step into
+  // the hatch line, by half again into the path, and by one world unit more
+  // on a path's first piece, whose offset is truncated. A hatch that ends
+  // inside the boundary has no ends on it to stand for.
+  PointXY Rounding(double xScale, double yScale) const {
+    return endsOnBoundary_ ? PointXY{xScale + 1, yScale + 1} : PointXY{0, 0};
+  }
+
+  // Whether the link from a to b leaves the pocket. Ends within `rounding`
+  // of the boundary are first taken back onto its nearest point: rounded, a
+  // link along an edge lies beside it or crosses it, just outside for part
+  // or all of its length, while the link it stands for stays in the pocket.
+  bool LinkLeaves(PointXY a, PointXY b, PointXY rounding) const {
+    a = OntoBoundary(a, rounding);
+    b = OntoBoundary(b, rounding);
     const WorldRect box{std::min(a.x, b.x) - kSlack, std::min(a.y, b.y) - kSlack, std::max(a.x, b.x) + kSlack,
                         std::max(a.y, b.y) + kSlack};
     const Segment link{Segment::kLine, a, b, {}, {}};
@@ -216,6 +232,32 @@ class PocketGuard {
   std::vector<Contour>::const_iterator FirstReaching(double x) const {
     return std::lower_bound(contours_.begin(), contours_.end(), x,
                             [](const Contour& c, double v) { return c.box.xmin < v; });
+  }
+
+  // The nearest point of a straight boundary segment that lies within
+  // `reach` of p on both axes; p itself when there is none.
+  PointXY OntoBoundary(PointXY p, PointXY reach) const {
+    if (reach.x <= 0 && reach.y <= 0) return p;
+    const WorldRect q{p.x - reach.x, p.y - reach.y, p.x + reach.x, p.y + reach.y};
+    PointXY best = p;
+    double bestSq = INFINITY;
+    for (auto it = FirstReaching(q.xmin - widest_); it != contours_.end() && it->box.xmin <= q.xmax; ++it) {
+      if (!Meet(it->box, q)) continue;
+      for (const Segment& s : it->segments) {
+        if (s.kind != Segment::kLine || !Meet(BoxOf(s), q)) continue;
+        const double dx = s.end.x - s.start.x, dy = s.end.y - s.start.y, lengthSq = dx * dx + dy * dy;
+        const double t =
+            lengthSq > 0 ? std::clamp(((p.x - s.start.x) * dx + (p.y - s.start.y) * dy) / lengthSq, 0.0, 1.0)
+                         : 0.0;
+        const PointXY c{s.start.x + t * dx, s.start.y + t * dy};
+        const double dSq = (c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y);
+        if (std::fabs(c.x - p.x) <= reach.x && std::fabs(c.y - p.y) <= reach.y && dSq < bestSq) {
+          best = c;
+          bestSq = dSq;
+        }
+      }
+    }
+    return best;
   }
 
   // Even-odd over all contours together (islands and holes are contours of
@@ -447,11 +489,12 @@ bool CleanoutRun::LiftAtLinksLeavingThePocket(uint32_t firstPath, bool endsOnBou
     const RecordRef r(heap_.Data(h));
     const double sx = r.XScale(), sy = r.YScale(), ox = r.XOffset(), oy = r.YOffset();
     const auto world = [&](const Node& n) { return PointXY{n.x * sx + ox, n.y * sy + oy}; };
+    const PointXY rounding = guard.Rounding(sx, sy);
     // Pieces and links alternate: nodes 0-1 are the first piece, each link
     // runs from an odd node to the even node after it.
     std::vector<size_t> starts{0};
     for (size_t k = 1; k + 1 < nodes.size(); k += 2)
-      if (guard.LinkLeaves(world(nodes[k]), world(nodes[k + 1]))) starts.push_back(k + 1);
+      if (guard.LinkLeaves(world(nodes[k]), world(nodes[k + 1]), rounding)) starts.push_back(k + 1);
     if (starts.size() == 1) {
       paths.push_back(h);
       continue;

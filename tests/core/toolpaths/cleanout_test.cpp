@@ -201,6 +201,60 @@ TEST_F(CleanoutTest, WithoutSafetyDistanceTheHatchIsCutAtTheBoundary) {
   for (const InchPoint& p : pts) EXPECT_TRUE(std::fabs(p.x - 1.125) < kTol || std::fabs(p.x - 2.175) < kTol) << p.x;
 }
 
+// Without safety distance the pieces end on the boundary, and their nodes,
+// rounded to whole world units, can lie just outside it: with a 1/8 in tool
+// the boundary of a square lies on half units, lines longer than 30 in round
+// to two units, and a path's first piece can be a unit off where its offset is
+// truncated. The links between them stay in the pocket all the same, and the
+// tool must not lift at every one.
+TEST_F(CleanoutTest, WithoutSafetyDistanceAConvexPocketIsClearedInOnePath) {
+  const Outline square = Rect(1, 1, 3, 3);
+  const Outline wide = Rect(8.013, 8.013, 48.013, 10.013);
+  const Outline diamond = Polygon({{9.013, 8.013}, {10.313, 9.013}, {9.013, 10.113}, {7.813, 9.013}});
+  struct Case {
+    const char* name;
+    const Outline& shape;
+    double tool;
+    int16_t overlap;
+    int16_t direction;
+    bool diagonals;
+    HatchAlgorithms algorithms;
+    size_t passes;  // for the square, (2 in - tool) / (0.9 tool)
+  };
+  constexpr int16_t kH = kDirectionHorizontal, kV = kDirectionVertical;
+  constexpr HatchAlgorithms kProd = HatchAlgorithms::kProduction, kRef = HatchAlgorithms::kReference;
+  const Case cases[] = {
+      {"square, 1/8, horizontal", square, 0.125, 10, kH, false, kProd, 16},
+      {"square, 1/8, horizontal, diagonals", square, 0.125, 10, kH, true, kProd, 16},
+      {"square, 1/8, vertical", square, 0.125, 10, kV, false, kProd, 16},
+      {"square, 1/8, vertical, diagonals", square, 0.125, 10, kV, true, kProd, 16},
+      {"square, 1/16, horizontal", square, 0.0625, 10, kH, false, kProd, 34},
+      {"square, 1/16, vertical, diagonals", square, 0.0625, 10, kV, true, kProd, 34},
+      {"square, 1/8, horizontal, reference", square, 0.125, 10, kH, false, kRef, 16},
+      {"square, 1/8, vertical, diagonals, reference", square, 0.125, 10, kV, true, kRef, 16},
+      {"40 in wide, 1/4, horizontal", wide, 0.25, 10, kH, false, kProd, 7},
+      {"diamond, 1/8, vertical", diamond, 0.125, 0, kV, false, kProd, 18},
+  };
+  Params().SetSafetyDistance(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetObjectLists(session.doc.lists);
+    AddShape({c.shape});
+    UseTool(tp::KIND_CLEANOUT, c.tool);
+    Params().SetOverlap(c.overlap);
+    Params().SetDirection(c.direction);
+    Params().SetUseDiagonals(c.diagonals);
+    ASSERT_EQ(GenerateCleanoutUsing(session, true, c.algorithms), 1);
+    std::vector<InchPoint> pts;
+    for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
+      const std::vector<InchPoint> p = PointsInches(h);
+      pts.insert(pts.end(), p.begin(), p.end());
+    }
+    EXPECT_EQ(Paths(PT_CLEAN_LINE).size(), 1u);
+    EXPECT_EQ(Positions(pts, c.direction == kH).size(), c.passes);
+  }
+}
+
 TEST_F(CleanoutTest, InlayBoundaryNamesTheDesignShapes) {
   Params().SetInlay(true);
   const ObjectHandle a = AddShape({kPocket});
