@@ -474,5 +474,72 @@ TEST_F(CleanoutTest, NoCleanoutPathLeavesThePocket) {
   EXPECT_GT(hatched, 60);
 }
 
+// Distance (inches) from p to the nearest edge of the closed polygons.
+double DistanceToEdges(const std::vector<std::vector<InchPoint>>& polygons, InchPoint p) {
+  double best = INFINITY;
+  for (const std::vector<InchPoint>& poly : polygons) {
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+      const double ex = poly[i].x - poly[j].x, ey = poly[i].y - poly[j].y, len = ex * ex + ey * ey;
+      const double t =
+          len > 0 ? std::clamp(((p.x - poly[j].x) * ex + (p.y - poly[j].y) * ey) / len, 0.0, 1.0) : 0;
+      best = std::min(best, std::hypot(p.x - poly[j].x - t * ex, p.y - poly[j].y - t * ey));
+    }
+  }
+  return best;
+}
+
+// Without safety distance the hatch ends on the boundary, rounded to whole
+// world units; a link may stray by that rounding and no further, and the
+// tool lifts where it would cut across a notch, an island or a corner.
+TEST_F(CleanoutTest, WithoutSafetyDistanceNoLinkLeavesThePocketByMoreThanTheRounding) {
+  constexpr double kRounding = 0.003;  // inches, beyond the 2 world units per axis the check allows
+  Params().SetSafetyDistance(0);
+  const auto check = [&] {
+    std::vector<std::vector<InchPoint>> boundary;
+    for (ObjectHandle h : Paths(PT_CLEAN_FINISH)) boundary.push_back(PointsInches(h));
+    ASSERT_FALSE(boundary.empty());
+    for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
+      const std::vector<InchPoint> pts = PointsInches(h);
+      for (size_t i = 1; i < pts.size(); ++i) {
+        for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+          const InchPoint p{pts[i - 1].x + t * (pts[i].x - pts[i - 1].x),
+                            pts[i - 1].y + t * (pts[i].y - pts[i - 1].y)};
+          ASSERT_TRUE(InsideAll(boundary, p) || DistanceToEdges(boundary, p) < kRounding)
+              << "segment " << i << " of path " << h << ", from (" << pts[i - 1].x << ", " << pts[i - 1].y
+              << ") to (" << pts[i].x << ", " << pts[i].y << "), leaves the pocket at (" << p.x << ", " << p.y
+              << ")";
+        }
+      }
+    }
+  };
+
+  // A slot 0.1 in wide cut down from the top: the link between the hatch
+  // lines either side of its rounded end would run across it, so the tool
+  // lifts there and the two arms are cleared apart.
+  {
+    SCOPED_TRACE("slot");
+    UseTool(tp::KIND_CLEANOUT, 0.125);
+    Params().SetDirection(kDirectionVertical);
+    AddShape({Polygon({{1, 1}, {3, 1}, {3, 3}, {2.05, 3}, {2.05, 2}, {1.95, 2}, {1.95, 3}, {1, 3}})});
+    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    check();
+    EXPECT_GT(Paths(PT_CLEAN_LINE).size(), 1u);
+  }
+
+  std::mt19937 rng(20260317);
+  const double tools[] = {0.25, 0.125, 0.0625};
+  for (int design = 0; design < 60; ++design) {
+    ResetObjectLists(session.doc.lists);
+    const int family = design % 5;
+    AddShape(GeneratedShape(rng, family));
+    UseTool(tp::KIND_CLEANOUT, tools[design % 3]);
+    Params().SetDirection(design % 2 ? kDirectionVertical : kDirectionHorizontal);
+    Params().SetUseDiagonals(design % 4 >= 2);
+    SCOPED_TRACE("design " + std::to_string(design) + ", family " + std::to_string(family));
+    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    check();
+  }
+}
+
 }  // namespace
 }  // namespace orv
