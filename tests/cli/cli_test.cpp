@@ -107,6 +107,16 @@ class ScopedEnv {
   bool had_ = false;
 };
 
+TEST(CliInfo, ARouterWithoutSpeedLimitsIsReportedWhenTheSettingsAreRead) {
+  const orv::testing::TempDir config;
+  std::ofstream(config / "zeb.ini") << "[plotters]\nOLD=1,0.001,48.0,96.0,51,5\n";
+  const orv::testing::CliRun r = Cli({"--config", config.Path(), "info", kExample});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.err, "orvane: " + (config / "zeb.ini") +
+                       ":\nRouter OLD in [plotters]: field 7, the maximum feed speed, is missing\n"
+                       "Router OLD in [plotters]: field 8, the maximum plunge speed, is missing\n");
+}
+
 TEST(CliInfo, LeavesNoTemporaryFileAndMakesNoJobsDirectory) {
   const orv::testing::TempDir tmp, home;
   const ScopedEnv tmpdir("TMPDIR", tmp.Path());

@@ -22,6 +22,11 @@ bool LoadSettingsAtStart(Session& s) {
   if (s.mode == ProgramMode::kNormal && !s.settings.startDir.empty() &&
       std::filesystem::is_directory(s.settings.startDir, ec))
     s.shell.currentDir = s.settings.startDir;
+  if (!s.settings.routers.problems.empty()) {
+    std::string text = s.paths.zebIni + ":";
+    for (const std::string& p : s.settings.routers.problems) text += "\n" + p;
+    ShowText(s.services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
+  }
   if (s.settings.routers.entries.empty()) {
     // Say where we looked: a mistyped configuration directory is the usual cause.
     const std::string where = std::filesystem::exists(s.paths.zebIni, ec)
