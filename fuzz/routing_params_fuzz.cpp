@@ -18,11 +18,12 @@ struct Fixture {
   orv::testing::RecordingServices services;
   std::unique_ptr<orv::Session> session;
   std::string documentPath;
+  std::filesystem::path dir;
 
   Fixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvane-prm-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    const std::filesystem::path dir(pattern);
+    dir = pattern;
     const std::filesystem::path source(ORVANE_SOURCE_DIR);
     for (const char* name : {"zeb.ini", "Orvane.ini"})
       std::filesystem::copy_file(source / "examples/config" / name, dir / name);
@@ -32,6 +33,11 @@ struct Fixture {
     orv::LoadSettingsAtStart(*session);
     documentPath = (dir / "sign.plt").string();
     if (!orv::ReadDocument(*session, documentPath)) std::abort();
+  }
+  ~Fixture() {
+    session.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -13,13 +13,23 @@
 
 namespace {
 
-const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir = [] {
+// Made once per process and removed when it ends, so replays leave nothing.
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvane-settings-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
+    dir = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::filesystem::path& ScratchDir() {
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 void Put(const std::filesystem::path& path, const uint8_t* data, size_t size) {

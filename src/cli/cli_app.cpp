@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "model/document_open.h"
+#include "shell/fp_fault.h"
 #include "shell/session.h"
 #include "shell/string_table.h"
 
@@ -77,6 +78,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+  }
+  // No trap is switched on, so only a division by zero in integers arrives;
+  // the handler names it and ends the run instead of a bare crash.
+  if (!InstallFpFaultHandler()) {
+    err << "orvane: Fatal Error: Couldn't Install Signal Handler\n";
+    return kExitFailed;
   }
   global.measure = metric ? MeasureOverride::kMetric : inch ? MeasureOverride::kInch : MeasureOverride::kNone;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,8 +73,97 @@ TEST(CliInfo, AConfigurationWithoutRoutersEndsWith835) {
   const orv::testing::TempDir config;
   const orv::testing::CliRun r = Cli({"--config", config.Path(), "info", kExample});
   EXPECT_EQ(r.code, kExitFailed);
-  EXPECT_EQ(r.err, "orvane: [835] No Routers installed, use ZIDEREZE\n");
+  EXPECT_EQ(r.err, "orvane: [835] No Routers installed, use ZIDEREZE\nSettings read from " + config.Path() +
+                       ": there is no zeb.ini in it\n");
   EXPECT_TRUE(fs::is_empty(config.Path()));  // looking changed nothing
+
+  // A zeb.ini without a router is named as such.
+  std::ofstream(config / "zeb.ini") << "[plotters]\nPEN=1,0.001,48,96,51,3,600,200\n";
+  const orv::testing::CliRun none = Cli({"--config", config.Path(), "info", kExample});
+  EXPECT_EQ(none.code, kExitFailed);
+  EXPECT_EQ(none.err, "orvane: [835] No Routers installed, use ZIDEREZE\nSettings read from " +
+                          (config / "zeb.ini") + ": no router of device kind 5 in section [plotters]\n");
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+TEST(CliInfo, ARouterWithoutSpeedLimitsIsReportedWhenTheSettingsAreRead) {
+  const orv::testing::TempDir config;
+  std::ofstream(config / "zeb.ini") << "[plotters]\nOLD=1,0.001,48.0,96.0,51,5\n";
+  const orv::testing::CliRun r = Cli({"--config", config.Path(), "info", kExample});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.err, "orvane: " + (config / "zeb.ini") +
+                       ":\nRouter OLD in [plotters]: field 7, the maximum feed speed, is missing\n"
+                       "Router OLD in [plotters]: field 8, the maximum plunge speed, is missing\n");
+}
+
+TEST(CliInfo, LeavesNoTemporaryFileAndMakesNoJobsDirectory) {
+  const orv::testing::TempDir tmp, home;
+  const ScopedEnv tmpdir("TMPDIR", tmp.Path());
+  const ScopedEnv homeDir("HOME", home.Path());
+  for (const char* command : {"info", "render"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {"--config", kConfig, command, kExample};
+    if (std::string(command) == "render") args.insert(args.end(), {"-o", home / "sign.svg"});
+    ASSERT_EQ(Cli(args).code, kExitOk);
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+  }
+  EXPECT_FALSE(fs::exists(home / "JOBS"));  // looking makes no directory
+}
+
+// Opening must not wait on a FIFO (nor read a directory or a device).
+TEST(CliInfo, WhatIsNotARegularFileIsRefusedAtOnce) {
+  const orv::testing::TempDir dir;
+  const std::string fifo = dir / "pipe.plt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string path, reason;
+  };
+  const Case cases[] = {
+      {{"--config", kConfig, "info", fifo}, fifo, "it is a named pipe (FIFO), not a file"},
+      {{"import", fifo, "-o", dir / "out.plt"}, fifo, "it is a named pipe (FIFO), not a file"},
+      {{"--config", kConfig, "info", dir.Path()}, dir.Path(), "it is a directory, not a file"},
+      {{"--config", kConfig, "info", "/dev/zero"}, "/dev/zero", "it is a device, not a file"},
+  };
+  ::alarm(60);  // a read that blocks fails the test instead of hanging it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const orv::testing::CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.err, "orvane: [838] Not a valid PLT/JOB/RJF file\n" + c.path + "\n" + c.reason + "\n");
+  }
+  ::alarm(0);
+  EXPECT_FALSE(fs::exists(dir / "out.plt"));
+}
+
+TEST(CliStartUp, AFloatingPointFaultIsNamedAndEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        Cli({"decode", "/nonexistent.zeb"});
+        ::raise(SIGFPE);
+      },
+      ::testing::ExitedWithCode(1), "orvane: Exception Type: ");
 }
 
 TEST(CliInfo, LeavesTheSettingsFilesAlone) {

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "model/design_header.h"
+#include "model/object_record.h"
+#include "model/record_builder.h"
+#include "platform/design_file.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +40,9 @@ TEST(CliImport, WritesADesignThatOpensLikeTheDrawing) {
   ASSERT_EQ(fromSvg.code, kExitOk) << fromSvg.err;
   EXPECT_EQ(fromPlt.out, fromSvg.out);
   EXPECT_NE(fromSvg.out.find("\"shapes\":12,"), std::string::npos) << fromSvg.out;
-  EXPECT_NE(fromSvg.out.find("\"extents_in\":[0.125,0.125,11.875,3.875]"), std::string::npos) << fromSvg.out;
+  // The holes' arcs are stored as cubics whose rounded control points dip a
+  // quarter of a world unit past the circle: the box holds what is stored.
+  EXPECT_NE(fromSvg.out.find("\"extents_in\":[0.125,0.124,11.875,3.876]"), std::string::npos) << fromSvg.out;
   EXPECT_EQ(fromSvg.err, "");  // the sign's <title> is no text to warn about
 }
 
@@ -65,6 +71,81 @@ TEST(CliImport, AnUnwritableTargetFailsWithTheWriteError) {
   const orv::testing::CliRun r = Cli({"import", kSign, "-o", dir / "missing/sign.plt"});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_NE(r.err.find("orvane: [843] Write Error"), std::string::npos) << r.err;
+}
+
+TEST(CliImport, AMissingDrawingCannotBeOpened) {
+  const orv::testing::TempDir dir;
+  const orv::testing::CliRun r = Cli({"import", dir / "missing.svg", "-o", dir / "out.plt"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.err, "orvane: [806] Can not open file " + (dir / "missing.svg") + "\n");
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+// A design file as an older writer might leave it: a marked shape, state
+// bytes, source/link/group fields and contour bits on the second node, and a
+// header whose box and frame belong to another drawing.
+TEST(CliImport, ADesignFileIsWrittenAsOpenShowsIt) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "old.plt", out = dir / "new.plt";
+  {
+    HandleHeap heap;
+    PlotFileWriter w;
+    ASSERT_EQ(w.Create(in), kDesignOk);
+    auto square = [&](double x, double y, uint8_t attr) {
+      Outline o;
+      o.closed = true;
+      o.start = {x, y};
+      o.segments = {{false, {}, {}, {x + 1000, y}}, {false, {}, {}, {x + 1000, y + 1000}}, {false, {}, {}, {x, y + 1000}}};
+      const ObjectHandle h = BuildRecord(heap, {o}, kFileShapeType, 0, 0);
+      RecordRef r(heap.Data(h));
+      r.SetAttr(attr);
+      r.SetState(0x7E);
+      r.SetSource(7);
+      r.SetLink(8);
+      r.SetGroup(9);
+      uint8_t* p = heap.Data(h);
+      const size_t second = rec::kHeaderSize + r.NodeAt(rec::kHeaderSize).Size();
+      p[second] = static_cast<uint8_t>(p[second] | NF_CONTOUR_MASK);
+      return h;
+    };
+    ASSERT_EQ(w.Append(heap, square(1000, 1000, 0)), kDesignOk);
+    ASSERT_EQ(w.Append(heap, square(5000, 5000, AM_MARK)), kDesignOk);  // opening skips it
+    const ObjectHandle header = heap.Alloc(hdr::kSize);
+    DesignHeader dh;
+    dh.PrepareForPlotFile(2, -9000, -9000, 90000, 90000);
+    std::copy(dh.bytes.begin(), dh.bytes.end(), heap.Data(header));
+    ASSERT_EQ(w.Append(heap, header), kDesignOk);
+    ASSERT_EQ(w.Finish(), kDesignOk);
+  }
+  const orv::testing::CliRun r = Cli({"import", in, "-o", out});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "1 shape written to " + out + "\n");
+
+  HandleHeap heap;
+  std::vector<std::vector<uint8_t>> read;
+  ASSERT_EQ(EnumerateDesignFile(heap, out,
+                                [&](ObjectHandle h) {
+                                  const auto b = heap.Bytes(h);
+                                  read.emplace_back(b.begin(), b.end());
+                                  if (b[0] != 0) heap.Free(h);
+                                  return true;
+                                }),
+            kDesignOk);
+  ASSERT_EQ(read.size(), 2u);
+  DesignHeader dh;
+  std::copy_n(read[0].begin(), hdr::kSize, dh.bytes.begin());
+  EXPECT_EQ(dh.ObjectCount(), 1);
+  EXPECT_EQ(dh.XMin(), 1000);
+  EXPECT_EQ(dh.YMin(), 1000);
+  EXPECT_EQ(dh.XMax(), 2000);
+  EXPECT_EQ(dh.YMax(), 2000);
+  RecordRef shape(read[1].data());
+  EXPECT_EQ(shape.Source(), 0);
+  EXPECT_EQ(shape.Link(), 0);
+  EXPECT_EQ(shape.Group(), 0);
+  EXPECT_EQ(shape.State() & ~OF_LIBRARY_BIT, OF_VISIBLE | OF_REDRAW);
+  const size_t second = rec::kHeaderSize + shape.NodeAt(rec::kHeaderSize).Size();
+  EXPECT_EQ(read[1][second] & NF_CONTOUR_MASK, 0);
 }
 
 TEST(CliInfo, ShowsWhatTheSvgReaderSkipped) {

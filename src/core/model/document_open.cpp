@@ -15,6 +15,7 @@
 #include "output/material_size.h"
 #include "params/tool_table.h"
 #include "platform/design_file.h"
+#include "platform/file_kind.h"
 #include "platform/numeric.h"
 #include "platform/transform.h"
 #include "shell/session.h"
@@ -89,6 +90,14 @@ bool DesignRead(Session& s, const std::string& path) {
   return true;
 }
 
+// A directory, FIFO or device is refused before anything tries to read it:
+// a FIFO would block the read for ever.
+bool RefuseNonFile(Session& s, const std::string& path, const std::string& reason) {
+  s.services.messageBuffer = std::string(StringById(kNotValidFileMessage)) + "\n" + path + "\n" + reason;
+  ShowMessage(s.services, 0, -kNotValidFileMessage, kErrorBox);
+  return false;
+}
+
 bool JobRead(Session& s, const std::string& path) {
   const int message = ReadJob(s, path);
   if (message == kJobReadOk) return true;
@@ -114,7 +123,10 @@ bool ReadDocument(Session& s, const std::string& path) {
     if (std::fabs(s.doc.materialHeightInches) <= 1e-6 || std::fabs(s.doc.materialLengthInches) <= 1e-6)
       ReadMaterialSize(s.prog, s.settings.metric, s.doc.materialHeightInches, s.doc.materialLengthInches);
 
-    const bool read = IsJobFile(path) ? JobRead(s, path) : DesignRead(s, path);
+    const std::string notAFile = NotARegularFileReason(path);
+    const bool read = !notAFile.empty() ? RefuseNonFile(s, path, notAFile)
+                      : IsJobFile(path) ? JobRead(s, path)
+                                        : DesignRead(s, path);
     if (!read) {
       EndWithoutDocument(s);
       return false;

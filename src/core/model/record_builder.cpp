@@ -6,6 +6,7 @@
 
 #include "platform/design_file.h"
 #include "platform/numeric.h"
+#include "platform/transform.h"
 
 namespace orv {
 
@@ -126,14 +127,19 @@ bool WriteRecord(std::span<const Outline> outlines, const RecordPlan& plan, uint
     q += kNodeSize;
     for (const OutlineSegment& s : o.segments) {
       if (s.curve) {
+        const int16_t fromX = lastX, fromY = lastY;
         point(NF_CURVE, lx(s.end.x), ly(s.end.y));
         const int16_t c1x = lx(s.c1.x), c1y = ly(s.c1.y), c2x = lx(s.c2.x), c2y = ly(s.c2.y);
         StoreI16(q + 5, c1x);
         StoreI16(q + 7, c1y);
         StoreI16(q + 9, c2x);
         StoreI16(q + 11, c2y);
-        takeBox(c1x, c1y);
-        takeBox(c2x, c2y);
+        // The box is the curve's own, not its control points' (as UpdateExtents).
+        int16_t xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+        CurveLocalExtent(fromX, c1x, c2x, lastX, xlo, xhi);
+        CurveLocalExtent(fromY, c1y, c2y, lastY, ylo, yhi);
+        takeBox(xlo, ylo);
+        takeBox(xhi, yhi);
         q += kCurveNodeSize;
       } else {
         point(0, lx(s.end.x), ly(s.end.y));

@@ -120,15 +120,14 @@ bool Save(Session& s) {
   return true;
 }
 
-bool WritePlotFile(Session& s, const std::string& path) {
-  ObjectLists& lists = s.doc.lists;
+bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPaths, uint16_t& written) {
   HandleHeap& heap = lists.heap;
-  if (CountLive(heap, lists.design.block) + CountLive(heap, lists.path.block) == 0) return false;
+  written = 0;
+  if (CountLive(heap, lists.design.block) + (withPaths ? CountLive(heap, lists.path.block) : 0) == 0) return false;
 
   PlotFileWriter writer;
   if (writer.Create(path) != kDesignOk) return false;
   int64_t xmin = 2000000000, ymin = 2000000000, xmax = -2000000000, ymax = -2000000000;
-  uint16_t written = 0;
 
   // One live record as a plot-file shape; false when the writer refused it.
   auto put = [&](ObjectHandle h, bool isPath) {
@@ -169,7 +168,7 @@ bool WritePlotFile(Session& s, const std::string& path) {
   for (uint32_t i = 0; i < lists.design.count; ++i) {
     if (!put(lists.At(kDesignList, i), false)) return false;
   }
-  for (uint32_t i = 0; i < lists.path.count; ++i) {
+  for (uint32_t i = 0; withPaths && i < lists.path.count; ++i) {
     if (!put(lists.At(kPathList, i), true)) return false;
   }
   if (written == 0) return false;  // only drill marks: no plot file of nothing
@@ -183,6 +182,11 @@ bool WritePlotFile(Session& s, const std::string& path) {
   const int appended = writer.Append(heap, hh);
   heap.Free(hh);
   return appended == kDesignOk && writer.Finish() == kDesignOk;
+}
+
+bool WritePlotFile(Session& s, const std::string& path) {
+  uint16_t written = 0;
+  return WritePlotRecords(s.doc.lists, path, true, written);
 }
 
 bool SavePlotFile(Session& s) {

@@ -1,10 +1,12 @@
 #pragma once
 // Save, Save As and Save Plot File: the commands that put a document on disk.
+#include <cstdint>
 #include <string>
 
 namespace orv {
 
 struct Session;
+struct ObjectLists;
 
 inline constexpr int kRjfExtensionOnlyMessage = 842;
 inline constexpr int kJobsDirectoryOnlyMessage = 845;
@@ -31,8 +33,13 @@ bool SaveAs(Session& session);
 // ".RJF") and marks the document unchanged; 2014 without a live record.
 bool Save(Session& session);
 
-// Writes the shapes and the tool paths (drill marks left out) through the
-// design-file writer as a ".plt" plot file. False when nothing was written.
+// Writes the live shapes and, with `withPaths`, the tool paths (drill marks
+// left out) through the design-file writer as a ".plt" plot file, with the
+// fields a plot file must not carry cleared and a header made from what was
+// written. `written` counts the records written; false when the write failed
+// or there was nothing to write (then `written` is 0).
+bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPaths, uint16_t& written);
+// The shapes and the tool paths as a plot file. False when nothing was written.
 bool WritePlotFile(Session& session, const std::string& path);
 // Save Plot File (command 150): chooser with ".plt", then WritePlotFile.
 bool SavePlotFile(Session& session);

@@ -15,6 +15,7 @@
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "platform/bytes.h"
+#include "platform/file_kind.h"
 #include "platform/numeric.h"
 #include "platform/svg_reader.h"
 #include "shell/guarded_io.h"
@@ -44,6 +45,7 @@ const char* DesignFileResultText(int result) {
     case kDesignSvgTooManyShapes: return "the SVG holds more shapes than a design can";
     case kDesignSvgNoShapes: return "the SVG holds no shapes";
     case kDesignSvgTooComplex: return "the SVG is nested too deeply or is too complex";
+    case kDesignNotRegularFile: return "not a regular file";
     default: return "unknown result";
   }
 }
@@ -93,6 +95,10 @@ int Validate(std::span<const uint8_t> b, std::vector<ShapeSpan>& shapes) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int& result) {
+  if (!NotARegularFileReason(path).empty()) {
+    result = kDesignNotRegularFile;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     result = kDesignCannotOpen;

@@ -39,6 +39,7 @@ enum DesignFileResult : int {
   kDesignSvgTooManyShapes = -17,  // more sub-paths than the 16-bit handles
   kDesignSvgNoShapes = -18,       // nothing that could become a shape
   kDesignSvgTooComplex = -19,     // nesting or references too deep, or too much work
+  kDesignNotRegularFile = -20,    // a directory, FIFO or device: nothing to read
 };
 const char* DesignFileResultText(int result);
 

@@ -29,6 +29,7 @@
 #include "platform/parallel.h"
 #include "platform/path_reverse.h"
 #include "platform/svg_reader.h"
+#include "platform/transform.h"
 
 namespace orv {
 
@@ -113,38 +114,6 @@ struct LocalFrame {
   }
 };
 
-WorldPoint CubicPoint(const WorldPoint& p0, const OutlineSegment& s, double t) {
-  const double u = 1 - t;
-  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-  return {a * p0.x + b * s.c1.x + c * s.c2.x + d * s.end.x, a * p0.y + b * s.c1.y + c * s.c2.y + d * s.end.y};
-}
-
-// Parameters in (0, 1) where one coordinate of a cubic turns: at most two.
-struct Extremes {
-  double t[2];
-  int n = 0;
-  const double* begin() const { return t; }
-  const double* end() const { return t + n; }
-};
-Extremes CubicExtremes(double p0, double p1, double p2, double p3) {
-  // Derivative / 3: a t^2 + b t + c.
-  const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-  Extremes ts;
-  auto keep = [&](double t) {
-    if (t > 0 && t < 1) ts.t[ts.n++] = t;
-  };
-  if (std::fabs(a) < 1e-12) {
-    if (std::fabs(b) > 1e-12) keep(-c / b);
-    return ts;
-  }
-  const double disc = b * b - 4 * a * c;
-  if (disc < 0) return ts;
-  const double r = std::sqrt(disc);
-  keep((-b + r) / (2 * a));
-  keep((-b - r) / (2 * a));
-  return ts;
-}
-
 // Appends the outline's points to `points` and returns its polygon (the box
 // set, `points` not yet).
 Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
@@ -201,26 +170,6 @@ bool CloseOutline(Outline& o, const LocalFrame& frame, bool* movedLast = nullptr
     o.segments.push_back({false, {}, {}, o.start});  // the closing line, explicit
   }
   return o.closed;
-}
-
-// The box of an outline as drawn: curves at their extremes rather than their
-// control points.
-void TakeDrawn(const Outline& o, WorldBounds& bounds) {
-  bounds.Take(o.start);
-  WorldPoint from = o.start;
-  for (const OutlineSegment& s : o.segments) {
-    bounds.Take(s.end);
-    // A cubic lies within its control points: when they are inside the box
-    // so far, its extremes cannot widen it.
-    auto inside = [&](const WorldPoint& c) {
-      return c.x >= bounds.minX && c.x <= bounds.maxX && c.y >= bounds.minY && c.y <= bounds.maxY;
-    };
-    if (s.curve && !(inside(s.c1) && inside(s.c2))) {
-      for (double t : CubicExtremes(from.x, s.c1.x, s.c2.x, s.end.x)) bounds.Take(CubicPoint(from, s, t));
-      for (double t : CubicExtremes(from.y, s.c1.y, s.c2.y, s.end.y)) bounds.Take(CubicPoint(from, s, t));
-    }
-    from = s.end;
-  }
 }
 
 // The polygons one range of outlines gave, and their points.
@@ -422,7 +371,6 @@ class RecordSink : public SvgOutlineSink {
       if (p.polys.back().area < 0) Reverse(o);
     }
     if (movedLast) plan = PlanRecord(one);
-    TakeDrawn(o, p.drawn);
     if (!plan.ok) return;
     slot.offset = p.block.size();
     slot.size = plan.bytes;
@@ -430,6 +378,11 @@ class RecordSink : public SvgOutlineSink {
     // Closed records get their inner/outer code once nesting is known.
     WriteRecord(one, plan, p.block.data() + slot.offset, kFileShapeType, OF_LIBRARY_BIT, CONTOUR_OUTER);
     slot.written = true;
+    // The design's box unites the records' own boxes, as every other box does.
+    WorldBox box;
+    RecordBytesExtents({p.block.data() + slot.offset, slot.size}, box);
+    p.drawn.Take(WorldPoint{static_cast<double>(box.minX), static_cast<double>(box.minY)});
+    p.drawn.Take(WorldPoint{static_cast<double>(box.maxX), static_cast<double>(box.maxY)});
   }
 };
 
@@ -549,3 +502,4 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
 }
 
 }  // namespace orv
+

@@ -50,6 +50,8 @@ void SinCosDegrees(double degrees, double& s, double& c) {
   c = std::cos(r);
 }
 
+}  // namespace
+
 // Extremes of one coordinate of a cubic over [0, 1], from the roots of its
 // derivative.
 void CubicRange(double p0, double p1, double p2, double p3, double& lo, double& hi) {
@@ -81,7 +83,19 @@ void CubicRange(double p0, double p1, double p2, double p3, double& lo, double& 
   }
 }
 
-}  // namespace
+
+void CurveLocalExtent(int16_t p0, int16_t c1, int16_t c2, int16_t p3, int16_t& lo, int16_t& hi) {
+  const int16_t ends[2] = {std::min(p0, p3), std::max(p0, p3)};
+  lo = ends[0];
+  hi = ends[1];
+  // Controls between the ends keep the curve between them on this axis.
+  if (c1 >= lo && c1 <= hi && c2 >= lo && c2 <= hi) return;
+  double a = 0, b = 0;
+  CubicRange(p0, c1, c2, p3, a, b);
+  const int16_t hullLo = std::min({p0, c1, c2, p3}), hullHi = std::max({p0, c1, c2, p3});
+  lo = static_cast<int16_t>(std::clamp(std::floor(a), static_cast<double>(hullLo), static_cast<double>(lo)));
+  hi = static_cast<int16_t>(std::clamp(std::ceil(b), static_cast<double>(hi), static_cast<double>(hullHi)));
+}
 
 void MatIdentity(Matrix& m) { m = Linear(1, 0, 0, 1); }
 
@@ -187,40 +201,29 @@ std::vector<DevicePoint> FlattenDeviceBezier(DeviceBezier& block) {
 void UpdateExtents(HandleHeap& heap, ObjectHandle record) {
   if (!IsWellFormedRecord(heap.Bytes(record))) return;
   const std::vector<Node> nodes = ReadNodes(heap.Bytes(record));
-  // The control-point box bounds the outline; the tight box never leaves it.
-  const Box16 hull = LocalBoxOfNodes(heap.Bytes(record));
-  Box16 b = hull;
-  if (!nodes.empty()) {
-    double xlo = nodes[0].x, xhi = xlo, ylo = nodes[0].y, yhi = ylo;
-    auto take = [&](double lo, double hi, double& mn, double& mx) {
-      mn = std::min(mn, lo);
-      mx = std::max(mx, hi);
-    };
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      const Node& n = nodes[i];
-      if (n.IsCurve() && i > 0) {
-        const Node& p = nodes[i - 1];
-        double lo = 0, hi = 0;
-        CubicRange(p.x, n.c1x, n.c2x, n.x, lo, hi);
-        take(lo, hi, xlo, xhi);
-        CubicRange(p.y, n.c1y, n.c2y, n.y, lo, hi);
-        take(lo, hi, ylo, yhi);
-      } else {
-        take(n.x, n.x, xlo, xhi);
-        take(n.y, n.y, ylo, yhi);
-        if (n.IsCurve()) {  // a curve with nothing before it: keep its controls
-          take(std::min(n.c1x, n.c2x), std::max(n.c1x, n.c2x), xlo, xhi);
-          take(std::min(n.c1y, n.c2y), std::max(n.c1y, n.c2y), ylo, yhi);
-        }
+  if (nodes.empty()) return;
+  Box16 b{nodes[0].x, nodes[0].y, nodes[0].x, nodes[0].y};
+  auto take = [](int16_t lo, int16_t hi, int16_t& mn, int16_t& mx) {
+    mn = std::min(mn, lo);
+    mx = std::max(mx, hi);
+  };
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Node& n = nodes[i];
+    if (n.IsCurve() && i > 0) {
+      const Node& p = nodes[i - 1];
+      int16_t lo = 0, hi = 0;
+      CurveLocalExtent(p.x, n.c1x, n.c2x, n.x, lo, hi);
+      take(lo, hi, b.xmin, b.xmax);
+      CurveLocalExtent(p.y, n.c1y, n.c2y, n.y, lo, hi);
+      take(lo, hi, b.ymin, b.ymax);
+    } else {
+      take(n.x, n.x, b.xmin, b.xmax);
+      take(n.y, n.y, b.ymin, b.ymax);
+      if (n.IsCurve()) {  // a curve with nothing before it: keep its controls
+        take(std::min(n.c1x, n.c2x), std::max(n.c1x, n.c2x), b.xmin, b.xmax);
+        take(std::min(n.c1y, n.c2y), std::max(n.c1y, n.c2y), b.ymin, b.ymax);
       }
     }
-    auto clampTo = [](double v, int16_t lo, int16_t hi) {
-      return static_cast<int16_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
-    };
-    b.xmin = clampTo(std::floor(xlo), hull.xmin, hull.xmax);
-    b.xmax = clampTo(std::ceil(xhi), hull.xmin, hull.xmax);
-    b.ymin = clampTo(std::floor(ylo), hull.ymin, hull.ymax);
-    b.ymax = clampTo(std::ceil(yhi), hull.ymin, hull.ymax);
   }
   RecordRef r(heap.Data(record));
   r.SetBox(b);
@@ -228,8 +231,12 @@ void UpdateExtents(HandleHeap& heap, ObjectHandle record) {
 }
 
 bool RecordExtents(const HandleHeap& heap, ObjectHandle record, WorldBox& box) {
-  if (heap.Size(record) < rec::kHeaderSize) return false;
-  const uint8_t* p = heap.Data(record);
+  return RecordBytesExtents(heap.Bytes(record), box);
+}
+
+bool RecordBytesExtents(std::span<const uint8_t> record, WorldBox& box) {
+  if (record.size() < rec::kHeaderSize) return false;
+  const uint8_t* p = record.data();
   const double sx = LoadF64(p + rec::kXScale), sy = LoadF64(p + rec::kYScale);
   const double ox = LoadI32(p + rec::kXOffset), oy = LoadI32(p + rec::kYOffset);
   const double x1 = LoadI16(p + rec::kBox) * sx + ox, x2 = LoadI16(p + rec::kBox + 4) * sx + ox;

@@ -14,6 +14,7 @@
 // (M := M * S), so building "identity, scale, mirror, rotate, translate" maps a
 // point through the scale first and the translation last.
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -90,6 +91,14 @@ struct WorldBox {
 // replaces it.
 void UniteBoxes(WorldBox& box, const WorldBox& other, bool& any);
 
+// Extremes of one coordinate of a cubic over [0, 1], from the roots of its
+// derivative.
+void CubicRange(double p0, double p1, double p2, double p3, double& lo, double& hi);
+// The local extent of one coordinate of a cubic in whole local units (its
+// extremes rounded outwards, within its control points): the one rule for
+// every stored box.
+void CurveLocalExtent(int16_t p0, int16_t c1, int16_t c2, int16_t p3, int16_t& lo, int16_t& hi);
+
 // Recomputes a record's two local boxes from its nodes. The box is the tight
 // box of the outline: a curve counts with its extreme points, not its control
 // points, rounded outwards to whole local units.
@@ -97,6 +106,8 @@ void UpdateExtents(HandleHeap& heap, ObjectHandle record);
 // The box of a record in world units (its stored box through scale and
 // offset). False when the handle does not name a record.
 bool RecordExtents(const HandleHeap& heap, ObjectHandle record, WorldBox& box);
+// The same for a record's bytes outside the heap.
+bool RecordBytesExtents(std::span<const uint8_t> record, WorldBox& box);
 // The box of all records named in a zero-terminated handle block, in world
 // units. False, with the box untouched, when the block names none.
 bool ListExtents(const HandleHeap& heap, ObjectHandle list, WorldBox& box);

@@ -42,16 +42,15 @@ void WriteText(const char* s) {
   (void)ignored;
 }
 
-// Only async-signal-safe calls here: the fault's name goes to standard error,
-// then the signal's default action ends the process. Returning would run the
+// Only async-signal-safe calls here: the fault's name goes to standard error
+// and the program ends with the failure status. Returning would run the
 // faulting instruction again, for ever.
 void OnFpSignal(int signal, siginfo_t* info, void*) {
   if (signal != SIGFPE) WriteText("orvane: MySignalHandler(): Exception type mismatch\n");
   WriteText("orvane: Exception Type: ");
   WriteText(FpFaultText(FpFaultCodeOf(info ? info->si_code : 0)));
   WriteText("\n");
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  ::_exit(1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "shell/router_table.h"
 
+#include <string>
 #include <string_view>
+#include <tuple>
 
 #include "shell/ini_file.h"
 
@@ -46,6 +48,8 @@ RouterLine ParseRouterLine(std::string_view value) {
 
 }  // namespace
 
+bool HasSpeedLimits(const RouterEntry& router) { return router.maxFeed > 0 && router.maxPlunge > 0; }
+
 RouterTable ReadRouterTable(const IniFile& zeb) {
   RouterTable table;
   int namesChars = 0;
@@ -71,6 +75,12 @@ RouterTable ReadRouterTable(const IniFile& zeb) {
     entry.maxFeed = line.maxFeed;
     entry.maxPlunge = line.maxPlunge;
     entry.linePosition = position;
+    for (const auto& [field, what, limit] : {std::tuple{7, "maximum feed speed", entry.maxFeed},
+                                             std::tuple{8, "maximum plunge speed", entry.maxPlunge}}) {
+      if (limit > 0) continue;
+      table.problems.push_back("Router " + name + " in [plotters]: field " + std::to_string(field) + ", the " +
+                               what + ", is " + (line.fieldsRead < field ? "missing" : "not above 0"));
+    }
     table.entries.push_back(std::move(entry));
   }
 

@@ -30,7 +30,14 @@ struct RouterEntry {
 struct RouterTable {
   std::vector<RouterEntry> entries;
   int current = 0;  // index into entries
+  // Routers whose line lacks a positive maximum feed or plunge speed, one
+  // text each naming the router and the field: speeds are percentages of
+  // those maxima, so such a router cannot be sent a job.
+  std::vector<std::string> problems;
 };
+
+// True when speeds can be expressed for the router: both maxima positive.
+bool HasSpeedLimits(const RouterEntry& router);
 
 // Lines of another device kind, or that do not parse as far as the kind,
 // take no entry. "current" names the first entry whose name is key "plotter"

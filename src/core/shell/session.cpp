@@ -25,6 +25,10 @@ Session::Session(Services& s, ConfigPaths configPaths, ProgramMode programMode, 
   shell.jobsDir = shell.currentDir;
 }
 
+Session::~Session() {
+  if (!shell.tempFileName.empty()) ::unlink(shell.tempFileName.c_str());
+}
+
 bool Session::WriteProgramString(const std::string& section, const std::string& key, const std::string& value) {
   if (!settingsWritable) return true;
   return prog.WriteString(section, key, value);

@@ -47,6 +47,10 @@ struct ShellState {
 struct Session {
   Session(Services& s, ConfigPaths configPaths, ProgramMode programMode = ProgramMode::kNormal,
           MeasureOverride measure = MeasureOverride::kNone);
+  // The run's temporary file goes with it.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   Services& services;
   ConfigPaths paths;

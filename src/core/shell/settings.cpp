@@ -186,7 +186,7 @@ bool IsRemovablePath(const std::string& path) {
   return *part == "run" && ++part != normal.end() && *part == "media";
 }
 
-std::string FindJobsDirectory(const ProgramSettings& settings, const std::string& currentDir) {
+std::string FindJobsDirectory(const ProgramSettings& settings, const std::string& currentDir, bool mayCreate) {
   const std::string home = HomeDirectory();
   const std::string homeJobs = home.empty() ? std::string() : (std::filesystem::path(home) / "JOBS").string();
   for (const std::string& setting : {settings.jobsDirProgram, settings.jobsDirZeb, homeJobs}) {
@@ -195,7 +195,7 @@ std::string FindJobsDirectory(const ProgramSettings& settings, const std::string
     if (dir.is_relative() && !currentDir.empty()) dir = std::filesystem::path(currentDir) / dir;
     if (CanEnter(dir.string())) return dir.lexically_normal().string();
   }
-  if (!homeJobs.empty() && ::mkdir(homeJobs.c_str(), 0777) == 0) return homeJobs;
+  if (mayCreate && !homeJobs.empty() && ::mkdir(homeJobs.c_str(), 0777) == 0) return homeJobs;
   return currentDir;
 }
 

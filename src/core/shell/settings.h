@@ -153,8 +153,10 @@ bool WriteExitSettings(const ProgramSettings& settings, IniFile& prog, ProgramMo
 // Under /media or /run/media.
 bool IsRemovablePath(const std::string& path);
 // The first of the program's jobs directory, zeb.ini's and ~/JOBS that is a
-// directory we can enter; else ~/JOBS made anew; else currentDir. Relative
-// settings are taken from currentDir. The process's directory is not changed.
-std::string FindJobsDirectory(const ProgramSettings& settings, const std::string& currentDir);
+// directory we can enter; else ~/JOBS made anew (unless `mayCreate` is false,
+// as for a run that only looks); else currentDir. Relative settings are taken
+// from currentDir. The process's directory is not changed.
+std::string FindJobsDirectory(const ProgramSettings& settings, const std::string& currentDir,
+                              bool mayCreate = true);
 
 }  // namespace orv

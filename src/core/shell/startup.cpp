@@ -4,6 +4,7 @@
 
 #include "params/tool_table.h"
 #include "shell/session.h"
+#include "shell/string_table.h"
 
 namespace orv {
 
@@ -11,7 +12,8 @@ bool LoadSettingsAtStart(Session& s) {
   ReadRouters(s.settings, s.zeb);
   ReadSettings(s.settings, s.zeb, s.prog, s.mode, s.measure);
   // After both files are read: the program's own "jobsdir" is the first choice.
-  s.shell.jobsDir = FindJobsDirectory(s.settings, s.shell.currentDir);
+  // A run that only looks creates no directory either.
+  s.shell.jobsDir = FindJobsDirectory(s.settings, s.shell.currentDir, s.settingsWritable);
   s.shell.currentDir = s.shell.jobsDir;
   // The path organiser numbers tools against the table before any dialog reads it.
   ReadToolTable(s.prog, s.tools);
@@ -20,8 +22,19 @@ bool LoadSettingsAtStart(Session& s) {
   if (s.mode == ProgramMode::kNormal && !s.settings.startDir.empty() &&
       std::filesystem::is_directory(s.settings.startDir, ec))
     s.shell.currentDir = s.settings.startDir;
+  if (!s.settings.routers.problems.empty()) {
+    std::string text = s.paths.zebIni + ":";
+    for (const std::string& p : s.settings.routers.problems) text += "\n" + p;
+    ShowText(s.services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
+  }
   if (s.settings.routers.entries.empty()) {
-    ShowMessage(s.services, 0, kNoRoutersMessage, {Buttons::kOk, Icon::kHand, false});
+    // Say where we looked: a mistyped configuration directory is the usual cause.
+    const std::string where = std::filesystem::exists(s.paths.zebIni, ec)
+                                  ? "Settings read from " + s.paths.zebIni +
+                                        ": no router of device kind 5 in section [plotters]"
+                                  : "Settings read from " + s.paths.dir + ": there is no zeb.ini in it";
+    s.services.messageBuffer = std::string(StringById(kNoRoutersMessage)) + "\n" + where;
+    ShowMessage(s.services, 0, -kNoRoutersMessage, {Buttons::kOk, Icon::kHand, false});
     return false;
   }
   return true;

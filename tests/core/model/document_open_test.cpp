@@ -8,6 +8,7 @@
 
 #include "model/record_builder.h"
 #include "platform/design_file.h"
+#include "platform/transform.h"
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "support/recording_services.h"
@@ -200,6 +201,39 @@ TEST_F(DocumentOpenTest, MaterialBoxAddsMarginsOnlyLeftAndBottom) {
   EXPECT_DOUBLE_EQ(s.doc.extents.xmax, 5.0);
 }
 
+// An arch whose control points rise a whole inch above the curve's top: the
+// header, the records and so the material box all take the curve's own box.
+TEST_F(DocumentOpenTest, AnArchGetsTheMarginAskedFromItsDrawnBox) {
+  Session& s = Start();
+  const std::string arch = (dir_ / "arch.svg").string();
+  std::ofstream(arch) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\">"
+                         "<path d=\"M 1 3 C 1 1 3 1 3 3 Z\"/></svg>";
+  ASSERT_TRUE(ReadDocument(s, arch));
+  ASSERT_DOUBLE_EQ(s.doc.extents.ymin, 1.0);
+  ASSERT_DOUBLE_EQ(s.doc.extents.ymax, 2.5);  // the curve's top, not its controls' 3.0
+  WorldBox box;
+  ASSERT_TRUE(ListExtents(s.doc.lists.heap, s.doc.lists.design.block, box));
+  EXPECT_EQ(box.minY, 1000);
+  EXPECT_EQ(box.maxY, 2500);
+  s.doc.materialLengthInches = 1;
+  s.doc.materialHeightInches = 1;
+  BuildMaterialBox(s, true);
+  EXPECT_DOUBLE_EQ(s.doc.extents.ymin, 0.5);
+  EXPECT_DOUBLE_EQ(s.doc.extents.ymax, 2.5);
+}
+
+TEST_F(DocumentOpenTest, TheTemporaryFileGoesWithTheSession) {
+  std::string temp;
+  {
+    Session& s = Start();
+    ASSERT_TRUE(ReadDocument(s, kExample));
+    temp = s.shell.tempFileName;
+    EXPECT_TRUE(fs::exists(temp));
+    session_.reset();
+  }
+  EXPECT_FALSE(fs::exists(temp));
+}
+
 TEST_F(DocumentOpenTest, MaterialBoxScaleStepsUpPastThirtyThousandWorldUnits) {
   struct Case {
     double lengthInches;
@@ -237,7 +271,9 @@ TEST_F(DocumentOpenTest, NoRouterEndsTheStartWith835) {
   Session s(services_, ConfigPathsFor((dir_ / "config").string()));
   EXPECT_FALSE(LoadSettingsAtStart(s));
   EXPECT_EQ(services_.Numbers(), std::vector<int>{835});
-  EXPECT_EQ(services_.boxes[0].request.text, "No Routers installed, use ZIDEREZE");
+  EXPECT_EQ(services_.boxes[0].request.text, "No Routers installed, use ZIDEREZE\nSettings read from " +
+                                                 (dir_ / "config" / "zeb.ini").string() +
+                                                 ": no router of device kind 5 in section [plotters]");
 }
 
 }  // namespace

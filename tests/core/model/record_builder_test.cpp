@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/transform.h"
+
 namespace orv {
 namespace {
 
@@ -99,22 +101,18 @@ TEST_F(BuildRecordTest, NodeFlagsSizesAndBoxesDescribeTheNodes) {
     EXPECT_EQ(flags, wantFlags[i]) << "node " << i;
   }
 
+  // One rule for every stored box: the outline's own, a curve counted with its
+  // extreme points rather than its control points, exactly as UpdateExtents
+  // recomputes it.
   const Box16 box = r.Box();
   EXPECT_EQ(r.Box2(), box);
-  Box16 seen{nodes[0].x, nodes[0].y, nodes[0].x, nodes[0].y};
-  auto take = [&](int16_t x, int16_t y) {
-    EXPECT_TRUE(x >= box.xmin && x <= box.xmax && y >= box.ymin && y <= box.ymax) << x << "," << y;
-    seen = {std::min(seen.xmin, x), std::min(seen.ymin, y), std::max(seen.xmax, x),
-            std::max(seen.ymax, y)};
-  };
-  for (const Node& n : nodes) {
-    take(n.x, n.y);
-    if (n.IsCurve()) {
-      take(n.c1x, n.c1y);
-      take(n.c2x, n.c2y);
-    }
-  }
-  EXPECT_EQ(seen, box) << "the box is tight";
+  const Node& curve = nodes[6];
+  ASSERT_TRUE(curve.IsCurve());
+  EXPECT_LT(box.xmax, curve.c2x) << "the control point lies outside the curve";
+  EXPECT_GT(box.xmax, curve.x) << "the curve bulges past its end";
+  UpdateExtents(heap, h);
+  EXPECT_EQ(Rec(h).Box(), box);
+  EXPECT_EQ(Rec(h).Box2(), box);
 }
 
 TEST_F(BuildRecordTest, WideOutlinesGetAWholeScaleAndStillLandOnTheirPoints) {

@@ -407,6 +407,26 @@ TEST(RouterTable, LinesOfOtherKindsOrThatDoNotParseTakeNoEntry) {
   }
 }
 
+TEST(RouterTable, ARouterWithoutPositiveSpeedLimitsIsNamedWithItsField) {
+  const RouterTable table = RoutersOf(
+      "[plotters]\n"
+      "Good=1,0.001,48,96,51,5,600,200\n"
+      "Six=1,0.001,48.0,96.0,51,5\n"
+      "Seven=1,0.001,48,96,51,5,600\n"
+      "Zero=1,0.001,48,96,51,5,0,-1\n");
+  ASSERT_EQ(table.entries.size(), 4u);  // still listed: plot runs and the dialogs name them
+  EXPECT_TRUE(HasSpeedLimits(table.entries[0]));
+  for (size_t i = 1; i < 4; ++i) EXPECT_FALSE(HasSpeedLimits(table.entries[i])) << table.entries[i].name;
+  const std::vector<std::string> expected = {
+      "Router Six in [plotters]: field 7, the maximum feed speed, is missing",
+      "Router Six in [plotters]: field 8, the maximum plunge speed, is missing",
+      "Router Seven in [plotters]: field 8, the maximum plunge speed, is missing",
+      "Router Zero in [plotters]: field 7, the maximum feed speed, is not above 0",
+      "Router Zero in [plotters]: field 8, the maximum plunge speed, is not above 0",
+  };
+  EXPECT_EQ(table.problems, expected);
+}
+
 std::string PlottersSection(int otherKind, int routers, size_t nameLength) {
   std::string text = "[plotters]\n";
   auto name = [&](char tag, int i) {
