@@ -1,4 +1,5 @@
 // `info FILE`: what Open would read, summarised.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -32,12 +33,65 @@ struct GroupSummary {
   uint32_t members = 0;
 };
 
+// The panels the job is cut in: cutlines in inches, job coordinates.
+struct Division {
+  unsigned columns = 1, rows = 1;
+  unsigned paneling = 0;
+  bool overlap = false;
+  double overlapInches = 0;
+  std::vector<double> rowCutlines, columnCutlines;
+};
+
+Division DivisionOf(const RoutingParams& p) {
+  Division d;
+  d.columns = std::clamp<unsigned>(p.verticalPanels, 1, kMaxBands);
+  d.rows = std::clamp<unsigned>(p.horizontalPanels, 1, kMaxBands);
+  d.paneling = p.Flag(LayoutFlags::kPaneling);
+  d.overlap = p.Flag(LayoutFlags::kDoOverlap) != 0;
+  d.overlapInches = p.overlap;
+  for (unsigned i = 0; i + 1 < d.rows; ++i) d.rowCutlines.push_back(p.rowBands[i].end * 0.001);
+  for (unsigned i = 0; i + 1 < d.columns; ++i) d.columnCutlines.push_back(p.columnBands[i].end * 0.001);
+  return d;
+}
+
+void PrintDivision(std::ostream& out, const Division& d) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%.3f in", d.overlapInches);
+  out << "panels: " << d.columns << " x " << d.rows << " (columns x rows), paneling " << d.paneling
+      << ", overlap " << (d.overlap ? line : "off") << "\n";
+  auto cutlines = [&](const char* name, const std::vector<double>& at) {
+    if (at.empty()) return;
+    out << "  " << name << " cutlines at";
+    for (double v : at) {
+      std::snprintf(line, sizeof line, " %.3f", v);
+      out << line;
+    }
+    out << " in\n";
+  };
+  cutlines("horizontal", d.rowCutlines);
+  cutlines("vertical", d.columnCutlines);
+}
+
+void DivisionJson(JsonWriter& j, const Division& d) {
+  j.Key("panels").BeginObject();
+  j.Key("columns").Int(d.columns).Key("rows").Int(d.rows).Key("paneling").Int(d.paneling);
+  j.Key("overlap").Bool(d.overlap).Key("overlap_in").Number(d.overlapInches);
+  j.Key("horizontal_cutlines_in").BeginArray();
+  for (double v : d.rowCutlines) j.Number(v);
+  j.EndArray();
+  j.Key("vertical_cutlines_in").BeginArray();
+  for (double v : d.columnCutlines) j.Number(v);
+  j.EndArray();
+  j.EndObject();
+}
+
 struct Summary {
   uint32_t shapes = 0;
   std::map<int, uint32_t> pathsByType;
   uint32_t paths = 0;
   std::vector<GroupSummary> groups;
   DesignExtents extents;
+  Division division;
   bool job = false;  // one of our job files, not a design
 };
 
@@ -73,6 +127,7 @@ Summary Summarise(Document& doc) {
     s.groups.push_back(gs);
   }
   s.extents = doc.extents;
+  s.division = DivisionOf(doc.routing);
   return s;
 }
 
@@ -110,6 +165,7 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s, con
   out << line;
   std::snprintf(line, sizeof line, "size: %.3f x %.3f in (width x height)\n", e.width, e.height);
   out << line;
+  PrintDivision(out, s.division);
   out << "routers: " << routers.entries.size() << "\n";
   for (size_t i = 0; i < routers.entries.size(); ++i) {
     const RouterEntry& r = routers.entries[i];
@@ -150,6 +206,7 @@ void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) 
   j.EndArray();
   const DesignExtents& e = s.extents;
   j.Key("extents_in").BeginArray().Number(e.xmin).Number(e.ymin).Number(e.xmax).Number(e.ymax).EndArray();
+  DivisionJson(j, s.division);
   j.Key("routers").BeginArray();
   for (const RouterEntry& r : routers.entries) {
     j.BeginObject();

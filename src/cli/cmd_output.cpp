@@ -1,17 +1,23 @@
 // `output FILE`: the job through the Job Output dialog and the set-up
 // dialogs, with their checks, then Rout or Plot into the spool directory.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <strings.h>
 
 #include "cli_services.h"
 #include "commands.h"
+#include "model/document_open.h"
 #include "model/object_lists.h"
+#include "output/cutlines.h"
 #include "output/job_layout.h"
 #include "output/output_info.h"
 #include "output/setup_dialogs.h"
 #include "output/spooling.h"
+#include "platform/numeric.h"
+#include "shell/menu_state.h"
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "shell/string_table.h"
@@ -44,10 +50,22 @@ const char* FieldName(int field) {
   }
 }
 
+bool IsInPlaceField(int field) { return field == jo::kCount || field == jo::kParkX || field == jo::kParkY; }
+
 // Types a value into a field of the dialog as a user would, and leaves it.
+// A field the dialog does not offer is refused: its value would be stored
+// and have no effect on this job.
 bool Enter(JobOutputDialog& d, int field, const std::string& text, std::ostream& err) {
   if (!d.IsEnabled(field)) {
     PrintMessage(err, 0, std::string(FieldName(field)) + " cannot be set: the job is cut in panels");
+    return false;
+  }
+  if (!d.IsVisible(field)) {
+    PrintMessage(err, 0,
+                 std::string(FieldName(field)) +
+                     (IsInPlaceField(field)
+                          ? " cannot be set: in-place repeats are off (--inplace N switches them on)"
+                          : " cannot be set: in-place repeats are on (--inplace 0 switches them off)"));
     return false;
   }
   d.SetText(field, text);
@@ -69,10 +87,22 @@ bool PositiveNumber(const std::string& text, double& value) {
   return std::isfinite(value) && value > 0;
 }
 
-// Border, scale, mirror and turn: the job is laid out again for them.
+// "0", "00": the in-place count that switches in-place repeats off.
+bool IsZeroCount(const std::string& text) { return IsIntegerText(text) && NumberOfText(text) == 0; }
+
+// True when the flag had another value.
+bool ChangeFlag(RoutingParams& p, OptionBits flag, unsigned value) {
+  if (p.Flag(flag) == value) return false;
+  p.SetFlag(flag, value);
+  return true;
+}
+
+// Border, scale, mirror, turn and overlap: the job is laid out and divided
+// again when one of them changes (and only then, so that the cutlines of an
+// earlier run stay).
 bool ApplyLayoutOptions(Session& s, const OutputCommandOptions& o, std::ostream& err) {
   RoutingParams& p = s.doc.routing;
-  bool changed = false;
+  bool changed = o.noCutlines;
   if (!o.border.empty()) {
     double b = 0;
     if (!IsRealText(o.border) || (b = LengthFromDisplay(NumberOfText(o.border), DisplayUnitsOf(s.settings))) < 0 ||
@@ -80,14 +110,11 @@ bool ApplyLayoutOptions(Session& s, const OutputCommandOptions& o, std::ostream&
       PrintMessage(err, 0, "--border " + o.border + " is not accepted");
       return false;
     }
+    changed = changed || p.border != b;
     p.border = b;
-    p.SetFlag(LayoutFlags::kDoBorder, 1);
-    changed = true;
+    changed = ChangeFlag(p, LayoutFlags::kDoBorder, 1) || changed;
   }
-  if (o.noBorder) {
-    p.SetFlag(LayoutFlags::kDoBorder, 0);
-    changed = true;
-  }
+  if (o.noBorder) changed = ChangeFlag(p, LayoutFlags::kDoBorder, 0) || changed;
   if (!o.scale.empty()) {
     std::string h = o.scale, w = "1";
     if (o.scale.find(',') != std::string::npos) SplitPair(o.scale, h, w);
@@ -96,13 +123,56 @@ bool ApplyLayoutOptions(Session& s, const OutputCommandOptions& o, std::ostream&
       PrintMessage(err, 0, "--scale " + o.scale + " is not accepted");
       return false;
     }
+    changed = changed || p.hscale != hs || p.wscale != ws;
     p.hscale = hs;
     p.wscale = ws;
-    changed = true;
   }
-  if (o.mirror) p.SetFlag(LayoutFlags::kReverse, 1), changed = true;
-  if (o.rotate) p.SetFlag(LayoutFlags::kASwap, 1), changed = true;
+  if (o.mirror || o.noMirror) changed = ChangeFlag(p, LayoutFlags::kReverse, o.mirror ? 1 : 0) || changed;
+  if (o.rotate) changed = ChangeFlag(p, LayoutFlags::kASwap, *o.rotate != 0 ? 1 : 0) || changed;
+  if (o.overlapPanels || o.noOverlapPanels)
+    changed = ChangeFlag(p, LayoutFlags::kDoOverlap, o.overlapPanels ? 1 : 0) || changed;
+  // The paneling type changes what is written, not the division.
+  if (o.paneling) p.SetFlag(LayoutFlags::kPaneling, static_cast<unsigned>(*o.paneling));
   if (changed) RecomputeLayout(s);
+  return true;
+}
+
+std::string DisplayLength(const Session& s, int32_t world) {
+  return FormatFixed3(LengthToDisplay(world * 0.001, DisplayUnitsOf(s.settings)));
+}
+
+// Each height as a click in the art window's cutline mode would place it.
+bool PlaceCutlines(Session& s, const std::vector<std::string>& heights, std::ostream& err) {
+  for (const std::string& text : heights) {
+    const double inches = IsRealText(text) ? LengthFromDisplay(NumberOfText(text), DisplayUnitsOf(s.settings))
+                                           : std::numeric_limits<double>::quiet_NaN();
+    const std::string option = "--cutline " + text;
+    if (!std::isfinite(inches)) {
+      PrintMessage(err, 0, option + " is not accepted");
+      return false;
+    }
+    CutlinePlacement placed = CutlinePlacement::kTableFull;
+    if (BeginCutlinePlacing(s.doc)) placed = PlaceCutline(s.doc, TruncToInt32(inches * 1000));
+    const RoutingParams& p = s.doc.routing;
+    switch (placed) {
+      case CutlinePlacement::kPlaced:
+        continue;
+      case CutlinePlacement::kOutsideJob: {
+        const size_t last = std::clamp<size_t>(p.horizontalPanels, 1, kMaxBands) - 1;
+        PrintMessage(err, 0,
+                     option + " lies outside the job, whose rows run from " +
+                         DisplayLength(s, p.rowBands[0].start) + " to " +
+                         DisplayLength(s, p.rowBands[last].end));
+        return false;
+      }
+      case CutlinePlacement::kOnCutline:
+        PrintMessage(err, 0, option + " lies on a cutline or where two panels overlap");
+        return false;
+      case CutlinePlacement::kTableFull:
+        PrintMessage(err, 0, option + " is one too many: the job has the most panels it can have");
+        return false;
+    }
+  }
   return true;
 }
 
@@ -117,7 +187,9 @@ CLI::App* AddOutputCommand(CLI::App& app, OutputCommandOptions& o) {
   c->add_option("--yrep", o.yrep, "Repeats in y (1-1000)");
   c->add_option("--xgap", o.xgap, "Gap between repeats in x");
   c->add_option("--ygap", o.ygap, "Gap between repeats in y");
-  c->add_option("--inplace", o.inplace, "In-place repeats: their count");
+  auto* inplace =
+      c->add_option("--inplace", o.inplace, "In-place repeats: their count (0: in-place repeats off)");
+  c->add_flag("--no-inplace", o.noInplace, "In-place repeats off")->excludes(inplace);
   c->add_option("--park", o.park, "Park position of in-place repeats: X,Y");
   c->add_option("--start", o.start, "Start position code 0-7")->check(CLI::Range(0, 7));
   c->add_option("--end", o.end, "End position code 0-7")->check(CLI::Range(0, 7));
@@ -125,13 +197,29 @@ CLI::App* AddOutputCommand(CLI::App& app, OutputCommandOptions& o) {
   c->add_option("--border", o.border, "Border around the job (turns the border on)");
   c->add_flag("--no-border", o.noBorder, "No border");
   c->add_option("--scale", o.scale, "Scale: H[,W]");
-  c->add_flag("--mirror", o.mirror, "Mirror the job");
-  c->add_flag("--rotate", o.rotate, "Turn the job a quarter");
+  auto* mirror = c->add_flag("--mirror", o.mirror, "Mirror the job");
+  c->add_flag("--no-mirror", o.noMirror, "Do not mirror the job")->excludes(mirror);
+  c->add_option("--rotate", o.rotate, "Turn the job a quarter (--rotate 0: not turned)")
+      ->expected(0, 1)
+      ->default_str("1")
+      ->check(CLI::IsMember({0, 1}));
   c->add_option("--message", o.message, "Job header message (at most 32 characters)");
   c->add_option("--router", o.routers, "Router to send the job to, by name (repeat for several)");
-  c->add_option("--material", o.material, "Material LENGTH,HEIGHT (turns Use Material on)");
-  c->add_flag("--max-speed", o.maxSpeed, "Plot at maximum speed");
-  c->add_flag("--all-passes", o.allPasses, "Plot all passes");
+  auto* material = c->add_option("--material", o.material, "Material LENGTH,HEIGHT (turns Use Material on)");
+  c->add_flag("--no-material", o.noMaterial, "Use Material off")->excludes(material);
+  auto* maxSpeed = c->add_flag("--max-speed", o.maxSpeed, "Plot at maximum speed");
+  c->add_flag("--no-max-speed", o.noMaxSpeed, "Plot at the paths' own speeds")->excludes(maxSpeed);
+  auto* allPasses = c->add_flag("--all-passes", o.allPasses, "Plot all passes");
+  c->add_flag("--no-all-passes", o.noAllPasses, "Plot one pass")->excludes(allPasses);
+  auto* cutline = c->add_option("--cutline", o.cutlines, "A horizontal cutline at height Y (repeatable)");
+  c->add_flag("--no-cutlines", o.noCutlines,
+              "Forget the cutlines placed before: the job is divided for the bed")
+      ->excludes(cutline);
+  auto* overlap = c->add_flag("--overlap-panels", o.overlapPanels, "Neighbouring panels overlap");
+  c->add_flag("--no-overlap-panels", o.noOverlapPanels, "Panels do not overlap")->excludes(overlap);
+  c->add_option("--paneling", o.paneling,
+                "Paneling type: 0 side by side, 1 one after another (material pulled), 2 as one body")
+      ->check(CLI::Range(0, 2));
   c->add_option("--spool", o.spool, "Spool directory (default: the settings' \"spooldir\")");
   c->add_flag("--no-spooler", o.noSpooler, "Leave the files in the spool directory without starting the spooler");
   return c;
@@ -179,6 +267,11 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
     }
     material.Ok();
   }
+  if (o.noMaterial && s.doc.useMaterial) {
+    s.doc.useMaterial = false;
+    s.shell.menu.Check(cmd::kUseMaterial, false);
+    BuildMaterialBox(s, false);
+  }
   if (!ApplyLayoutOptions(s, o, err)) return kExitFailed;
   if (o.start || o.end) {
     StartEndDialog positions(s);
@@ -186,6 +279,7 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
     if (o.end) positions.Click(kFirstEndButton + *o.end);
     if (positions.Ok()) LayoutJob(s.doc);
   }
+  if (!PlaceCutlines(s, o.cutlines, err)) return kExitFailed;
 
   JobOutputDialog d(s);
   const auto enter = [&](int field, const std::string& text) { return Enter(d, field, text, err); };
@@ -193,8 +287,11 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
   std::string a, b;
   if (!o.pos.empty() && (!SplitPair(o.pos, a, b) || !enter(jo::kPosX, a) || !enter(jo::kPosY, b)))
     return kExitFailed;
-  if (!o.inplace.empty()) {
-    if (!s.doc.routing.Option(JobOutputBits::kInPlaceRepeats)) d.ToggleInPlace();
+  const bool inPlace = s.doc.routing.Option(JobOutputBits::kInPlaceRepeats) != 0;
+  if (o.noInplace || IsZeroCount(o.inplace)) {
+    if (inPlace) d.ToggleInPlace();
+  } else if (!o.inplace.empty()) {
+    if (!inPlace) d.ToggleInPlace();
     if (!enter(jo::kCount, o.inplace)) return kExitFailed;
   }
   if (!o.park.empty() && (!SplitPair(o.park, a, b) || !enter(jo::kParkX, a) || !enter(jo::kParkY, b)))
@@ -203,8 +300,8 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
   if (!o.yrep.empty() && !enter(jo::kRepY, o.yrep)) return kExitFailed;
   if (!o.xgap.empty() && !enter(jo::kGapX, o.xgap)) return kExitFailed;
   if (!o.ygap.empty() && !enter(jo::kGapY, o.ygap)) return kExitFailed;
-  if (o.maxSpeed && !d.PlotAtMaxSpeed()) d.ToggleMaxSpeed();
-  if (o.allPasses && !d.PlotAllPasses()) d.ToggleAllPasses();
+  if ((o.maxSpeed && !d.PlotAtMaxSpeed()) || (o.noMaxSpeed && d.PlotAtMaxSpeed())) d.ToggleMaxSpeed();
+  if ((o.allPasses && !d.PlotAllPasses()) || (o.noAllPasses && d.PlotAllPasses())) d.ToggleAllPasses();
   if (d.End(o.plot ? jo::kPlot : jo::kRout) == 0) return kExitFailed;  // the dialog said why
 
   std::vector<SpooledJob> spooled;

@@ -57,11 +57,18 @@ struct OutputCommandOptions {
   std::string xrep, yrep, xgap, ygap, inplace, park, pos;
   std::optional<std::string> message;
   std::optional<int> start, end;
+  bool noInplace = false;
   std::string border, scale;
-  bool noBorder = false, mirror = false, rotate = false;
+  bool noBorder = false, mirror = false, noMirror = false;
+  std::optional<int> rotate;  // 1: turned a quarter, 0: not turned
   std::vector<std::string> routers;
   std::string material;
-  bool maxSpeed = false, allPasses = false;
+  bool noMaterial = false;
+  bool maxSpeed = false, noMaxSpeed = false, allPasses = false, noAllPasses = false;
+  // Panels: cutline heights as typed, in display units.
+  std::vector<std::string> cutlines;
+  bool noCutlines = false, overlapPanels = false, noOverlapPanels = false;
+  std::optional<int> paneling;
   std::string spool;
   bool noSpooler = false;
 };

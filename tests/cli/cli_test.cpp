@@ -47,6 +47,8 @@ TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
   EXPECT_EQ(r.out,
             "{\"file\":\"design\",\"shapes\":10,\"paths\":{},\"groups\":[],"
             "\"extents_in\":[0.5,0.5,12.5,6.5],"
+            "\"panels\":{\"columns\":1,\"rows\":1,\"paneling\":0,\"overlap\":true,\"overlap_in\":0.1,"
+            "\"horizontal_cutlines_in\":[],\"vertical_cutlines_in\":[]},"
             "\"routers\":[{\"name\":\"RX3-1\",\"step\":0.001,\"bed_length\":48,\"bed_height\":96,"
             "\"type\":51,\"kind\":5,\"max_feed\":600,\"max_plunge\":200}],\"current_router\":0}\n");
 }

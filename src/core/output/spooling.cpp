@@ -121,6 +121,12 @@ std::vector<int> Selection(const Session& s, const SpoolOptions& options) {
   return out;
 }
 
+// Routers of one kind take the same router file when their moves snap to
+// the same step and their speed percentages mean the same feeds.
+bool SharesRouterFile(const RouterEntry& a, const RouterEntry& b) {
+  return a.routerStep == b.routerStep && a.maxFeed == b.maxFeed && a.maxPlunge == b.maxPlunge;
+}
+
 }  // namespace
 
 std::vector<std::string> SpoolerArguments(uint16_t number) {
@@ -204,7 +210,6 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
   const std::string tempDir = TempDirectory(options);
   IniFile zeb(s.paths.zebIni);
   const std::string spooler = zeb.ReadString("zebinfo", "zebspooler", "zs", kMaxSpoolerChars);
-  const RouterLimits limits = RouterLimitsOf(s);
 
   std::vector<int> work = selection;
   uint16_t next = options.firstNumber != 0 ? options.firstNumber : NumberFromClock();
@@ -212,10 +217,9 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
     for (;;) {
       std::vector<int> group;
       for (int i : work) {
-        if (entries[static_cast<size_t>(i)].routerKind != kind) continue;
-        if (!group.empty() &&
-            entries[static_cast<size_t>(i)].routerStep != entries[static_cast<size_t>(group.front())].routerStep)
-          continue;
+        const RouterEntry& r = entries[static_cast<size_t>(i)];
+        if (r.routerKind != kind) continue;
+        if (!group.empty() && !SharesRouterFile(r, entries[static_cast<size_t>(group.front())])) continue;
         group.push_back(i);
       }
       if (group.empty()) break;
@@ -236,8 +240,11 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
         if (kind == kRouterKindRouter) {
           writer.SetBlockCapacity(kBlockCapacity);
           RouterJobOptions job;
-          job.routerStepInches = entries[static_cast<size_t>(group.front())].routerStep;
-          job.limits = limits;
+          // The speeds are percent of this group's own router, not of the
+          // current one: the same percent is another feed on another machine.
+          const RouterEntry& first = entries[static_cast<size_t>(group.front())];
+          job.routerStepInches = first.routerStep;
+          job.limits = {first.maxFeed, first.maxPlunge};
           WriteRouterJob(s, writer, job);
         }
       } catch (const FileAbandoned&) {

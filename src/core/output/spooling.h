@@ -3,7 +3,8 @@
 // file; it and the job's routing-parameter file are then copied into the
 // spool directory under one unique number ("PLT1a2b.zeb", "PLT1a2b.prm"),
 // and the spooler program is started with "-f1a2b". One router file is
-// written per group of selected routers of the same kind and step.
+// written per group of selected routers of the same kind, step and maximum
+// speeds.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/router_file_decode.h"
@@ -101,6 +102,36 @@ TEST(Spooling, RoutersWithDifferentStepsGetAFileEach) {
     // Every file names the whole selection, by line position.
     EXPECT_EQ(DecodeRouterFile(bytes).routers, (std::vector<int16_t>{1, 2, 3}));
   }
+}
+
+// The feed and plunge percentages of a router file's speed records.
+std::vector<std::pair<int, int>> SpeedPercents(const std::string& routerFile) {
+  std::ifstream in(routerFile, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::pair<int, int>> speeds;
+  int feed = -1;
+  for (const DecodedBlock& b : DecodeRouterFile(bytes).blocks)
+    for (const DecodedRecord& r : b.records) {
+      if (r.opcode == REC_FEED) feed = r.a;
+      if (r.opcode == REC_PLUNGE) speeds.emplace_back(feed, r.a);
+    }
+  return speeds;
+}
+
+TEST(Spooling, EachRouterGetsPercentagesOfItsOwnMaxima) {
+  // Same kind and step: only the maxima differ. The job feeds at 300 and
+  // plunges at 100 inches per minute; the current router is the first.
+  SpoolFixture job(
+      "Slow=1,0.001,48.0,96.0,51,5,300.0,100.0\nMid=1,0.001,48.0,96.0,52,5,600.0,200.0\n"
+      "Fast=1,0.001,48.0,96.0,53,5,1200.0,400.0\nFastToo=1,0.001,48.0,96.0,54,5,1200.0,400.0\n");
+  ASSERT_EQ(job.S().settings.routers.current, 0);
+  job.options.routers = {2, 0, 1, 3};
+  std::vector<SpooledJob> spooled;
+  ASSERT_TRUE(SpoolJob(job.S(), job.options, &spooled));
+  // Routers that run the same speeds for the same percentages share a file.
+  ASSERT_EQ(spooled.size(), 3u);
+  const std::vector<std::pair<int, int>> expected[] = {{{25, 25}}, {{100, 100}}, {{50, 50}}};
+  for (size_t i = 0; i < spooled.size(); ++i) EXPECT_EQ(SpeedPercents(spooled[i].routerFile), expected[i]) << i;
 }
 
 TEST(Spooling, SpoolDirectoryThatIsAFileIsReportedAndNothingIsWritten) {
