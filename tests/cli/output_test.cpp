@@ -281,6 +281,23 @@ TEST(CliOutput, EachRouterRunsTheFeedsOfTheJob) {
   }
 }
 
+TEST(CliOutput, ARouterWithoutSpeedLimitsIsSentNothing) {
+  // Its speeds would be percent of nothing, that is full speed.
+  SavedJob saved("OLD=1,0.001,48.0,96.0,51,5\n");
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"--plot", "--all-passes"}}) {
+    const auto run = RunCliWith(saved.Args(extra));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("[2060] Router OLD has no maximum feed or plunge speed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("[843]"), std::string::npos) << run.err;
+    EXPECT_TRUE(RouterFiles(run).empty());
+  }
+  // A pen test at full speed sets no speed of its own.
+  const auto pen = RunCliWith(saved.Args({"--plot", "--max-speed"}));
+  EXPECT_EQ(pen.code, 0) << pen.err;
+  EXPECT_EQ(RouterFiles(pen).size(), 1u);
+}
+
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
+constexpr int kNoSpeedLimits = 2060;
 constexpr size_t kCopyChunk = 512;
 constexpr const char* kTempPrefix = "PLT";
 
@@ -196,6 +197,18 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
   const std::vector<int> selection = Selection(s, options);
   if (selection.empty()) return false;  // nothing could be sent anywhere
   const auto& entries = s.settings.routers.entries;
+  // Speeds are written as percent of the router's maxima: without them every
+  // feed and plunge would run at full speed. Only a pen test at full speed
+  // needs none. Refused before anything is sent (nothing to add to 843).
+  const bool atFullSpeed = s.doc.routing.Flag(LayoutFlags::kPen) != 0 &&
+                           s.doc.routing.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
+  for (int i : selection) {
+    const RouterEntry& r = entries[static_cast<size_t>(i)];
+    if (r.routerKind != kRouterKindRouter || atFullSpeed || HasSpeedLimits(r)) continue;
+    services.messageBuffer = FormatStringById(kNoSpeedLimits, r.name.c_str()) + "\n" + s.paths.zebIni;
+    ShowMessage(services, 0, -kNoSpeedLimits, kErrorBox);
+    return true;
+  }
   std::vector<int> linePositions;
   for (int i : selection) linePositions.push_back(entries[static_cast<size_t>(i)].linePosition);
 
