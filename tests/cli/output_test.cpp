@@ -19,9 +19,11 @@ using testing::RunCliWith;
 
 // A saved job with one engraved square, and the configuration beside it.
 struct SavedJob : testing::JobFixture {
-  SavedJob() {
+  explicit SavedJob(double perPass = 0.1) {
     const ObjectHandle shape = AddShape(testing::Rectangle(0, 0, 1000, 1000));
-    const ObjectHandle g = AddGroup(testing::MakeParams(0.25, 0.1));
+    ToolpathParams params = testing::MakeParams(0.25, perPass);
+    params.SetKind(tp::KIND_ENGRAVE);
+    const ObjectHandle g = AddGroup(params);
     AddPath(PT_ENGRAVE, testing::Rectangle(0, 0, 1000, 1000), g, shape);
     LayOut();
     job = dir / "SIGN.RJF";
@@ -82,6 +84,24 @@ TEST(CliOutput, RefusesWhatTheDialogRefuses) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(saved.dir / "queue")) << c.args[0];
   }
+}
+
+// Jobs saved before Generate asked about it can hold a run with a depth and
+// no depth per pass: it is named, and nothing is cut (the pen plot of one
+// pass needs no depth per pass).
+TEST(CliOutput, ARunWithADepthAndNoDepthPerPassIsNotSent) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--plot", "--all-passes"}}) {
+    SavedJob saved(0.0);
+    const auto run = RunCliWith(saved.Args(args));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err,
+              "orvane: [2051] The engraving with 1/4 straight has a depth of 0.250 but no depth per pass.\n"
+              "Open one of its paths and give a depth per pass.\n");
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(fs::exists(saved.dir / "queue"));
+  }
+  SavedJob saved(0.0);
+  EXPECT_EQ(RunCliWith(saved.Args({"--plot"})).code, 0);
 }
 
 TEST(CliOutput, PlotWithMaximumSpeed) {
