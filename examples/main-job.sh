@@ -45,7 +45,10 @@ cli() { "$ORVANE_CLI" --config "$CONFIG_DIR" $UNITS --quiet "$@"; }
 # counter), 6-7 the A (outline, counter), 8 the T, 9-12 the mounting holes.
 # `orvane-cli info` and `render` show what a design holds.
 
-# Give --per-pass with every --depth: a depth per pass of 0 cuts at no depth.
+# Each depth is cut in passes of at most --per-pass (without it, the kind's
+# default in Orvane.ini). A depth per pass of 0 is refused unless --one-pass
+# asks to cut the whole depth at once; a value out of range is refused unless
+# --accept-replacements takes the dialog's replacement.
 
 # 1. Engrave the T with the V-bit, 1/8 in deep in one pass.
 echo "== engrave the T"

@@ -2,10 +2,13 @@
 // kind's dialog, for the shapes chosen on the command line, then Save As.
 //
 // The values go through the dialog model exactly as typed into its fields,
-// so its checks and replacements are the desktop program's; each value the
-// dialog replaces is noted, and the press is repeated with the replaced
-// values as a user would press again.
+// so its checks and replacements are the desktop program's. A typed value
+// the dialog replaces is refused: the desktop user sees the replacement
+// before pressing again, a script would not. With --accept-replacements, and
+// for the values the user did not type, the replacement is noted and the
+// press repeated as a user would press again.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -93,15 +96,29 @@ int Refuse(std::ostream& err, int code, const std::string& text) {
   return code;
 }
 
-// Counts the boxes shown, to tell a run that said why it made nothing.
+// Counts the boxes shown, to tell a run that said why it made nothing, and
+// answers the one-pass question Yes when --one-pass asks for it.
 class GenerateServices : public CliServices {
  public:
-  using CliServices::CliServices;
+  GenerateServices(std::ostream& err, bool showProgress, bool onePass)
+      : CliServices(err, showProgress), err_(err), onePass_(onePass) {}
   Answer MessageBox(const MessageRequest& request) override {
+    if (request.number == kOnePassQuestion) {
+      onePassAsked = true;
+      if (onePass_) {
+        err_ << "orvane: note: no depth per pass; the whole depth is cut in one pass (--one-pass)\n";
+        return Answer::kYes;
+      }
+    }
     ++shown;
     return CliServices::MessageBox(request);
   }
   size_t shown = 0;
+  bool onePassAsked = false;
+
+ private:
+  std::ostream& err_;
+  bool onePass_;
 };
 
 // Positions (1-based) of "all" or "1,3,5-9"; nullopt for a malformed list
@@ -213,6 +230,9 @@ CLI::App* AddGenerateCommand(CLI::App& app, GenerateOptions& opts) {
   }
   CLI::Option* vertical = c->add_flag("--vertical", opts.vertical, "Cleanout hatches vertically");
   c->add_flag("--horizontal", opts.horizontal, "Cleanout hatches horizontally")->excludes(vertical);
+  c->add_flag("--one-pass", opts.onePass, "With a depth and no depth per pass, cut the whole depth in one pass");
+  c->add_flag("--accept-replacements", opts.acceptReplacements,
+              "Take the dialog's replacement for a value out of range, with a note");
   return c;
 }
 
@@ -221,7 +241,7 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
   const auto kindIt = Kinds().find(opts.kind);
   if (kindIt == Kinds().end()) return Refuse(err, kExitUsage, "unknown kind " + opts.kind);
 
-  GenerateServices services(err, ShowsProgress(global));
+  GenerateServices services(err, ShowsProgress(global), opts.onePass);
   Session session(services, ConfigPathsFor(ResolveConfigDir(global.configDir)), ProgramMode::kNormal,
                   global.measure);
   session.settingsWritable = false;  // the defaults in the settings stay as they are
@@ -271,16 +291,28 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
   if (opts.horizontal) d.ChooseDirection(kDirectionHorizontal);
   for (const auto& [field, text] : opts.fields) d.SetFieldText(static_cast<F>(field), text);
 
+  const auto typed = [&opts](F field) {
+    return std::any_of(opts.fields.begin(), opts.fields.end(),
+                       [field](const auto& f) { return static_cast<F>(f.first) == field; });
+  };
+
   // Press Generate until the dialog takes the values; a press that replaced
-  // nothing was stopped by an empty or malformed field.
+  // nothing was stopped by an empty or malformed field, or by a question.
   constexpr int kMaxPresses = 8;
   ParamDialogResult result = ParamDialogResult::kOpen;
   for (int press = 0; press < kMaxPresses && result != ParamDialogResult::kGenerate; ++press) {
     std::vector<std::pair<F, std::string>> before;
     for (const FieldOption& o : kFieldOptions)
       if (d.HasField(o.field)) before.push_back({o.field, d.FieldText(o.field)});
+    const size_t shownBefore = services.shown;
     result = d.Generate();
     if (result == ParamDialogResult::kGenerate) break;
+    if (services.shown != shownBefore) {
+      // The dialog asked, and the answer was No.
+      if (services.onePassAsked)
+        return Refuse(err, kExitFailed, "give --per-pass, or --one-pass to cut the whole depth in one pass");
+      return kExitFailed;
+    }
     bool replaced = false;
     for (const auto& [field, text] : before) {
       const std::string& now = d.FieldText(field);
@@ -288,8 +320,13 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
       if (text == now || (IsRealText(text) && IsRealText(now) && NumberOfText(text) == NumberOfText(now)))
         continue;
       const size_t shown = now.find_first_not_of(' ');
-      err << "orvane: note: " << OptionOf(field) << " " << text << " is out of range; "
-          << (shown == std::string::npos ? now : now.substr(shown)) << " is used\n";
+      const std::string replacement = shown == std::string::npos ? now : now.substr(shown);
+      if (typed(field) && !opts.acceptReplacements)
+        return Refuse(err, kExitFailed,
+                      std::string(OptionOf(field)) + " " + text + " is out of range; the dialog would use " +
+                          replacement + " (--accept-replacements takes it)");
+      err << "orvane: note: " << OptionOf(field) << " " << text << " is out of range; " << replacement
+          << " is used\n";
       replaced = true;
     }
     if (!replaced) {

@@ -45,6 +45,8 @@ struct GenerateOptions {
   std::vector<std::pair<int, std::string>> fields;  // dialog field id, text as typed
   std::vector<std::pair<int, bool>> checks;         // check box id, wanted state
   bool vertical = false, horizontal = false;
+  bool onePass = false;             // Yes to "cut the whole depth in one pass?"
+  bool acceptReplacements = false;  // take the dialog's replacements of typed values
 };
 // Adds the subcommand with its options, which fill `opts`.
 CLI::App* AddGenerateCommand(CLI::App& app, GenerateOptions& opts);

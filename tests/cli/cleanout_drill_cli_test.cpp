@@ -51,9 +51,15 @@ TEST(CliCleanoutDrill, CleanoutOfTheSignMakesHatchThenOutlinesWithTheHatchOption
     std::vector<std::string> args;
     int16_t direction;
     bool diagonals;
+    int16_t overlap, safety;
   } cases[] = {
-      {"horizontal", {"--kind", "cleanout", "--tool", "1/8 straight", "--overlap", "20", "--safety", "5"}, 1149, false},
-      {"vertical, diagonals", {"--kind", "cleanout", "--tool", "0.125", "--vertical", "--diagonals"}, 1150, true},
+      {"horizontal",
+       {"--kind", "cleanout", "--tool", "1/8 straight", "--overlap", "20", "--safety", "5"},
+       1149,
+       false,
+       20,
+       5},
+      {"vertical, diagonals", {"--kind", "cleanout", "--tool", "0.125", "--vertical", "--diagonals"}, 1150, true, 10, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,12 +76,36 @@ TEST(CliCleanoutDrill, CleanoutOfTheSignMakesHatchThenOutlinesWithTheHatchOption
     EXPECT_EQ(job.groups[0].Kind(), 104);
     EXPECT_EQ(job.groups[0].Direction(), c.direction);
     EXPECT_EQ(job.groups[0].UseDiagonals(), c.diagonals);
+    EXPECT_EQ(job.groups[0].Overlap(), c.overlap);
+    EXPECT_EQ(job.groups[0].SafetyDistance(), c.safety);
     // Shapes keep type 0 in the design list; the path list holds the hatch
     // paths first and the finishing contours after them.
     const auto firstFinish = std::find(job.pathTypes.begin(), job.pathTypes.end(), 20);
     ASSERT_NE(firstFinish, job.pathTypes.begin());
     EXPECT_TRUE(std::all_of(job.pathTypes.begin(), firstFinish, [](int t) { return t == 19; }));
     EXPECT_TRUE(std::all_of(firstFinish, job.pathTypes.end(), [](int t) { return t == 20; }));
+  }
+}
+
+TEST(CliCleanoutDrill, ANegativeOverlapOrSafetyDistanceIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--overlap", "-10"}, "orvane: [2052] The overlap must be from 0 to 99 percent of the tool.\n"},
+      {{"--overlap", "100"}, "orvane: [2052] The overlap must be from 0 to 99 percent of the tool.\n"},
+      {{"--safety", "-10"},
+       "orvane: [2053] The safety distance cannot be negative: the cleanout would cut outside the shape.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    orv::testing::TempDir tmp;
+    std::vector<std::string> args = {"--kind", "cleanout", "--tool", "1/8 straight", "--select", "5"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const orv::testing::CliRun r = Generate(kPlt, tmp / "SIGN.RJF", args);
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(std::ifstream(tmp / "SIGN.RJF").good());
   }
 }
 

@@ -75,11 +75,36 @@ TEST(CliGenerate, MakesEachContourKindOnTheExampleSignAndSavesTheJob) {
   }
 }
 
-TEST(CliGenerate, ValuesTheDialogReplacesAreNotedAndTheReplacementsUsed) {
+TEST(CliGenerate, TypedValuesTheDialogWouldReplaceAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--depth", "6"}, "--depth 6 is out of range; the dialog would use 5.000"},
+      {{"--depth", "-0.5"}, "--depth -0.5 is out of range; the dialog would use 5.000"},
+      {{"--depth", "0.5", "--feed", "1000"}, "--feed 1000 is out of range; the dialog would use 600"},
+      {{"--depth", "0.25", "--per-pass", "0.5"}, "--per-pass 0.5 is out of range; the dialog would use 0.250"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    orv::testing::TempDir tmp;
+    std::vector<std::string> args = {"--kind", "male", "--tool", "0.25"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const orv::testing::CliRun r = Generate(kPlt, tmp / "SIGN.RJF", args);
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_EQ(r.err, "orvane: " + c.message + " (--accept-replacements takes it)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(tmp / "SIGN.RJF"));
+  }
+}
+
+TEST(CliGenerate, AcceptReplacementsTakesThemWithANoteForEach) {
   orv::testing::TempDir tmp;
   const std::string out = tmp / "SIGN.RJF";
-  const orv::testing::CliRun r = Generate(
-      kPlt, out, {"--kind", "male", "--tool", "0.25", "--depth", "6", "--per-pass", "0.5", "--feed", "1000"});
+  const orv::testing::CliRun r =
+      Generate(kPlt, out,
+               {"--kind", "male", "--tool", "0.25", "--depth", "6", "--per-pass", "0.5", "--feed", "1000",
+                "--accept-replacements"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.err,
             "orvane: note: --depth 6 is out of range; 5.000 is used\n"
@@ -90,10 +115,73 @@ TEST(CliGenerate, ValuesTheDialogReplacesAreNotedAndTheReplacementsUsed) {
   EXPECT_EQ(groups[0].DepthPerPass(), 0.5);
   EXPECT_EQ(groups[0].BasicTravelSpeed(), 600);
   // A depth per pass beyond the total depth is brought down to it.
-  const orv::testing::CliRun capped =
-      Generate(kPlt, out, {"--kind", "engrave", "--tool", "0.25", "--depth", "0.25", "--per-pass", "0.5"});
+  const orv::testing::CliRun capped = Generate(
+      kPlt, out,
+      {"--kind", "engrave", "--tool", "0.25", "--depth", "0.25", "--per-pass", "0.5", "--accept-replacements"});
   ASSERT_EQ(capped.code, kExitOk) << capped.err;
   EXPECT_EQ(capped.err, "orvane: note: --per-pass 0.5 is out of range; 0.250 is used\n");
+}
+
+// A configuration like the example's, with other parameter defaults.
+std::string ConfigWith(const orv::testing::TempDir& tmp, const std::string& sections) {
+  const std::string dir = tmp / "config";
+  fs::create_directories(dir);
+  fs::copy_file(kConfig + "/zeb.ini", dir + "/zeb.ini");
+  std::ofstream(dir + "/Orvane.ini") << "[Tools]\nNoOfTools=2\n1=1/16 straight,0.0625\n2=1/4 straight,0.25\n"
+                                     << sections;
+  return dir;
+}
+
+TEST(CliGenerate, TheDepthsTypedAreCheckedAgainstEachOtherNotAgainstTheSavedOnes) {
+  orv::testing::TempDir tmp;
+  const std::string config = ConfigWith(tmp, "[EngraveInfo]\nTotalDepth=1\nDepthPerPass=0.5\n");
+  const std::string out = tmp / "SIGN.RJF";
+  const orv::testing::CliRun r =
+      orv::testing::RunCliWith({"--config", config, "generate", kPlt, "-o", out, "--kind", "engrave", "--tool",
+                                "0.25", "--depth", "0.25", "--per-pass", "0.125"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<ToolpathParams> groups = GroupsOf(out);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].TotalDepth(), 0.25);
+  EXPECT_EQ(groups[0].DepthPerPass(), 0.125);  // two passes, as asked
+
+  // The saved depth per pass, not typed, is still brought down to the new depth.
+  const orv::testing::CliRun saved = orv::testing::RunCliWith(
+      {"--config", config, "generate", kPlt, "-o", out, "--kind", "engrave", "--tool", "0.25", "--depth", "0.25"});
+  ASSERT_EQ(saved.code, kExitOk) << saved.err;
+  EXPECT_EQ(saved.err, "orvane: note: --per-pass 0.500 is out of range; 0.250 is used\n");
+  EXPECT_EQ(GroupsOf(out)[0].DepthPerPass(), 0.25);
+}
+
+TEST(CliGenerate, ADepthWithoutDepthPerPassIsRefusedUnlessOnePassIsAsked) {
+  orv::testing::TempDir tmp;
+  const std::string config = ConfigWith(tmp, "[MaleInfo]\nTotalDepth=0.75\n");
+  const std::string out = tmp / "SIGN.RJF";
+  const std::vector<std::string> args = {"--config", config, "generate", kPlt,    "-o",
+                                         out,        "--kind", "male",   "--tool", "1/16 straight"};
+  const orv::testing::CliRun r = orv::testing::RunCliWith(args);
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.err,
+            "orvane: [2050] The male cut with 1/16 straight has no depth per pass.\n"
+            "Cut its whole depth (0.750) in a single pass?\n"
+            "orvane: give --per-pass, or --one-pass to cut the whole depth in one pass\n");
+  EXPECT_FALSE(fs::exists(out));
+
+  std::vector<std::string> onePass = args;
+  onePass.push_back("--one-pass");
+  const orv::testing::CliRun yes = orv::testing::RunCliWith(onePass);
+  ASSERT_EQ(yes.code, kExitOk) << yes.err;
+  EXPECT_EQ(yes.err, "orvane: note: no depth per pass; the whole depth is cut in one pass (--one-pass)\n");
+  const std::vector<ToolpathParams> groups = GroupsOf(out);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].TotalDepth(), 0.75);
+  EXPECT_EQ(groups[0].DepthPerPass(), 0.75);
+
+  // A typed depth per pass of 0 is the same question.
+  std::vector<std::string> zero = args;
+  zero.insert(zero.end(), {"--per-pass", "0"});
+  EXPECT_EQ(orv::testing::RunCliWith(zero).code, kExitFailed);
 }
 
 TEST(CliGenerate, RunsOnItsOwnOutputToAddPathsOfAnotherKind) {

@@ -23,11 +23,14 @@ using testing::RunCliWith;
 // corner (mirrored or turned, the job is cut differently), and the
 // configuration beside it: the routers, and settings added to Orvane.ini.
 struct SavedJob : testing::JobFixture {
-  explicit SavedJob(const std::string& plotters = testing::kOneRouter, const std::string& settings = "")
+  explicit SavedJob(const std::string& plotters = testing::kOneRouter, const std::string& settings = "",
+                    double perPass = 0.1)
       : JobFixture(plotters) {
     std::ofstream(dir / "config/Orvane.ini", std::ios::app) << settings;
     const ObjectHandle shape = AddShape(testing::Rectangle(0, 0, 1000, 1000));
-    const ObjectHandle g = AddGroup(testing::MakeParams(0.25, 0.1));
+    ToolpathParams params = testing::MakeParams(0.25, perPass);
+    params.SetKind(tp::KIND_ENGRAVE);
+    const ObjectHandle g = AddGroup(params);
     AddPath(PT_ENGRAVE, testing::Rectangle(0, 0, 1000, 1000), g, shape);
     AddPath(PT_ENGRAVE, testing::PolyOutline({{0, 0}, {600, 0}, {0, 300}}, true), g, shape);
     LayOut();
@@ -128,6 +131,24 @@ TEST(CliOutput, RefusesWhatTheDialogRefuses) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(saved.dir / "queue")) << c.args[0];
   }
+}
+
+// Jobs saved before Generate asked about it can hold a run with a depth and
+// no depth per pass: it is named, and nothing is cut (the pen plot of one
+// pass needs no depth per pass).
+TEST(CliOutput, ARunWithADepthAndNoDepthPerPassIsNotSent) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--plot", "--all-passes"}}) {
+    SavedJob saved(testing::kOneRouter, "", 0.0);
+    const auto run = RunCliWith(saved.Args(args));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err,
+              "orvane: [2051] The engraving with 1/4 straight has a depth of 0.250 but no depth per pass.\n"
+              "Open one of its paths and give a depth per pass.\n");
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(fs::exists(saved.dir / "queue"));
+  }
+  SavedJob saved(testing::kOneRouter, "", 0.0);
+  EXPECT_EQ(RunCliWith(saved.Args({"--plot"})).code, 0);
 }
 
 TEST(CliOutput, PlotWithMaximumSpeed) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "output/job_layout.h"
+#include "output/output_pipeline.h"
 #include "shell/ini_file.h"
 #include "shell/menu_state.h"
 #include "shell/session.h"
@@ -322,6 +323,7 @@ int JobOutputDialog::End(int button) {
       focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
       return 0;
     }
+    if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(s_)) return 0;
     button = result;
   }
   s_.shell.menu.Enable(cmd::kStartEndPosition, PositionEnabled());

@@ -112,9 +112,14 @@ PassPlan MakePassPlan(uint8_t type, const ToolpathParams& params, bool plotMode,
   const int32_t total = TruncToInt32(kRouterUnitsPerInch * PathDepth(type, params));
   int32_t per = TruncToInt32(kRouterUnitsPerInch * params.DepthPerPass());
   if (total <= 0) return plan;
-  // No depth per pass given: one pass at the full depth, rather than a pass
-  // at no depth that would cut nothing.
-  if (per <= 0) per = total;
+  if (plotMode && !allPasses) {
+    plan.total = plan.per = total;
+    return plan;
+  }
+  // No depth per pass: never the whole depth at once, which nobody asked
+  // for. Output refuses such a run beforehand (CheckDepthsPerPass); this
+  // only keeps the router out of the work if it is reached anyway.
+  if (per <= 0) return plan;
   int32_t passes = total / per;
   if (int64_t{passes} * per < total) ++passes;
   passes = std::max(passes, 1);
@@ -122,11 +127,28 @@ PassPlan MakePassPlan(uint8_t type, const ToolpathParams& params, bool plotMode,
   plan.total = total;
   plan.passes = passes;
   plan.per = total / passes;
-  if (plotMode && !allPasses) {
-    plan.passes = 1;
-    plan.per = total;
-  }
   return plan;
+}
+
+bool CheckDepthsPerPass(Session& s) {
+  const RoutingParams& p = s.doc.routing;
+  // A plot without all passes draws each path once at its depth.
+  if (p.Flag(LayoutFlags::kPen) != 0 && p.Option(JobOutputBits::kPlotMultiPass) == 0) return true;
+  HandleHeap& heap = s.doc.lists.heap;
+  for (uint32_t i = 0; i < s.doc.lists.path.count; ++i) {
+    auto rec = UsableRecord(heap, s.doc.lists.At(kPathList, i));
+    if (!rec || rec->Has(OF_DELETED)) continue;
+    const auto params = GroupParams(heap, rec->Group());
+    if (!params) continue;
+    const double depth = PathDepth(rec->Type(), *params);
+    if (!LacksDepthPerPass(depth, params->DepthPerPass())) continue;
+    const DisplayUnits du = DisplayUnitsOf(s.settings);
+    s.services.messageBuffer = FormatStringById(kNoDepthPerPassMessage, NameOfRun(*params, du).c_str(),
+                                                FormatFixed3(LengthToDisplay(depth, du)).c_str());
+    ShowMessage(s.services, 0, -kNoDepthPerPassMessage, {Buttons::kOk, Icon::kExclamation, false});
+    return false;
+  }
+  return true;
 }
 
 int16_t SpeedPercent(double speed, double maximum, bool plotAtMax) {

@@ -43,7 +43,15 @@ struct PassPlan {
   int32_t DepthOf(int32_t pass) const { return pass + 1 >= passes ? total : (pass + 1) * per; }
 };
 // plotMode: the job was started with Plot; allPasses: "Plot All Passes".
+// A path with a depth and no depth per pass gets no depth at all.
 PassPlan MakePassPlan(uint8_t type, const ToolpathParams& params, bool plotMode, bool allPasses);
+
+inline constexpr int kNoDepthPerPassMessage = 2051;
+// Before a job is sent: false, after naming the run in message 2051, when a
+// live path has a depth and its run no depth per pass (old jobs can hold
+// such runs; Generate no longer makes them). A plot without all passes
+// needs no depth per pass.
+bool CheckDepthsPerPass(Session& session);
 
 // Percent of the router's maximum. plotAtMax: plot mode with "Plot at
 // Maximum speed". A router without a maximum runs at its own maximum.

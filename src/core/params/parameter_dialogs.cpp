@@ -67,6 +67,18 @@ const char* KindName(int kind) {
   }
 }
 
+// A run's kind as messages name it.
+const char* RunKindName(int kind) {
+  switch (kind) {
+    case tp::KIND_ENGRAVE: return "engraving";
+    case tp::KIND_MALE: return "male cut";
+    case tp::KIND_FEMALE: return "female cut";
+    case tp::KIND_CLEANOUT: return "cleanout";
+    case tp::KIND_DRILL: return "drilling";
+    default: return "run";
+  }
+}
+
 bool IsBlankText(std::string_view t) {
   return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -85,6 +97,17 @@ double ClampSpeed(double v, double max) {
 }
 
 }  // namespace
+
+std::string NameOfRun(const ToolpathParams& p, const DisplayUnits& du) {
+  const char* kind = RunKindName(p.Kind());
+  const ToolEntry t = p.BasicTool();
+  std::string tool = "no tool";
+  if (!t.description.empty())
+    tool = t.description;
+  else if (t.size > 0)
+    tool = "a " + FormatFixed3(LengthToDisplay(t.size, du)) + " tool";
+  return std::string(kind) + " with " + tool;
+}
 
 RouterLimits RouterLimitsOf(const Session& s) {
   const RouterTable& t = s.settings.routers;
@@ -247,6 +270,14 @@ void ParameterDialog::SetSpeedFromDisplay(F f, double shown) {
   }
 }
 
+// What a length field holds, in inches, typed and not yet checked; its
+// accepted value while the text is not a number.
+double ParameterDialog::PendingLength(F f, double acceptedInches) const {
+  const std::string& text = texts_[FieldIndex(f)];
+  if (!HasField(f) || !IsRealText(text)) return acceptedInches;
+  return LengthFromDisplay(NumberOfText(text), du_);
+}
+
 double ParameterDialog::ToolSizeBound() const {
   return basicTool_ && *basicTool_ < s_->tools.count ? s_->tools.entries[*basicTool_].size : -1.0;
 }
@@ -296,7 +327,10 @@ FieldCheck ParameterDialog::Check(F f) {
       if (!(v >= 0 && v <= kMaxDepthInches)) kept = kMaxDepthInches;
       accepted_.SetTotalDepth(kept);
       if (kept != v) ShowLength(f, kept);
-      if (accepted_.DepthPerPass() > kept) {
+      // Measured against the depth per pass the field holds: on Generate
+      // that field is checked next, and what the user typed into it, not the
+      // value it held before, is what must fit under the new depth.
+      if (PendingLength(F::kDepthPerPass, accepted_.DepthPerPass()) > kept) {
         accepted_.SetDepthPerPass(kept);
         ShowLength(F::kDepthPerPass, kept);
         return FieldCheck::kReplaced;
@@ -434,6 +468,9 @@ bool ParameterDialog::CheckAll() {
       if (accepted_.FinishCut()) order.insert(order.end(), {F::kFinishFeed, F::kFinishPlunge, F::kWebAmount, F::kFinishAmount});
       if (accepted_.Inlay()) order.insert(order.end(), {F::kLipWidth, F::kLipHeight, F::kGap});
       break;
+    case tp::KIND_CLEANOUT:
+      order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicFeed, F::kBasicPlunge, F::kOverlap, F::kSafetyDistance};
+      break;
     default: order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicFeed, F::kBasicPlunge}; break;
   }
   for (F f : order)
@@ -484,9 +521,29 @@ void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
   }
 }
 
+// A depth with no depth per pass would be cut in one pass at its full
+// depth; only the user can say that this is meant. Yes makes the depth per
+// pass the depth, so the run records what it will cut.
+bool ParameterDialog::ConfirmOnePass() {
+  if (!LacksDepthPerPass(accepted_.TotalDepth(), accepted_.DepthPerPass())) return true;
+  ToolpathParams run = s_->generationParams;
+  PutOwnedFields(run);
+  Services& services = s_->services;
+  services.messageBuffer = FormatStringById(kOnePassQuestion, NameOfRun(run, du_).c_str(),
+                                            FormatFixed3(LengthToDisplay(accepted_.TotalDepth(), du_)).c_str());
+  if (ShowMessage(services, 0, -kOnePassQuestion, {Buttons::kYesNo, Icon::kQuestion, false}) != Answer::kYes) {
+    focusRequest_ = F::kDepthPerPass;
+    return false;
+  }
+  accepted_.SetDepthPerPass(accepted_.TotalDepth());
+  ShowLength(F::kDepthPerPass, accepted_.DepthPerPass());
+  return true;
+}
+
 ParamDialogResult ParameterDialog::Generate() {
   if (!CheckAll()) return ParamDialogResult::kOpen;
   ReadDirection();
+  if (!ConfirmOnePass()) return ParamDialogResult::kOpen;
   PutOwnedFields(s_->generationParams);
   return ParamDialogResult::kGenerate;
 }

@@ -72,6 +72,15 @@ struct RouterLimits {
 };
 RouterLimits RouterLimitsOf(const Session& s);  // zeros without a current router
 
+// Asked on Generate when a depth is set and no depth per pass: Yes cuts the
+// whole depth in one pass (the depth per pass becomes the depth), No keeps
+// the dialog open at the depth per pass.
+inline constexpr int kOnePassQuestion = 2050;
+
+// How messages name a generation run: its kind and its basic tool, as in
+// "male cut with 1/4 straight".
+std::string NameOfRun(const ToolpathParams& params, const DisplayUnits& du);
+
 // Controls shown exactly while "Finish &Cut" (Male, Female) is on, and
 // while "Inla&y" (Male, Female) is on.
 inline constexpr std::array<int, 13> kFinishControls = {1120, 1034, 1040, 1037, 1147, 1148, 1143,
@@ -136,6 +145,8 @@ class ParameterDialog {
   const ToolpathParams& Accepted() const { return accepted_; }
   const DwellLimits& Dwell() const { return dwell_; }
 
+  // Checks every field of the kind; with a depth and no depth per pass it
+  // then asks kOnePassQuestion.
   ParamDialogResult Generate();
   // Saves the kind's defaults after the user confirms; the dialog stays open.
   // True when they were written.
@@ -148,6 +159,8 @@ class ParameterDialog {
   void Open(const ToolpathParams& shown);
   bool IsMaleOrFemale() const;
   bool CheckAll();
+  bool ConfirmOnePass();
+  double PendingLength(ParamField f, double acceptedInches) const;
   void ReadDirection();
   void PutOwnedFields(ToolpathParams& target) const;
   void ShowLength(ParamField f, double inches);

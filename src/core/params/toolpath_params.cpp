@@ -5,6 +5,7 @@
 #include <string>
 
 #include "params/display_units.h"
+#include "platform/numeric.h"
 #include "shell/ini_file.h"
 #include "shell/string_table.h"
 
@@ -137,6 +138,11 @@ void StoreDescription(uint8_t* field, std::string_view text) {
   const std::string kept = CutToBytes(text, tp::kToolDescSize - 1);
   std::fill_n(field, tp::kToolDescSize, uint8_t{0});
   std::copy(kept.begin(), kept.end(), field);
+}
+
+bool LacksDepthPerPass(double depthInches, double perPassInches) {
+  constexpr double kDepthStepsPerInch = 100000.0;  // the router file's unit
+  return TruncToInt32(kDepthStepsPerInch * depthInches) > 0 && TruncToInt32(kDepthStepsPerInch * perPassInches) <= 0;
 }
 
 const char* SectionOfKind(int kind) {

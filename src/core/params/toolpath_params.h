@@ -101,6 +101,11 @@ struct DwellLimits {
   double highest = 5;
 };
 
+// A depth to cut with no depth per pass: a pass that reaches none of the
+// router's depth steps (0.00001 in). Cutting it would take the whole depth
+// in one pass, which nobody asked for.
+bool LacksDepthPerPass(double depthInches, double perPassInches);
+
 // The settings section of a kind (101-105), or nullptr for another value.
 const char* SectionOfKind(int kind);
 

@@ -47,6 +47,9 @@ constexpr const char* kJoiningCaption = "Optimizing Cleanouts";
 constexpr uint8_t kCleanoutOption = 0x0D;
 constexpr uint8_t kInlayGrowOption = 0x24;
 constexpr uint8_t kInlayShrinkOption = 0x25;
+constexpr int kOverlapRangeMessage = 2052;
+constexpr int kNegativeSafetyMessage = 2053;
+constexpr MessageStyle kRefusalBox{Buttons::kOk, Icon::kExclamation, false};
 
 // The record scale that keeps a span (inches, counted in whole world units)
 // within the 16-bit locals.
@@ -564,10 +567,15 @@ int CleanoutRun::Run(bool newRun) {
 
   if (!BeginRunWork(s_, newRun, work_)) return Fail(kOffsetOk);
   if (!(r > 0)) return Fail(kOffsetOk);  // a tool without a size cuts nothing
-  if (!(hatchFactor > 0)) {
-    // An overlap of 100 % or more never moves the tool on.
-    ShowText(s_.services, StringById(kProgramNameString),
-             "The overlap must be less than 100 percent of the tool.", {Buttons::kOk, Icon::kExclamation, false});
+  // An overlap of 100 % or more never moves the tool on, and a negative one
+  // spaces the lines wider than the tool and leaves ridges between them; a
+  // negative safety distance grows the clip contour past the shape.
+  if (params.Overlap() < 0 || !(hatchFactor > 0)) {
+    ShowMessage(s_.services, 0, kOverlapRangeMessage, kRefusalBox);
+    return Fail(kOffsetOk);
+  }
+  if (safety < 0) {
+    ShowMessage(s_.services, 0, kNegativeSafetyMessage, kRefusalBox);
     return Fail(kOffsetOk);
   }
 

@@ -185,10 +185,42 @@ TEST(OutputPipelineDepth, PassesAreEvenAndTheLastReachesTheFullDepth) {
     EXPECT_EQ(plan.DepthOf(plan.passes - 1), 25000);
   }
   EXPECT_EQ(MakePassPlan(PT_ENGRAVE, MakeParams(0.0, 0.1), false, false).DepthOf(0), 0);
-  // No depth per pass: one pass at the full depth, never a pass at no depth.
-  const PassPlan single = MakePassPlan(PT_ENGRAVE, MakeParams(0.25, 0.0), false, false);
-  EXPECT_EQ(single.passes, 1);
-  EXPECT_EQ(single.DepthOf(0), 25000);
+  // No depth per pass: never the whole depth in one pass, which output
+  // refuses beforehand; a plot of one pass draws at the depth.
+  const PassPlan none = MakePassPlan(PT_ENGRAVE, MakeParams(0.25, 0.0), false, false);
+  EXPECT_EQ(none.passes, 1);
+  EXPECT_EQ(none.DepthOf(0), 0);
+  EXPECT_EQ(MakePassPlan(PT_ENGRAVE, MakeParams(0.25, 0.0), true, true).DepthOf(0), 0);
+  EXPECT_EQ(MakePassPlan(PT_ENGRAVE, MakeParams(0.25, 0.0), true, false).DepthOf(0), 25000);
+}
+
+TEST(OutputPipelineDepth, ARunWithADepthAndNoDepthPerPassIsNamedAndNotSent) {
+  SquareJob job;
+  ToolpathParams old = MakeParams(0.25, 0.0);
+  old.SetKind(tp::KIND_ENGRAVE);
+  std::copy_n(old.bytes.begin(), tp::kRecordSize, job.Heap().Data(job.group));
+  RoutingParams& p = job.S().doc.routing;
+  struct Case {
+    bool plot, allPasses, sent;
+  };
+  for (const Case& c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+    job.services.boxes.clear();
+    p.SetFlag(LayoutFlags::kPen, c.plot ? 1u : 0u);
+    p.SetOption(JobOutputBits::kPlotMultiPass, c.allPasses ? 1u : 0u);
+    EXPECT_EQ(CheckDepthsPerPass(job.S()), c.sent) << c.plot << c.allPasses;
+    if (c.sent) {
+      EXPECT_TRUE(job.services.boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(job.services.Numbers(), (std::vector<int>{kNoDepthPerPassMessage}));
+    EXPECT_EQ(job.services.boxes[0].request.text,
+              "The engraving with 1/4 straight has a depth of 0.250 but no depth per pass.\r\n"
+              "Open one of its paths and give a depth per pass.");
+  }
+  // A depth of nothing needs no passes.
+  std::copy_n(MakeParams(0.0, 0.0).bytes.begin(), tp::kRecordSize, job.Heap().Data(job.group));
+  p.SetFlag(LayoutFlags::kPen, 0u);
+  EXPECT_TRUE(CheckDepthsPerPass(job.S()));
 }
 
 TEST(OutputPipelinePaths, ClosedContourMovesOnceOpenOneEveryPass) {

@@ -153,6 +153,81 @@ TEST_F(ParameterDialogTest, DepthPerPassIsBoundedByFiveThenByTheTotalInEveryKind
   }
 }
 
+TEST_F(ParameterDialogTest, TypedDepthsAreCheckedAgainstEachOtherNotAgainstTheSavedOnes) {
+  // The saved depth per pass is above the new total depth; the one typed
+  // with it is below and must be kept.
+  Start("[EngraveInfo]\nTotalDepth=1\nDepthPerPass=0.5\n");
+  ParameterDialog d = Default(tp::KIND_ENGRAVE);
+  d.SetFieldText(F::kTotalDepth, "0.25");
+  d.SetFieldText(F::kDepthPerPass, "0.125");
+  ASSERT_EQ(d.Generate(), R::kGenerate);
+  EXPECT_EQ(session_->generationParams.TotalDepth(), 0.25);
+  EXPECT_EQ(session_->generationParams.DepthPerPass(), 0.125);
+  EXPECT_EQ(d.FieldText(F::kDepthPerPass), "0.125");
+
+  // A typed depth per pass above the typed total is still brought down.
+  d.SetFieldText(F::kDepthPerPass, "0.5");
+  EXPECT_EQ(d.Generate(), R::kOpen);
+  EXPECT_EQ(d.FieldText(F::kDepthPerPass), "0.250");
+}
+
+TEST_F(ParameterDialogTest, ADepthWithoutDepthPerPassIsCutInOnePassOnlyWhenTheUserSaysSo) {
+  const struct {
+    int kind;
+    const char* run;
+  } cases[] = {{tp::KIND_ENGRAVE, "engraving"},
+               {tp::KIND_MALE, "male cut"},
+               {tp::KIND_FEMALE, "female cut"},
+               {tp::KIND_CLEANOUT, "cleanout"},
+               {tp::KIND_DRILL, "drilling"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run);
+    Start();
+    ParameterDialog d = Default(c.kind);
+    d.ChooseBasicTool(1);
+    d.SetFieldText(F::kTotalDepth, "0.75");
+    session_->generationParams.SetTotalDepth(9);
+    services_.answers = {Answer::kNo};
+    EXPECT_EQ(d.Generate(), R::kOpen);
+    ASSERT_EQ(services_.Numbers(), (std::vector<int>{kOnePassQuestion}));
+    EXPECT_EQ(services_.boxes[0].request.text,
+              std::string("The ") + c.run +
+                  " with Flat has no depth per pass.\r\nCut its whole depth (0.750) in a single pass?");
+    EXPECT_EQ(services_.boxes[0].request.style.buttons, Buttons::kYesNo);
+    EXPECT_EQ(d.FocusRequest(), F::kDepthPerPass);
+    EXPECT_EQ(session_->generationParams.TotalDepth(), 9.0);  // nothing written
+
+    services_.answers = {Answer::kYes};
+    ASSERT_EQ(d.Generate(), R::kGenerate);
+    EXPECT_EQ(session_->generationParams.TotalDepth(), 0.75);
+    EXPECT_EQ(session_->generationParams.DepthPerPass(), 0.75);  // the run says what it cuts
+    EXPECT_EQ(d.FieldText(F::kDepthPerPass), "0.750");
+    services_.boxes.clear();
+  }
+
+  // No depth at all, or a depth per pass: nothing to ask.
+  Start();
+  ParameterDialog d = Default(tp::KIND_ENGRAVE);
+  EXPECT_EQ(d.Generate(), R::kGenerate);
+  d.SetFieldText(F::kTotalDepth, "0.75");
+  d.SetFieldText(F::kDepthPerPass, "0.25");
+  EXPECT_EQ(d.Generate(), R::kGenerate);
+  EXPECT_TRUE(services_.boxes.empty());
+}
+
+TEST_F(ParameterDialogTest, CleanoutGenerateTakesTheOverlapAndSafetyDistanceTyped) {
+  Start("[CleanoutInfo]\nOverlap=10\nSafetyDistance=10\n");
+  ParameterDialog d = Default(tp::KIND_CLEANOUT);
+  d.SetFieldText(F::kOverlap, "25");
+  d.SetFieldText(F::kSafetyDistance, "5");
+  ASSERT_EQ(d.Generate(), R::kGenerate);
+  EXPECT_EQ(session_->generationParams.Overlap(), 25);
+  EXPECT_EQ(session_->generationParams.SafetyDistance(), 5);
+  d.SetFieldText(F::kSafetyDistance, "5%");
+  EXPECT_EQ(d.Generate(), R::kOpen);
+  EXPECT_EQ(d.FocusRequest(), F::kSafetyDistance);
+}
+
 TEST_F(ParameterDialogTest, AmountAndShoulderReplacements) {
   Start("[MaleInfo]\nFinishCut=1\nInlay=1\nTotalDepth=0.25\nBasicToolSize=0.25\nBasicToolDesc=V-Bit\n");
   ParameterDialog d = Default(tp::KIND_MALE);
@@ -255,7 +330,7 @@ TEST_F(ParameterDialogTest, ToolsAreFoundByExactMatchAndCopiedOnlyWhenChosen) {
 }
 
 TEST_F(ParameterDialogTest, UncheckedFinishCutHidesAndSkipsButStillWrites) {
-  Start("[FemaleInfo]\nFinishCut=1\nTotalDepth=0.5\nWebAmount=0.1\nFinishTravelspeed=300\n");
+  Start("[FemaleInfo]\nFinishCut=1\nTotalDepth=0.5\nDepthPerPass=0.25\nWebAmount=0.1\nFinishTravelspeed=300\n");
   ParameterDialog d = Default(tp::KIND_FEMALE);
   EXPECT_TRUE(d.FinishControlsShown());
   d.Click(ParamCheckBox::kFinishCut);

@@ -310,6 +310,33 @@ TEST_F(CleanoutTest, NothingToWorkOnOrAnOverlapThatNeverAdvances) {
   EXPECT_TRUE(Paths().empty());
 }
 
+// A negative overlap spaces the hatch wider than the tool, a negative safety
+// distance cuts outside the shape: both are refused like an overlap that
+// never advances, with nothing made.
+TEST_F(CleanoutTest, OverlapAndSafetyDistanceOutOfRangeAreRefused) {
+  AddShape({kPocket});
+  const struct {
+    int16_t overlap, safety;
+    int message;  // 0: the run goes ahead
+  } cases[] = {{100, 10, 2052}, {-10, 10, 2052}, {10, -10, 2053}, {99, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.overlap << " " << c.safety);
+    services.boxes.clear();
+    Params().SetOverlap(c.overlap);
+    Params().SetSafetyDistance(c.safety);
+    const size_t before = Paths().size();
+    if (c.message == 0) {
+      EXPECT_EQ(GenerateCleanout(session, true), 1);
+      EXPECT_TRUE(services.boxes.empty());
+      EXPECT_GT(Paths().size(), before);
+      continue;
+    }
+    EXPECT_EQ(GenerateCleanout(session, true), 0);
+    EXPECT_EQ(services.Numbers(), (std::vector<int>{c.message}));
+    EXPECT_EQ(Paths().size(), before);
+  }
+}
+
 class CleanoutStopTest : public CleanoutTest, public ::testing::WithParamInterface<HatchAlgorithms> {};
 
 TEST_P(CleanoutStopTest, StopWhileClippingLeavesThePathListAndHeapAsTheyWere) {
