@@ -9,19 +9,6 @@
 namespace orv {
 namespace {
 
-// Unites the boxes of the live records of one list.
-void UniteLive(ObjectLists& lists, uint16_t kind, WorldBox& box, bool& any) {
-  const HandleList* list = lists.ListOf(kind);
-  if (!list) return;
-  for (uint32_t i = 0; i < list->count; ++i) {
-    ObjectHandle h = lists.At(kind, i);
-    if (!h || !IsWellFormedRecord(lists.heap.Bytes(h))) continue;
-    if (RecordRef(lists.heap.Data(h)).Has(OF_DELETED)) continue;
-    WorldBox b;
-    if (RecordExtents(lists.heap, h, b)) UniteBoxes(box, b, any);
-  }
-}
-
 void ClearNewFlags(ObjectLists& lists, uint16_t kind) {
   const HandleList* list = lists.ListOf(kind);
   if (!list) return;
@@ -102,26 +89,9 @@ void BumpChanged(ShellState& shell) {
 }  // namespace
 
 void RecomputeExtentsAndLayout(Session& session) {
-  ObjectLists& lists = session.doc.lists;
   WorldBox box;
-  bool any = false;
-  UniteLive(lists, kDesignList, box, any);
-  UniteLive(lists, kPathList, box, any);
-  if (any) {
-    DesignExtents& e = session.doc.extents;
-    e.worldXMin = box.minX;
-    e.worldYMin = box.minY;
-    e.worldXMax = box.maxX;
-    e.worldYMax = box.maxY;
-    e.xmin = box.minX * 0.001;
-    e.ymin = box.minY * 0.001;
-    e.xmax = box.maxX * 0.001;
-    e.ymax = box.maxY * 0.001;
-    e.height = e.ymax - e.ymin;
-    e.width = e.xmax - e.xmin;
-    if (e.width <= 1e-6 && e.width >= -1e-6) e.width = 0.001;
-    e.widthCopy = e.width;
-  }
+  if (LiveRecordsBox(session.doc.lists, box))
+    session.doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
   RecomputeLayout(session);
 }
 

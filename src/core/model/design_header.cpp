@@ -47,4 +47,21 @@ DesignExtents DesignExtents::FromHeader(const DesignHeader& h) {
   return e;
 }
 
+DesignExtents DesignExtents::FromWorld(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+  DesignExtents e;
+  e.worldXMin = xmin;
+  e.worldYMin = ymin;
+  e.worldXMax = xmax;
+  e.worldYMax = ymax;
+  e.xmin = xmin * 0.001;
+  e.ymin = ymin * 0.001;
+  e.xmax = xmax * 0.001;
+  e.ymax = ymax * 0.001;
+  e.height = e.ymax - e.ymin;
+  e.width = e.xmax - e.xmin;
+  if (std::fabs(e.width) <= 1e-6) e.width = 0.001;
+  e.widthCopy = e.width;
+  return e;
+}
+
 }  // namespace orv

@@ -55,6 +55,8 @@ struct DesignExtents {
   // Extents as read from a design header: world units × 0.001, a width of at
   // most 1e-6 becomes 0.001 (the layout divides by it).
   static DesignExtents FromHeader(const DesignHeader& h);
+  // Extents of a box of records in world units, as edits recompute them.
+  static DesignExtents FromWorld(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 };
 
 }  // namespace orv

@@ -115,6 +115,12 @@ class JobReader {
     }
     if (chunks.Truncated()) return kNotValidFile;
     TranslateHandles();
+    // The extents are those of what was read: a header saved before its box
+    // followed the records knows only the design's shapes, not the paths
+    // made or the copies stepped out since.
+    WorldBox box;
+    if (LiveRecordsBox(lists_, box))
+      s_.doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
     return kJobReadOk;
   }
 
@@ -298,6 +304,10 @@ class JobWriter {
     DesignHeader header = s_.doc.header;
     const uint32_t live = CountLive(heap, lists_.design.block) + CountLive(heap, lists_.path.block);
     header.SetObjectCount(static_cast<uint16_t>(std::min<uint32_t>(live, 0xFFFF)));
+    // The box saved is that of the records saved, whatever the header had
+    // when the design was read.
+    WorldBox box;
+    if (LiveRecordsBox(lists_, box)) header.SetBox(box.minX, box.minY, box.maxX, box.maxY);
     PutChunk(0, 0, header.bytes);
 
     Records(kDesignList);

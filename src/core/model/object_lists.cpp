@@ -287,6 +287,22 @@ bool HasLiveOutputPath(const ObjectLists& lists) {
   return false;
 }
 
+bool LiveRecordsBox(const ObjectLists& lists, WorldBox& box) {
+  WorldBox united;
+  bool any = false;
+  for (const uint16_t kind : {kDesignList, kPathList}) {
+    const HandleList& list = *lists.ListOf(kind);
+    for (uint32_t i = 0; i < list.count; ++i) {
+      const ObjectHandle h = lists.At(kind, i);
+      if (!h || !IsWellFormedRecord(lists.heap.Bytes(h)) || !IsLiveRecord(lists.heap, h)) continue;
+      WorldBox b;
+      if (RecordExtents(lists.heap, h, b)) UniteBoxes(united, b, any);
+    }
+  }
+  if (any) box = united;
+  return any;
+}
+
 bool DeleteSelected(ObjectLists& lists, uint16_t kind, ObjectHandle only) {
   if (kind != kDesignList && kind != kPathList) return false;
   HandleList& l = *lists.ListOf(kind);

@@ -7,6 +7,7 @@
 #include "model/group_record.h"
 #include "model/object_record.h"
 #include "platform/handle_heap.h"
+#include "platform/transform.h"
 
 namespace orv {
 
@@ -71,6 +72,11 @@ bool HasLiveSelectedShape(const ObjectLists& lists);
 bool HasLivePath(const ObjectLists& lists);
 // A live path that is not the material box: there is something to output.
 bool HasLiveOutputPath(const ObjectLists& lists);
+
+// The box of the live records of both lists (material box included), world
+// units: what the design extents are after any change. False, with the box
+// untouched, when no record is live.
+bool LiveRecordsBox(const ObjectLists& lists, WorldBox& box);
 
 bool DeleteSelected(ObjectLists& lists, uint16_t kind, ObjectHandle only = 0);
 bool RemoveFromGroupList(ObjectLists& lists, uint16_t kind, ObjectHandle group);

@@ -212,6 +212,42 @@ TEST_F(JobFileTest, NothingIsWrittenWithoutALiveShape) {
   EXPECT_FALSE(fs::exists(Job()));
 }
 
+// The saved header's box is the box of the records saved: the paths reach
+// beyond the shapes, a deleted record does not count, and the box the header
+// had when the design was read is gone. Reading takes the extents from the
+// records read, so a file whose header an older save left stale lays out
+// around everything in it too.
+TEST_F(JobFileTest, HeaderBoxFollowsTheLiveRecordsAndReadingTakesTheRecordsBox) {
+  const ObjectHandle a = Add(kDesignList, PT_SHAPE, 0);
+  const ObjectHandle p = AddPath(PT_MALE_BASIC, a, AddGroup({a}, 0), 3000);
+  Add(kPathList, PT_ENGRAVE, 9000, OF_VISIBLE | OF_DELETED);
+  S().doc.header.SetBox(0, 0, 1000, 1000);  // the design's box as read
+  WorldBox shape, path;
+  ASSERT_TRUE(RecordExtents(S().doc.lists.heap, a, shape));
+  ASSERT_TRUE(RecordExtents(S().doc.lists.heap, p, path));
+  ASSERT_GT(path.maxX, 4000);
+  const std::vector<int32_t> records = {shape.minX, std::min(shape.minY, path.minY), path.maxX,
+                                        std::max(shape.maxY, path.maxY)};
+
+  ASSERT_TRUE(WriteJob(S(), Job()));
+  std::vector<uint8_t> file = ReadBytes(Job());
+  uint8_t* header = file.data() + kJobFileHeaderSize + kJobMessageSize + 5;
+  auto boxOf = [](const uint8_t* h) {
+    return std::vector<int32_t>{LoadI32(h + hdr::kXMin), LoadI32(h + hdr::kYMin), LoadI32(h + hdr::kXMax),
+                                LoadI32(h + hdr::kYMax)};
+  };
+  EXPECT_EQ(boxOf(header), records);
+
+  StoreI32(header + hdr::kXMax, 1000);  // as the header was before its box followed the records
+  WriteBytes(Job(), file);
+  reread_ = NewSession();
+  ASSERT_TRUE(ReadDocument(*reread_, Job()));
+  const DesignExtents& e = reread_->doc.extents;
+  EXPECT_EQ((std::vector<int32_t>{e.worldXMin, e.worldYMin, e.worldXMax, e.worldYMax}), records);
+  EXPECT_DOUBLE_EQ(e.xmax, records[2] * 0.001);
+  EXPECT_DOUBLE_EQ(reread_->doc.routing.width, (records[2] - records[0]) * 0.001);
+}
+
 // A job file assembled by hand: header, message, then the given chunks.
 std::vector<uint8_t> JobBytes(uint16_t version, int16_t router, const std::vector<std::vector<uint8_t>>& chunks) {
   std::vector<uint8_t> f(kJobFileHeaderSize + kJobMessageSize, 0);

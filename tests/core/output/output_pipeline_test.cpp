@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "edit/repeats.h"
+#include "model/document_open.h"
+#include "model/job_file.h"
 #include "support/job_fixture.h"
+#include "support/router_trace.h"
 
 namespace orv {
 namespace {
@@ -411,6 +415,49 @@ TEST(OutputPipelinePanels, CutsStopAtTheCutlineAndRunTheMarginOutside) {
   EXPECT_EQ(top, static_cast<int32_t>(cutline));
   EXPECT_EQ(bottom, 0);
   EXPECT_TRUE(RecordsOf(f, BLK_PANEL, 1, REC_CUT_BY).empty());  // panels cut absolutely
+}
+
+// A 4 x 2 inch plaque with one hole in its middle, its male cut 0.125 inch
+// outside the board and the hole drilled, stepped out 2 x 2 with gaps of
+// 0.1 inch, saved and opened again: every copy is cut and drilled once, at
+// its place, as before saving.
+TEST(OutputPipelineReopened, StepAndRepeatCopiesAreAllCutAfterSaveAndReopen) {
+  JobFixture job;
+  const ObjectHandle board = job.AddShape(Rectangle(0, 0, 4000, 2000));
+  const ObjectHandle hole = job.AddShape(Rectangle(1875, 875, 2125, 1125));
+  const ObjectHandle cut = job.AddGroup(MakeParams(0.25, 0.25));
+  job.AddPath(PT_MALE_BASIC, Rectangle(-125, -125, 4125, 2125), cut, board);
+  const ObjectHandle drill = job.AddGroup(MakeParams(0.25, 0.25));
+  job.AddPath(PT_DRILL, PolyOutline({{1875, 1000}, {2125, 1000}}, false), drill, hole);
+  job.S().doc.header.SetBox(0, 0, 4000, 2000);  // the design's box, as it was read
+  job.LayOut();
+  ObjectLists& lists = job.S().doc.lists;
+  for (uint32_t i = 0; i < lists.design.count; ++i)
+    RecordRef(job.Heap().Data(lists.At(kDesignList, i))).Set(OF_SELECTED);
+  for (uint32_t i = 0; i < lists.path.count; ++i)
+    RecordRef(job.Heap().Data(lists.At(kPathList, i))).Set(OF_SELECTED);
+  RepeatSettings grid;
+  grid.xRepeats = grid.yRepeats = 2;
+  ASSERT_TRUE(RepeatSelection(job.S(), grid));
+
+  const std::string path = job.dir / "PLAQUE.RJF";
+  ASSERT_TRUE(WriteJob(job.S(), path));
+  ASSERT_TRUE(ReadDocument(job.S(), path));
+  RoutingParams& p = job.S().doc.routing;
+  p.SetFlag(LayoutFlags::kStart, kBottomLeft);
+  p.SetFlag(LayoutFlags::kEnd, kBottomLeft);
+  p.SetFlag(LayoutFlags::kDoBorder, 0);
+  RecomputeLayout(job.S());  // as the Job Output dialog does: the extents stay as read
+
+  // The copies step by the cut's size plus the gap: 4.35 and 2.35 inches.
+  const std::vector<testing::CutRegion> regions = testing::TraceCuts(job.WriteAndDecode());
+  ASSERT_EQ(regions.size(), 1u);
+  const testing::CutRegion& r = regions[0];
+  EXPECT_EQ(r.cuts, 16u);  // four sides of four cuts
+  EXPECT_EQ((std::vector<int32_t>{r.xmin, r.ymin, r.xmax, r.ymax}),
+            (std::vector<int32_t>{0, 0, 860000, 460000}));
+  EXPECT_EQ(r.drills, (std::vector<testing::RouterPoint>{
+                          {212500, 112500}, {212500, 347500}, {647500, 112500}, {647500, 347500}}));
 }
 
 TEST(OutputPipelineProgress, StatusShowsEachPathAndIsClearedAtTheEnd) {
