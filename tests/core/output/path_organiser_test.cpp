@@ -181,6 +181,35 @@ TEST_F(Organiser, LinksEachPathToItsSmallestEnclosingPathWhicheverRunMadeIt) {
   EXPECT_EQ(link(twin2), 0);
 }
 
+// A letter cut out of a plaque in a run of its own, with a finish pass and
+// no web: the letter's rough pass goes through and lies around its finish
+// pass, which can only come after it. That hold-back has to give, but only
+// for the letter: the outline around it (with or without a finish pass of
+// its own) still waits for both of the letter's passes.
+class CutOutLetter : public Organiser, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CutOutLetter, IsCutWithItsFinishPassBeforeThePlaqueOutline) {
+  const bool outlineFinish = GetParam();
+  ToolpathParams letterParams = MakeParams(0.5, 0.25);
+  letterParams.SetFinishCut(true);
+  letterParams.SetFinishTool({"1/8 straight", 0.125});
+  ToolpathParams plaqueParams = letterParams;
+  plaqueParams.SetFinishCut(outlineFinish);
+  const ObjectHandle plaque = Group(tp::KIND_MALE, plaqueParams);
+  const ObjectHandle letter = Group(tp::KIND_MALE, letterParams);
+  // The outline starts right at the start point, the letter far from it.
+  const ObjectHandle outline = f.AddPath(PT_MALE_BASIC, Square(0, 0, 6000), plaque);
+  const ObjectHandle outlineFinishPass =
+      outlineFinish ? f.AddPath(PT_MALE_FINISH, Square(40, 40, 5920), plaque) : 0;
+  const ObjectHandle rough = f.AddPath(PT_MALE_BASIC, Square(4000, 4000, 1000), letter);
+  const ObjectHandle finish = f.AddPath(PT_MALE_FINISH, Square(4040, 4040, 920), letter);
+  std::vector<ObjectHandle> expected{rough, finish, outline};
+  if (outlineFinish) expected.push_back(outlineFinishPass);
+  EXPECT_EQ(Organise(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutlineWithAndWithoutFinishPass, CutOutLetter, ::testing::Bool());
+
 // A plaque cut out with a male cut, its four mounting holes drilled in a run
 // of their own and a round window cut (female) with a smaller bit in a
 // third, made by the generators and written as a router file.
