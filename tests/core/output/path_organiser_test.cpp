@@ -313,14 +313,19 @@ TEST_P(Equivalence, MatchesThePlainScan) {
   std::vector<ObjectHandle> expected = candidates;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted, expected) << "every candidate exactly once";
+  // The plaque goes round everything and is cut through: it comes last.
+  if (GetParam().spec.mounted) {
+    EXPECT_EQ(order.back(), candidates.back());
+  }
   for (ObjectHandle h : candidates) {
     const auto a = fh.Bytes(h), b = ph.Bytes(h);
     ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "record " << h;
   }
 }
 
-bench::SignJobSpec Spec(size_t paths, bool jitter, double web, unsigned start, uint32_t seed) {
+bench::SignJobSpec Spec(size_t paths, bool jitter, double web, unsigned start, uint32_t seed, bool mounted = false) {
   bench::SignJobSpec s;
+  s.mounted = mounted;
   s.targetPaths = paths;
   s.jitter = jitter;
   s.webInches = web;
@@ -334,7 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Job{"jittered", Spec(1500, true, 0.02, kBottomLeft, 1)},
                       Job{"exact_grid_ties", Spec(1500, false, 0.02, kBottomLeft, 2)},
                       Job{"rough_to_full_depth", Spec(1500, true, 0.0, kTopRight, 3)},
-                      Job{"grid_full_depth_centre_start", Spec(800, false, 0.0, kBottomCentre, 4)}),
+                      Job{"grid_full_depth_centre_start", Spec(800, false, 0.0, kBottomCentre, 4)},
+                      Job{"mounted_on_a_plaque", Spec(1500, true, 0.02, kTopRight, 5, true)},
+                      Job{"mounted_full_depth", Spec(1500, true, 0.0, kMiddleLeft, 6, true)},
+                      Job{"mounted_grid_full_depth", Spec(800, false, 0.0, kBottomLeft, 7, true)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
