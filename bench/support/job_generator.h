@@ -50,12 +50,15 @@ struct SignJobSpec {
   bool jitter = true;          // letters off the exact grid
   uint32_t seed = 1;
   unsigned startPosition = kBottomLeft;
+  // A plaque outline cut through around all letters and a hole drilled at
+  // every letter's centre, each in a run of its own.
+  bool mounted = false;
 };
 
 struct SignJob {
   size_t letters = 0;
   size_t paths = 0;
-  ObjectHandle engraveGroup = 0, maleGroup = 0, cleanoutGroup = 0;
+  ObjectHandle engraveGroup = 0, maleGroup = 0, cleanoutGroup = 0, drillGroup = 0, plaqueGroup = 0;
 };
 
 namespace detail {
@@ -111,6 +114,10 @@ inline SignJob GenerateSignJob(Session& s, const SignJobSpec& spec) {
   male.SetWebAmount(spec.webInches);
   job.maleGroup = AddGroup(s, male);
   job.cleanoutGroup = AddGroup(s, Params(tp::KIND_CLEANOUT, straight, straight, 0.125));
+  if (spec.mounted) {
+    job.drillGroup = AddGroup(s, Params(tp::KIND_DRILL, straight, straight, 0.25));
+    job.plaqueGroup = AddGroup(s, Params(tp::KIND_MALE, straight, straight, 0.25));
+  }
 
   std::mt19937 rng(spec.seed);
   std::uniform_real_distribution<double> shake(-150, 150);
@@ -164,8 +171,16 @@ inline SignJob GenerateSignJob(Session& s, const SignJobSpec& spec) {
         }
       }
     }
+    if (ok && spec.mounted)
+      ok = AddPath(s, MakeLineRecord(heap, (cx - 125) / 1000, cy / 1000, (cx + 125) / 1000, cy / 1000, 1.0, 1.0),
+                   PT_DRILL, job.drillGroup, shape, job);
     ++job.letters;
     if (!ok) break;
+  }
+  if (spec.mounted) {
+    const std::vector<WorldPoint> corners{{300, 300}, {xmax - 100, 300}, {xmax - 100, ymax - 100}, {300, ymax - 100}};
+    AddPath(s, BuildRecord(heap, {signgen::Polygon(corners)}, PT_MALE_BASIC, OF_VISIBLE, CONTOUR_OUTER),
+            PT_MALE_BASIC, job.plaqueGroup, 0, job);
   }
 
   DesignExtents& e = s.doc.extents;

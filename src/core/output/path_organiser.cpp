@@ -10,10 +10,12 @@
 //   cuts, which follow the link the library gave each path) or, at the
 //   latest, once no rough pass of their kind is left in the group. Clean
 //   lines join when their outline has been cut.
-// * A path that other paths link to (they lie inside it) and that is cut to
-//   the job's full depth would free the piece around them: it stays in the
-//   pool but is held back until they are done. Each path that is cut passes
-//   its link on to the paths that linked to it, so the chain stays whole.
+// * A path that other paths link to (they lie inside it, made by its own
+//   run or another: a drilled mounting hole inside the outline of a plaque)
+//   and that is cut to the job's full depth would free the piece around
+//   them: it stays in the pool but is held back until they are done, even
+//   when that costs a tool change. Each path that is cut passes its link on
+//   to the paths that linked to it, so the chain stays whole.
 // * Paths that joined the pool during the work are preferred to those that
 //   were there from the start: a finish pass follows its rough pass, and the
 //   lines of a pocket follow its outline, before the router moves on.
@@ -24,11 +26,16 @@
 // * When the current tool has nothing left, the tool with the most paths
 //   ready takes over (the lowest row of the tool table on a tie).
 // * Links that ask the impossible (a path held back by one that can only
-//   come after it) would stop the work: when nothing in the pool can be
-//   taken with any tool, the hold-back is lifted for everything then in the
-//   pool. Paths that no rule ever brought into the pool (a clean line with
-//   no outline, say) join it when the pool runs dry, so nothing is left
-//   uncut.
+//   come after it: a rough pass cut through, around its own finish pass)
+//   would stop the work. When nothing in the pool can be taken with any
+//   tool, the hold-back is lifted for the paths in the pool that nothing
+//   still in the pool lies inside (up the chains of links): the rough pass
+//   of a letter cut out of a plaque gives way, the plaque outline around the
+//   letter does not, and waits for the letter's finish pass as well. Only
+//   if every path in the pool has something inside it in the pool (links
+//   that go round in a circle) is the hold-back lifted for all of them.
+//   Paths that no rule ever brought into the pool (a clean line with no
+//   outline, say) join it when the pool runs dry, so nothing is left uncut.
 //
 // The plain form of this (a scan of the whole pool for every step) is
 // path_organiser_reference.cpp. Here every tool has two static k-d trees over
@@ -467,12 +474,20 @@ class Organiser {
   }
 
   void LiftHoldBack() {
+    // Marks every path with something inside it (up its chain of links)
+    // still in the pool; a chain is walked only up to the first mark.
+    std::vector<bool> waits(n_, false);
     std::vector<uint32_t> still;
-    for (uint32_t i : members_)
-      if (inPool_[i]) {
+    for (uint32_t i : members_) {
+      if (!inPool_[i]) continue;
+      still.push_back(i);
+      for (uint32_t l = IndexOf(link_[i]); l != kNone && !waits[l]; l = IndexOf(link_[l])) waits[l] = true;
+    }
+    const bool any = std::any_of(still.begin(), still.end(), [&](uint32_t i) { return !waits[i]; });
+    for (uint32_t i : still)
+      if (!any || !waits[i]) {
         lifted_[i] = true;
         Refresh(i);
-        still.push_back(i);
       }
     members_ = std::move(still);
   }

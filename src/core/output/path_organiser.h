@@ -14,7 +14,7 @@
 // (measured from where the last one ended), paths released during the work
 // before those ready from the start, finish passes after their rough passes,
 // clean lines after their outline, and a path cut to the job's full depth
-// held back until the paths inside it are done. The rules are explained at
+// held back until the paths inside it are done, whichever run made them. The rules are explained at
 // the top of path_organiser.cpp.
 #include "shell/session.h"
 

@@ -73,7 +73,7 @@ class Scan {
         }
         int next = MostAvailable(toolCount, tool);
         if (CountAvailable(next) == 0 && !pool_.empty()) {
-          for (ObjectHandle h : pool_) lifted_[h] = true;
+          LiftHoldBack();
           next = MostAvailable(toolCount, kAnyTool);
         }
         tool = next;
@@ -232,6 +232,19 @@ class Scan {
       any = Join(h) || any;
     }
     return any;
+  }
+
+  // Nothing can be taken: the paths of the pool that nothing still in the
+  // pool lies inside (up the chains of links) may now be taken; all of them
+  // when there is no such path.
+  void LiftHoldBack() {
+    std::vector<bool> waits(size_t{1} << 16, false);
+    for (ObjectHandle h : pool_)
+      for (ObjectHandle l = Rec(h).Link(); isCandidate_[l] && !waits[l]; l = Rec(l).Link()) waits[l] = true;
+    bool any = false;
+    for (ObjectHandle h : pool_) any = any || !waits[h];
+    for (ObjectHandle h : pool_)
+      if (!any || !waits[h]) lifted_[h] = true;
   }
 
   void Relink(ObjectHandle q) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "model/object_lists.h"
@@ -43,7 +42,6 @@ struct Edge {
 // the few edges near the point's height only.
 struct Path {
   ObjectHandle handle = 0;
-  ObjectHandle group = 0;
   uint32_t order = 0;  // position in the list
   bool closed = false;
   double area = 0;  // of the flattened contour, world units squared
@@ -106,7 +104,6 @@ bool ReadPath(HandleHeap& heap, ObjectHandle h, Path& path) {
   const double sx = r.XScale(), sy = r.YScale();
   const double ox = r.XOffset(), oy = r.YOffset();
   auto world = [&](int16_t x, int16_t y) { return PointXY{x * sx + ox, y * sy + oy}; };
-  path.group = r.Group();
   path.closed = ContourCode(heap, h) != CONTOUR_OPEN;
 
   std::vector<PointXY> ring;
@@ -172,8 +169,8 @@ bool ReadPath(HandleHeap& heap, ObjectHandle h, Path& path) {
   return true;
 }
 
-// The closed paths of one group in a grid of cells, each cell listing the
-// paths whose box covers it, smallest first.
+// The closed paths in a grid of cells, each cell listing the paths whose box
+// covers it, smallest first.
 class EncloserGrid {
  public:
   EncloserGrid(const std::vector<Path>& paths, std::vector<uint32_t> enclosers) : paths_(paths) {
@@ -248,19 +245,14 @@ void OrganiseLibrary(HandleHeap& heap, ObjectHandle list) {
     }
   }
 
-  std::unordered_map<ObjectHandle, std::vector<uint32_t>> enclosersOf;
-  for (uint32_t i = 0; i < paths.size(); ++i) {
-    auto& e = enclosersOf[paths[i].group];
-    if (paths[i].closed) e.push_back(i);
-  }
-  std::unordered_map<ObjectHandle, EncloserGrid> grids;
-  for (auto& [group, enclosers] : enclosersOf)
-    if (!enclosers.empty()) grids.emplace(group, EncloserGrid(paths, std::move(enclosers)));
+  std::vector<uint32_t> enclosers;
+  for (uint32_t i = 0; i < paths.size(); ++i)
+    if (paths[i].closed) enclosers.push_back(i);
+  const EncloserGrid grid(paths, std::move(enclosers));
 
   for (uint32_t i = 0; i < paths.size(); ++i) {
-    ObjectHandle link = 0;
-    if (auto g = grids.find(paths[i].group); g != grids.end())
-      if (const int64_t c = g->second.SmallestEncloser(i); c >= 0) link = paths[static_cast<size_t>(c)].handle;
+    const int64_t c = grid.SmallestEncloser(i);
+    const ObjectHandle link = c >= 0 ? paths[static_cast<size_t>(c)].handle : 0;
     RecordRef(heap.Data(paths[i].handle)).SetLink(link);
   }
 }
