@@ -216,5 +216,44 @@ TEST(CliGenerate, SaysHowManySelectedShapesMadeNoPathAndWhy) {
   }
 }
 
+TEST(CliGenerate, AToolIsChosenByTheSizeTheListShowsAndTwoOfOneSizeAreAmbiguous) {
+  orv::testing::TempDir tmp;
+  const std::string out = tmp / "SIGN.RJF";
+  // The 1/16 in bit is 1.5875 mm: the list shows it to three decimals.
+  for (const char* size : {"1.588", "1.587", "1.5875"}) {
+    SCOPED_TRACE(size);
+    const orv::testing::CliRun r = orv::testing::RunCliWith(
+        {"--config", kConfig, "--metric", "generate", kPlt, "-o", out, "--kind", "engrave", "--tool", size});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const std::vector<ToolpathParams> groups = GroupsOf(out);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].BasicTool().description, "1/16 straight");
+  }
+  // "1/4 straight" and "60 deg V-bit" are both 1/4 in.
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } ambiguous[] = {
+      {{"--tool", "0.25"},
+       "--tool 0.25: ambiguous, it names \"0.250: 1/4 straight\" and \"0.250: 60 deg V-bit\""},
+      {{"--metric", "--tool", "6.35"},
+       "--tool 6.35: ambiguous, it names \"6.350: 1/4 straight\" and \"6.350: 60 deg V-bit\""},
+      {{"--tool", "1/8 straight", "--finish-cut", "--finish-tool", "0.250"},
+       "--finish-tool 0.250: ambiguous"},
+  };
+  for (const auto& c : ambiguous) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"--config", kConfig};
+    const bool metric = c.args.front() == "--metric";
+    if (metric) args.push_back("--metric");
+    args.insert(args.end(), {"generate", kPlt, "-o", tmp / "AMB.RJF", "--kind", "male"});
+    args.insert(args.end(), c.args.begin() + (metric ? 1 : 0), c.args.end());
+    const orv::testing::CliRun r = orv::testing::RunCliWith(args);
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "AMB.RJF"));
+  }
+}
+
 }  // namespace
 }  // namespace orv::cli
