@@ -166,19 +166,26 @@ void SelectShapes(ObjectLists& l, const std::vector<uint32_t>& positions) {
 }
 
 // The tool-table entry a --tool value names: a description (letter case
-// ignored), else a size in display units, exact or as the tool list shows it.
+// ignored), else a size in display units, exact or as the tool list shows
+// it. nullopt with `why` when it names no tool, or more than one.
 std::optional<size_t> FindToolByText(const ParameterDialog& d, const std::string& text,
-                                     const DisplayUnits& du) {
+                                     const DisplayUnits& du, std::string& why) {
   const ToolTable& t = d.Tools();
+  std::vector<size_t> found;
   for (size_t i = 0; i < t.count; ++i)
-    if (EqualIgnoringCase(t.entries[i].description, text)) return i;
-  if (!IsRealText(text)) return std::nullopt;
-  const double typed = NumberOfText(text);
-  for (size_t i = 0; i < t.count; ++i) {
-    const double size = t.entries[i].size;
-    if (std::fabs(LengthFromDisplayExact(typed, du) - size) <= kToolSizeTolerance ||
-        std::fabs(LengthToDisplay(size, du) - typed) <= 1e-9)
-      return i;
+    if (EqualIgnoringCase(t.entries[i].description, text)) found.push_back(i);
+  if (found.empty() && IsRealText(text)) found = ToolsOfShownSize(t, NumberOfText(text), du);
+  if (found.size() == 1) return found[0];
+  if (found.empty()) {
+    why = "no such tool in the tool table";
+  } else {
+    why = "ambiguous, it names";
+    for (size_t k = 0; k < found.size(); ++k)
+      why += (k == 0                  ? " \""
+              : k + 1 == found.size() ? " and \""
+                                      : ", \"") +
+             FormatToolLine(t.entries[found[k]], du) + "\"";
+    why += "; give the description";
   }
   return std::nullopt;
 }
@@ -264,16 +271,15 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
     return Refuse(err, kExitUsage, foreign + " does not apply to " + opts.kind);
 
   const DisplayUnits du = DisplayUnitsOf(session.settings);
+  std::string why;
   if (!opts.tool.empty()) {
-    const std::optional<size_t> t = FindToolByText(d, opts.tool, du);
-    if (!t) return Refuse(err, kExitFailed, "--tool " + opts.tool + ": no such tool in the tool table");
+    const std::optional<size_t> t = FindToolByText(d, opts.tool, du, why);
+    if (!t) return Refuse(err, kExitFailed, "--tool " + opts.tool + ": " + why);
     d.ChooseBasicTool(*t);
   }
   if (!opts.finishTool.empty()) {
-    const std::optional<size_t> t = FindToolByText(d, opts.finishTool, du);
-    if (!t)
-      return Refuse(err, kExitFailed,
-                    "--finish-tool " + opts.finishTool + ": no such tool in the tool table");
+    const std::optional<size_t> t = FindToolByText(d, opts.finishTool, du, why);
+    if (!t) return Refuse(err, kExitFailed, "--finish-tool " + opts.finishTool + ": " + why);
     d.ChooseFinishTool(*t);
   }
   for (const auto& [box, on] : opts.checks)

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -85,7 +87,17 @@ void DivisionJson(JsonWriter& j, const Division& d) {
   j.EndObject();
 }
 
+// The job's routing parameters, as its parameter file left them.
+struct RoutingSummary {
+  std::string file;
+  RoutingParams params;
+  std::string router;  // "" when the file names a router that is not installed
+  bool useMaterial = false;
+  double materialLength = 0, materialHeight = 0;
+};
+
 struct Summary {
+  std::optional<RoutingSummary> routing;
   uint32_t shapes = 0;
   std::map<int, uint32_t> pathsByType;
   uint32_t paths = 0;
@@ -131,6 +143,90 @@ Summary Summarise(Document& doc) {
   return s;
 }
 
+std::optional<RoutingSummary> RoutingOf(const Session& session) {
+  const std::string file = ParameterFilePath(session.shell.documentPath);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  RoutingSummary r;
+  r.file = file;
+  r.params = session.doc.routing;
+  const auto& routers = session.settings.routers.entries;
+  if (r.params.routerIndex >= 0 && static_cast<size_t>(r.params.routerIndex) < routers.size())
+    r.router = routers[static_cast<size_t>(r.params.routerIndex)].name;
+  r.useMaterial = session.doc.useMaterial;
+  r.materialLength = session.doc.materialLengthInches;
+  r.materialHeight = session.doc.materialHeightInches;
+  return r;
+}
+
+const char* OnOff(unsigned v) { return v ? "on" : "off"; }
+
+// The start and end position codes as the set-up dialog names them.
+const char* PositionName(unsigned code) {
+  static const char* const kNames[] = {"top left",      "middle left", "bottom left",  "top middle",
+                                       "bottom middle", "top right",   "middle right", "bottom right"};
+  return code < 8 ? kNames[code] : "?";
+}
+
+void PrintRouting(std::ostream& out, const RoutingSummary& r) {
+  const RoutingParams& p = r.params;
+  char line[256];
+  out << "routing: " << r.file << "\n";
+  out << "  router: " << (r.router.empty() ? std::string("not installed") : r.router) << " (type "
+      << p.routerId << ")\n";
+  const unsigned start = p.Flag(LayoutFlags::kStart), end = p.Flag(LayoutFlags::kEnd);
+  std::snprintf(line, sizeof line, "  start %u (%s), end %u (%s), pre-position %.3f %.3f in\n", start,
+                PositionName(start), end, PositionName(end), p.xpos, p.ypos);
+  out << line;
+  std::snprintf(line, sizeof line, "  repeats %u x %u, gaps %.3f %.3f in, in place %s\n", p.xrep, p.yrep,
+                p.xgap, p.ygap, OnOff(p.Option(JobOutputBits::kInPlaceRepeats)));
+  out << line;
+  std::snprintf(line, sizeof line, "  border %.3f in %s, scale %g x %g, mirror %s, rotate %s\n", p.border,
+                OnOff(p.Flag(LayoutFlags::kDoBorder)), p.hscale, p.wscale,
+                OnOff(p.Flag(LayoutFlags::kReverse)), OnOff(p.Flag(LayoutFlags::kASwap)));
+  out << line;
+  if (r.useMaterial) {
+    std::snprintf(line, sizeof line, "  material %.3f x %.3f in\n", r.materialLength, r.materialHeight);
+    out << line;
+  } else {
+    out << "  material off\n";
+  }
+  out << "  message \"" << p.headerMessage << "\", speed " << p.speed << "\n";
+}
+
+void RoutingJson(JsonWriter& j, const RoutingSummary& r) {
+  const RoutingParams& p = r.params;
+  j.Key("routing").BeginObject();
+  j.Key("file").String(r.file);
+  j.Key("router");
+  if (r.router.empty()) {
+    j.Null();
+  } else {
+    j.String(r.router);
+  }
+  j.Key("router_type").Int(p.routerId);
+  j.Key("start").Int(p.Flag(LayoutFlags::kStart));
+  j.Key("end").Int(p.Flag(LayoutFlags::kEnd));
+  j.Key("position_in").BeginArray().Number(p.xpos).Number(p.ypos).EndArray();
+  j.Key("repeats").BeginArray().Int(p.xrep).Int(p.yrep).EndArray();
+  j.Key("gaps_in").BeginArray().Number(p.xgap).Number(p.ygap).EndArray();
+  j.Key("in_place").Bool(p.Option(JobOutputBits::kInPlaceRepeats) != 0);
+  j.Key("border").Bool(p.Flag(LayoutFlags::kDoBorder) != 0);
+  j.Key("border_in").Number(p.border);
+  j.Key("scale").BeginArray().Number(p.hscale).Number(p.wscale).EndArray();
+  j.Key("mirror").Bool(p.Flag(LayoutFlags::kReverse) != 0);
+  j.Key("rotate").Bool(p.Flag(LayoutFlags::kASwap) != 0);
+  j.Key("material_in");
+  if (r.useMaterial) {
+    j.BeginArray().Number(r.materialLength).Number(r.materialHeight).EndArray();
+  } else {
+    j.Null();
+  }
+  j.Key("message").String(p.headerMessage);
+  j.Key("speed").Int(p.speed);
+  j.EndObject();
+}
+
 void PrintText(std::ostream& out, const std::string& path, const Summary& s, const RouterTable& routers) {
   char line[256];
   out << "file: " << (s.job ? "job" : "design") << "\n";
@@ -166,6 +262,7 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s, con
   std::snprintf(line, sizeof line, "size: %.3f x %.3f in (width x height)\n", e.width, e.height);
   out << line;
   PrintDivision(out, s.division);
+  if (s.routing) PrintRouting(out, *s.routing);
   out << "routers: " << routers.entries.size() << "\n";
   for (size_t i = 0; i < routers.entries.size(); ++i) {
     const RouterEntry& r = routers.entries[i];
@@ -207,6 +304,7 @@ void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) 
   const DesignExtents& e = s.extents;
   j.Key("extents_in").BeginArray().Number(e.xmin).Number(e.ymin).Number(e.xmax).Number(e.ymax).EndArray();
   DivisionJson(j, s.division);
+  if (s.routing) RoutingJson(j, *s.routing);
   j.Key("routers").BeginArray();
   for (const RouterEntry& r : routers.entries) {
     j.BeginObject();
@@ -238,6 +336,7 @@ int RunInfo(const GlobalOptions& global, const InfoOptions& opts, std::ostream& 
 
   Summary s = Summarise(session.doc);
   s.job = IsJobFile(session.shell.documentPath);
+  s.routing = RoutingOf(session);
   if (opts.json) {
     PrintJson(out, s, session.settings.routers);
   } else {

@@ -53,6 +53,39 @@ TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
             "\"type\":51,\"kind\":5,\"max_feed\":600,\"max_plunge\":200}],\"current_router\":0}\n");
 }
 
+TEST(CliInfo, ShowsTheRoutingParametersOfTheParameterFileBesideTheDocument) {
+  const orv::testing::TempDir dir;
+  fs::copy_file(kExample, dir / "SIGN.PLT");
+  std::ofstream(dir / "SIGN.PRM") << "[Orvane]\nhscale=1.5\nwscale=1.000000\nxpos=1.25\nypos=0.5\nxgap=0.5\n"
+                                     "ygap=0.25\nborder=0.3\ndoborder=1\nspeed=40\nxrep=2\nyrep=1\n"
+                                     "inplacereps=0\nstart=5\nend=7\nreverse=1\naswap=0\nptype=51\n";
+  const orv::testing::CliRun text = Cli({"--config", kConfig, "info", dir / "SIGN.PLT"});
+  ASSERT_EQ(text.code, kExitOk) << text.err;
+  EXPECT_NE(text.out.find("routing: " + (dir / "SIGN.PRM") +
+                          "\n"
+                          "  router: RX3-1 (type 51)\n"
+                          "  start 5 (top right), end 7 (bottom right), pre-position 1.250 0.500 in\n"
+                          "  repeats 2 x 1, gaps 0.500 0.250 in, in place off\n"
+                          "  border 0.300 in on, scale 1.5 x 1, mirror on, rotate off\n"
+                          "  material off\n"
+                          "  message \"\", speed 40\n"
+                          "routers: 1\n"),
+            std::string::npos)
+      << text.out;
+
+  const orv::testing::CliRun json = Cli({"--config", kConfig, "info", "--json", dir / "SIGN.PLT"});
+  ASSERT_EQ(json.code, kExitOk) << json.err;
+  EXPECT_NE(json.out.find("\"routing\":{\"file\":\"" +
+                          (dir / "SIGN.PRM") +
+                          "\",\"router\":\"RX3-1\",\"router_type\":51,\"start\":5,\"end\":7,"
+                          "\"position_in\":[1.25,0.5],\"repeats\":[2,1],\"gaps_in\":[0.5,0.25],"
+                          "\"in_place\":false,\"border\":true,\"border_in\":0.3,\"scale\":[1.5,1],"
+                          "\"mirror\":true,\"rotate\":false,\"material_in\":null,\"message\":\"\","
+                          "\"speed\":40},\"routers\":"),
+            std::string::npos)
+      << json.out;
+}
+
 TEST(CliInfo, FilesThatCannotBeReadAreReportedWithTheirPathAndExitOne) {
   struct Case {
     std::string file;

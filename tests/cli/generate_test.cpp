@@ -50,13 +50,19 @@ TEST(CliGenerate, MakesEachContourKindOnTheExampleSignAndSavesTheJob) {
     std::vector<std::string> args;
     std::string made;
     int kind;
+    std::string err = "";
   } cases[] = {
       {kPlt, {"--kind", "engrave", "--tool", "1/4 straight"}, "paths made: 10 (type 1: 10)\n", 101},
-      {kPlt, {"--kind", "male", "--tool", "0.25"}, "paths made: 6 (type 2: 6)\n", 102},
+      // The four mounting holes are narrower than the tool: the cut closes them.
+      {kPlt,
+       {"--kind", "male", "--tool", "1/4 straight"},
+       "paths made: 6 (type 2: 6)\n",
+       102,
+       "orvane: [2046] 4 of 10 selected shapes made no path: 0 open, 4 too small for the tool\n"},
       {kSvg, {"--kind", "female", "--tool", "1/8 STRAIGHT", "--select", "1,3-4"}, "(type 3: ", 103},
       {kPlt,
-       {"--kind", "female", "--tool", "0.25", "--finish-cut", "--finish-tool", "0.0625", "--finish-amount",
-        "0.01"},
+       {"--kind", "female", "--tool", "1/4 straight", "--finish-cut", "--finish-tool", "0.0625",
+        "--finish-amount", "0.01"},
        "type 11: ",
        103},
   };
@@ -68,7 +74,7 @@ TEST(CliGenerate, MakesEachContourKindOnTheExampleSignAndSavesTheJob) {
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_NE(r.out.find(c.made), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("job written to " + out), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     const std::vector<ToolpathParams> groups = GroupsOf(out);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].Kind(), c.kind);
@@ -88,7 +94,7 @@ TEST(CliGenerate, TypedValuesTheDialogWouldReplaceAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     orv::testing::TempDir tmp;
-    std::vector<std::string> args = {"--kind", "male", "--tool", "0.25"};
+    std::vector<std::string> args = {"--kind", "male", "--tool", "1/4 straight"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const orv::testing::CliRun r = Generate(kPlt, tmp / "SIGN.RJF", args);
     EXPECT_EQ(r.code, kExitFailed);
@@ -103,12 +109,13 @@ TEST(CliGenerate, AcceptReplacementsTakesThemWithANoteForEach) {
   const std::string out = tmp / "SIGN.RJF";
   const orv::testing::CliRun r =
       Generate(kPlt, out,
-               {"--kind", "male", "--tool", "0.25", "--depth", "6", "--per-pass", "0.5", "--feed", "1000",
+               {"--kind", "male", "--tool", "1/4 straight", "--depth", "6", "--per-pass", "0.5", "--feed", "1000",
                 "--accept-replacements"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.err,
             "orvane: note: --depth 6 is out of range; 5.000 is used\n"
-            "orvane: note: --feed 1000 is out of range; 600 is used\n");
+            "orvane: note: --feed 1000 is out of range; 600 is used\n"
+            "orvane: [2046] 4 of 10 selected shapes made no path: 0 open, 4 too small for the tool\n");
   const std::vector<ToolpathParams> groups = GroupsOf(out);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].TotalDepth(), 5);
@@ -117,7 +124,7 @@ TEST(CliGenerate, AcceptReplacementsTakesThemWithANoteForEach) {
   // A depth per pass beyond the total depth is brought down to it.
   const orv::testing::CliRun capped = Generate(
       kPlt, out,
-      {"--kind", "engrave", "--tool", "0.25", "--depth", "0.25", "--per-pass", "0.5", "--accept-replacements"});
+      {"--kind", "engrave", "--tool", "1/4 straight", "--depth", "0.25", "--per-pass", "0.5", "--accept-replacements"});
   ASSERT_EQ(capped.code, kExitOk) << capped.err;
   EXPECT_EQ(capped.err, "orvane: note: --per-pass 0.5 is out of range; 0.250 is used\n");
 }
@@ -187,7 +194,7 @@ TEST(CliGenerate, ADepthWithoutDepthPerPassIsRefusedUnlessOnePassIsAsked) {
 TEST(CliGenerate, RunsOnItsOwnOutputToAddPathsOfAnotherKind) {
   orv::testing::TempDir tmp;
   const std::string first = tmp / "A.RJF", second = tmp / "B.RJF";
-  ASSERT_EQ(Generate(kPlt, first, {"--kind", "engrave", "--tool", "0.25"}).code, kExitOk);
+  ASSERT_EQ(Generate(kPlt, first, {"--kind", "engrave", "--tool", "1/4 straight"}).code, kExitOk);
   const orv::testing::CliRun r =
       Generate(first, second, {"--kind", "male", "--tool", "0.125", "--select", "2", "--climb", "--lead"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
@@ -223,30 +230,30 @@ TEST(CliGenerate, RefusalsSayWhyAndWriteNothing) {
   } cases[] = {
       {kPlt, {"--kind", "male"}, kExitFailed, "no tool is chosen"},
       {kPlt, {"--kind", "male", "--tool", "0.3"}, kExitFailed, "--tool 0.3: no such tool in the tool table"},
-      {kPlt, {"--kind", "male", "--tool", "0.25", "--finish-cut"}, kExitFailed, "give --finish-tool"},
+      {kPlt, {"--kind", "male", "--tool", "1/4 straight", "--finish-cut"}, kExitFailed, "give --finish-tool"},
       {kPlt,
-       {"--kind", "engrave", "--tool", "0.25", "--gap", "0.01"},
+       {"--kind", "engrave", "--tool", "1/4 straight", "--gap", "0.01"},
        kExitUsage,
        "--gap does not apply to engrave"},
       {kPlt,
-       {"--kind", "engrave", "--tool", "0.25", "--vertical"},
+       {"--kind", "engrave", "--tool", "1/4 straight", "--vertical"},
        kExitUsage,
        "--vertical does not apply to engrave"},
       {kPlt,
-       {"--kind", "male", "--tool", "0.25", "--select", "0"},
+       {"--kind", "male", "--tool", "1/4 straight", "--select", "0"},
        kExitUsage,
        "--select 0: give all, or positions from 1 to 10"},
-      {kPlt, {"--kind", "male", "--tool", "0.25", "--select", "3-2,x"}, kExitUsage, "--select 3-2,x"},
+      {kPlt, {"--kind", "male", "--tool", "1/4 straight", "--select", "3-2,x"}, kExitUsage, "--select 3-2,x"},
       {kPlt,
-       {"--kind", "male", "--tool", "0.25", "--depth", "1e-1"},
+       {"--kind", "male", "--tool", "1/4 straight", "--depth", "1e-1"},
        kExitUsage,
        "--depth \"1e-1\" is not a number"},
-      {kPlt, {"--kind", "plasma", "--tool", "0.25"}, kExitUsage, "--kind"},
+      {kPlt, {"--kind", "plasma", "--tool", "1/4 straight"}, kExitUsage, "--kind"},
       {tmp / "tiny.svg",
-       {"--kind", "female", "--tool", "0.25"},
+       {"--kind", "female", "--tool", "1/4 straight"},
        kExitFailed,
-       "Nothing is left of the contours after offsetting."},
-      {kPlt, {"--kind", "male", "--tool", "0.25"}, kExitFailed, "[842]", "SIGN.JOB"},
+       "[2046] 1 of 1 selected shapes made no path: 0 open, 1 too small for the tool"},
+      {kPlt, {"--kind", "male", "--tool", "1/4 straight"}, kExitFailed, "[842]", "SIGN.JOB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -255,6 +262,83 @@ TEST(CliGenerate, RefusalsSayWhyAndWriteNothing) {
     EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << r.err << r.out;
     EXPECT_FALSE(fs::exists(tmp / "OUT.RJF"));
     EXPECT_FALSE(fs::exists(tmp / "SIGN.JOB"));
+  }
+}
+
+TEST(CliGenerate, SaysHowManySelectedShapesMadeNoPathAndWhy) {
+  orv::testing::TempDir tmp;
+  // A closed rectangle, an open corner, a rectangle that ends 0.003 in short
+  // of its start, and a square narrower than the 1/4 in tool.
+  std::ofstream(tmp / "four.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10in\" height=\"4in\" viewBox=\"0 0 10000 4000\">"
+         "<rect x=\"1000\" y=\"1000\" width=\"2000\" height=\"1000\"/>"
+         "<path d=\"M 4000 1000 L 5000 1000 L 5000 2000\" fill=\"none\" stroke=\"black\"/>"
+         "<path d=\"M 6000 1000 L 7000 1000 L 7000 2000 L 6000 2000 L 6000 1003\" fill=\"none\" "
+         "stroke=\"black\"/>"
+         "<rect x=\"8000\" y=\"1000\" width=\"100\" height=\"100\"/></svg>";
+  const struct {
+    std::vector<std::string> args;
+    std::string made;
+    std::string err;
+  } cases[] = {
+      {{"--kind", "male", "--select", "1-3"},
+       "paths made: 1 (type 2: 1)\n",
+       "orvane: [2046] 2 of 3 selected shapes made no path: 2 open, 0 too small for the tool\n"},
+      {{"--kind", "female"},
+       "paths made: 1 (type 3: 1)\n",
+       "orvane: [2046] 3 of 4 selected shapes made no path: 2 open, 1 too small for the tool\n"},
+      {{"--kind", "cleanout"},
+       "paths made: 2 (type 19: 1, type 20: 1)\n",
+       "orvane: [2046] 3 of 4 selected shapes made no path: 2 open, 1 too small for the tool\n"},
+      {{"--kind", "engrave"}, "paths made: 4 (type 1: 4)\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--tool", "1/4 straight"});
+    const orv::testing::CliRun r = Generate(tmp / "four.svg", tmp / "FOUR.RJF", args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find(c.made), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(CliGenerate, AToolIsChosenByTheSizeTheListShowsAndTwoOfOneSizeAreAmbiguous) {
+  orv::testing::TempDir tmp;
+  const std::string out = tmp / "SIGN.RJF";
+  // The 1/16 in bit is 1.5875 mm: the list shows it to three decimals.
+  for (const char* size : {"1.588", "1.587", "1.5875"}) {
+    SCOPED_TRACE(size);
+    const orv::testing::CliRun r = orv::testing::RunCliWith(
+        {"--config", kConfig, "--metric", "generate", kPlt, "-o", out, "--kind", "engrave", "--tool", size});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const std::vector<ToolpathParams> groups = GroupsOf(out);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].BasicTool().description, "1/16 straight");
+  }
+  // "1/4 straight" and "60 deg V-bit" are both 1/4 in.
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } ambiguous[] = {
+      {{"--tool", "0.25"},
+       "--tool 0.25: ambiguous, it names \"0.250: 1/4 straight\" and \"0.250: 60 deg V-bit\""},
+      {{"--metric", "--tool", "6.35"},
+       "--tool 6.35: ambiguous, it names \"6.350: 1/4 straight\" and \"6.350: 60 deg V-bit\""},
+      {{"--tool", "1/8 straight", "--finish-cut", "--finish-tool", "0.250"},
+       "--finish-tool 0.250: ambiguous"},
+  };
+  for (const auto& c : ambiguous) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"--config", kConfig};
+    const bool metric = c.args.front() == "--metric";
+    if (metric) args.push_back("--metric");
+    args.insert(args.end(), {"generate", kPlt, "-o", tmp / "AMB.RJF", "--kind", "male"});
+    args.insert(args.end(), c.args.begin() + (metric ? 1 : 0), c.args.end());
+    const orv::testing::CliRun r = orv::testing::RunCliWith(args);
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "AMB.RJF"));
   }
 }
 

@@ -107,6 +107,23 @@ std::optional<size_t> FindTool(const ToolTable& table, std::string_view descript
   return std::nullopt;
 }
 
+std::vector<size_t> ToolsOfShownSize(const ToolTable& table, double typed, const DisplayUnits& du) {
+  // Half the last decimal the list shows, and what the doubles of "1.588"
+  // and 1.5875 may add to it.
+  constexpr double kHalfShownStep = 0.0005 + 1e-9;
+  std::vector<size_t> exact, shown;
+  const double inches = LengthFromDisplayExact(typed, du);
+  for (size_t i = 0; i < table.count; ++i) {
+    const double size = table.entries[i].size;
+    if (std::fabs(inches - size) <= kToolSizeTolerance) {
+      exact.push_back(i);
+    } else if (std::fabs(LengthToDisplay(size, du) - typed) <= kHalfShownStep) {
+      shown.push_back(i);
+    }
+  }
+  return exact.empty() ? shown : exact;
+}
+
 std::string FormatToolLine(const ToolEntry& entry, const DisplayUnits& du) {
   return FormatFixed3(LengthToDisplay(entry.size, du)) + ": " + entry.description;
 }

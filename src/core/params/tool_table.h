@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "params/display_units.h"
 
@@ -58,6 +59,12 @@ bool WriteToolTable(IniFile& prog, const ToolEntry* entries, size_t count);
 // Index of the first tool of the same size (within 1e-6) and description
 // (ignoring case).
 std::optional<size_t> FindTool(const ToolTable& table, std::string_view description, double size);
+// The tools a size typed in display units names: those of that size (within
+// 1e-6 inch), else those whose size the tool list shows as the typed value
+// (to its three decimals, a half either way, so that 1.587 and 1.588 both
+// name a 1/16 in tool shown in millimetres). More than one is for the caller
+// to call ambiguous, never to pick from.
+std::vector<size_t> ToolsOfShownSize(const ToolTable& table, double typed, const DisplayUnits& du);
 // "%.3f: %s": the shown size, then the description.
 std::string FormatToolLine(const ToolEntry& entry, const DisplayUnits& du);
 

@@ -550,6 +550,13 @@ int16_t OffsetContours(HandleHeap& heap, OffsetRequest& request) {
   }
 }
 
+bool HasClosedContour(std::span<const uint8_t> record) {
+  if (!IsWellFormedRecord(record)) return false;
+  std::vector<Contour> contours;
+  ReadContours(record, 0, contours);
+  return !contours.empty();
+}
+
 std::string PathErrorText(int16_t status) {
   switch (status) {
     case kOffsetOk: return "The contours were offset.";

@@ -2,6 +2,7 @@
 // The contour-offset engine: grows or shrinks a list of outlines by a
 // distance and returns the new outlines as complete records in world units.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/handle_heap.h"
@@ -72,6 +73,9 @@ inline constexpr double kOffsetMaxDistance = 1000;  // inches
 //
 // On any failure request.output is 0 and no block is left behind.
 int16_t OffsetContours(HandleHeap& heap, OffsetRequest& request);
+// Whether the record has a sub-path the engine takes as a contour (closed, with
+// an area to enclose); a shape without one yields nothing whatever the distance.
+bool HasClosedContour(std::span<const uint8_t> record);
 // The message for a failed status.
 std::string PathErrorText(int16_t status);
 // Shows PathErrorText(status) in a stop-icon box captioned with the product name.

@@ -16,6 +16,7 @@
 #include "toolpaths/hatch_clip.h"
 #include "toolpaths/hatch_join.h"
 #include "toolpaths/run_work.h"
+#include "toolpaths/skipped_shapes.h"
 #include "toolpaths/working_form.h"
 
 // A cleanout clears the inside of the selected shapes in four stages.
@@ -130,6 +131,7 @@ class CleanoutRun {
   bool LiftAtLinksLeavingThePocket(uint32_t firstPath, bool endsOnBoundary);
   int Fail(int16_t status);
   void DeleteRunPaths(uint32_t firstIndex);
+  void ReportSkipped(uint32_t firstPath);
 
   Session& s_;
   HandleHeap& heap_;
@@ -317,6 +319,16 @@ int16_t Offset(HandleHeap& heap, OffsetRequest& request, double distanceInches) 
   const int16_t status = OffsetContours(heap, request);
   ClearWorkMarks(heap, request.input);
   return status;
+}
+
+// The shapes that got no boundary contour: their pocket is narrower than
+// the tool, or they are open.
+void CleanoutRun::ReportSkipped(uint32_t firstPath) {
+  const double r = s_.generationParams.BasicTool().size / 2;
+  std::vector<double> chain{-r};
+  if (s_.generationParams.Inlay()) chain = {r, -2 * r};
+  const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(s_.doc.lists, firstPath);
+  ReportSkippedShapes(s_.services, CountSkippedShapes(heap_, work_.list, madeFrom, chain, r));
 }
 
 int CleanoutRun::Fail(int16_t status) {
@@ -566,6 +578,7 @@ int CleanoutRun::Run(bool newRun) {
   const bool horizontal = params.Direction() == kDirectionHorizontal;
 
   if (!BeginRunWork(s_, newRun, work_)) return Fail(kOffsetOk);
+  const uint32_t firstPath = s_.doc.lists.path.count;
   if (!(r > 0)) return Fail(kOffsetOk);  // a tool without a size cuts nothing
   // An overlap of 100 % or more never moves the tool on, and a negative one
   // spaces the lines wider than the tool and leaves ridges between them; a
@@ -585,17 +598,24 @@ int CleanoutRun::Run(bool newRun) {
   request.option2 = kCleanoutOption;
   request.option3 = 0;
   request.second = 0.0;
-  if (!MakeBoundary(request)) return Fail(lastStatus_);
+  if (!MakeBoundary(request)) {
+    if (lastStatus_ != kOffsetNothingLeft) return Fail(lastStatus_);
+    // No shape has room for the tool, or none is closed: say which.
+    ReportSkippedShapes(s_.services, CountAllSkipped(heap_, work_.list));
+    return Fail(kOffsetOk);
+  }
   boundary_ = NonEmptyOrFree(heap_, boundary_);
   if (boundary_ && !MakeClipContours(request, safetyInches)) return Fail(lastStatus_);
 
   if (!clip_) {
     // Nothing to hatch: the finishing passes alone, if there are any.
     if (!boundary_) {
+      ReportSkippedShapes(s_.services, CountAllSkipped(heap_, work_.list));
       AbandonRunWork(s_, work_);
       return 1;
     }
     if (!StoreFinishPaths()) return Fail(kOffsetOk);
+    ReportSkipped(firstPath);
     FinishRunWork(s_, work_);
     return 1;
   }
@@ -611,6 +631,7 @@ int CleanoutRun::Run(bool newRun) {
   const int joined = Join(horizontal);
   if (joined != kJoinDone) return Fail(joined == kJoinStopped ? lastStatus_ : kOffsetOk);
   if (!StoreFinishPaths()) return Fail(kOffsetOk);
+  ReportSkipped(firstPath);
   FinishRunWork(s_, work_);
   s_.services.ClearStatus();
   return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "edit/editing.h"
 #include "model/object_lists.h"
@@ -13,6 +14,7 @@
 #include "toolpaths/drill.h"
 #include "toolpaths/lead_in_out.h"
 #include "toolpaths/run_work.h"
+#include "toolpaths/skipped_shapes.h"
 
 // A male or female run offsets the shapes through the contour-offset engine
 // in one to six calls. Without inlay the contour of the finishing tool lies
@@ -262,6 +264,15 @@ bool StorePasses(Session& s, PassLists& passes, ObjectHandle group) {
   return ok;
 }
 
+// The offsets that make a shape's contour of the finishing tool, the pass
+// that survives longest: a shape of which it leaves nothing made no path.
+std::vector<double> FinishingChain(const ToolpathParams& p) {
+  const double sigma = p.Kind() == tp::KIND_MALE ? 1.0 : -1.0;
+  const double tool = p.FinishCut() ? p.FinishTool().size : p.BasicTool().size;
+  if (!p.Inlay()) return {sigma * tool / 2};
+  return {-sigma * tool / 2, sigma * (tool - p.Gap())};
+}
+
 }  // namespace
 
 int MenuCommandOfKind(int kind) {
@@ -348,15 +359,26 @@ int RunGeneration(Session& session, bool newRun) {
     return ok ? 1 : 0;
   }
 
+  const uint32_t firstPath = l.path.count;
   PassLists passes;
   const int16_t status = OffsetPasses(session, work.list, passes);
   if (status != kOffsetOk) {
     passes.FreeAll(heap);
-    ShowPathError(session.services, status);
+    // Nothing left of any shape: how many were open and how many too small
+    // says more than the engine can.
+    if (status == kOffsetNothingLeft)
+      ReportSkippedShapes(session.services, CountAllSkipped(heap, work.list));
+    else
+      ShowPathError(session.services, status);
     AbandonRunWork(session, work);
     return 0;
   }
   const bool stored = StorePasses(session, passes, work.group);
+  const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(l, firstPath);
+  const ToolpathParams& p = session.generationParams;
+  const double finishingRadius = (p.FinishCut() ? p.FinishTool().size : p.BasicTool().size) / 2;
+  ReportSkippedShapes(session.services,
+                      CountSkippedShapes(heap, work.list, madeFrom, FinishingChain(p), finishingRadius));
   RefreshExtentsOrDefer(session);
   FinishRunWork(session, work);
   return stored ? 1 : 0;

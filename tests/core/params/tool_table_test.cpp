@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/object_lists.h"
 #include "params/toolpath_params.h"
@@ -111,6 +112,36 @@ TEST_F(ToolTableTest, FindToolAndTheListLine) {
   EXPECT_FALSE(FindTool(t, "V-Bit ", 0.125));
   EXPECT_EQ(FormatToolLine(t.entries[0], DisplayUnits{false, 25.4}), "0.125: V-Bit");
   EXPECT_EQ(FormatToolLine(t.entries[0], DisplayUnits{true, 25.4}), "3.175: V-Bit");
+}
+
+TEST_F(ToolTableTest, ATypedSizeNamesTheToolsTheListShowsWithIt) {
+  ToolTable t;
+  t.Append({"1/16 straight", 0.0625});
+  t.Append({"1/4 straight", 0.25});
+  t.Append({"60 deg V-bit", 0.25});
+  t.Append({"1.588 mm", 1.588 / 25.4});
+  const DisplayUnits inch{false, 25.4}, mm{true, 25.4};
+  const struct {
+    double typed;
+    DisplayUnits du;
+    std::vector<size_t> tools;
+  } cases[] = {
+      // Both small bits show as 0.063 in.
+      {0.0625, inch, {0}},
+      {0.063, inch, {0, 3}},
+      {0.062, inch, {}},
+      {0.25, inch, {1, 2}},
+      {1.5875, mm, {0}},
+      {1.587, mm, {0}},
+      {1.589, mm, {}},
+      {6.35, mm, {1, 2}},
+      // An exact size wins over one that only shows the same.
+      {1.588, mm, {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.typed << (c.du.metric ? " mm" : " in"));
+    EXPECT_EQ(ToolsOfShownSize(t, c.typed, c.du), c.tools);
+  }
 }
 
 TEST_F(ToolTableTest, SizeCheckRoundsToTheDisplayBeforeTheRangeTest) {

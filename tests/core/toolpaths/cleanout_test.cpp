@@ -290,7 +290,8 @@ TEST_F(CleanoutTest, ShapeSmallerThanTheToolIsAnOffsetFailure) {
   EXPECT_EQ(GenerateCleanout(session, true), 0);
   EXPECT_TRUE(Paths().empty());
   ASSERT_EQ(services.boxes.size(), 1u);
-  EXPECT_EQ(services.boxes[0].request.style.icon, Icon::kHand);
+  EXPECT_EQ(services.boxes[0].request.text,
+            "1 of 1 selected shapes made no path: 0 open, 1 too small for the tool");
   // Only the new group is left, without a member list, for the next commit to drop.
   EXPECT_EQ(Heap().LiveCount(), before + 1);
   EXPECT_EQ(GroupOf(Heap(), OnlyGroup())->MemberList(), 0);

@@ -343,14 +343,17 @@ TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
     Outline shape;
     int kind;
     double tool;
-  } cases[] = {{"pocket narrower than the tool", Rect(5, 5, 5.1, 5.1), tp::KIND_FEMALE, 0.25},
-               {"open path",
-                [] {
-                  Outline o = Polygon({{5, 5}, {6, 5}, {6, 6}});
-                  o.closed = false;
-                  return o;
-                }(),
-                tp::KIND_MALE, 0.25}};
+    const char* message;
+  } cases[] = {
+      {"pocket narrower than the tool", Rect(5, 5, 5.1, 5.1), tp::KIND_FEMALE, 0.25,
+       "1 of 1 selected shapes made no path: 0 open, 1 too small for the tool"},
+      {"open path",
+       [] {
+         Outline o = Polygon({{5, 5}, {6, 5}, {6, 6}});
+         o.closed = false;
+         return o;
+       }(),
+       tp::KIND_MALE, 0.25, "1 of 1 selected shapes made no path: 1 open, 0 too small for the tool"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ResetObjectLists(session.doc.lists));
@@ -368,8 +371,9 @@ TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
     const size_t live = Heap().LiveCount();
     EXPECT_EQ(RunGeneration(session, true), 0);
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].request.text, PathErrorText(kOffsetNothingLeft));
-    EXPECT_EQ(services.boxes[0].request.style.icon, Icon::kHand);
+    // The engine left nothing; the message says of how many shapes, and why.
+    EXPECT_EQ(services.boxes[0].request.number, 2046);
+    EXPECT_EQ(services.boxes[0].request.text, c.message);
     EXPECT_EQ(Paths(), std::vector<ObjectHandle>{earlier});
     EXPECT_TRUE(std::equal(before.begin(), before.end(), Heap().Bytes(earlier).begin()));
     EXPECT_EQ(ToolpathParams::FromBytes(Heap().Bytes(session.doc.lists.At(kGroupList, 0))), earlierGroup);
@@ -413,6 +417,64 @@ TEST_F(GenerationTest, AwkwardShapesGiveCleanPathsOrAMessage) {
         EXPECT_TRUE(Paths().empty());
       }
     }
+  }
+}
+
+TEST_F(GenerationTest, ShapesThatMadeNoPathAreCountedInOneMessage) {
+  Outline open = Polygon({{4, 1}, {5, 1}, {5, 2}});
+  open.closed = false;
+  // A rectangle drawn to 0.003 in short of where it started.
+  Outline almostClosed = Polygon({{6, 1}, {7, 1}, {7, 2}, {6, 2}, {6, 1.003}});
+  almostClosed.closed = false;
+  const Outline room = Rect(1, 1, 3, 2);
+  const Outline tiny = Rect(8, 1, 8.1, 1.1);  // narrower than the 1/4 in tool
+  const struct {
+    const char* name;
+    int kind;
+    std::vector<Outline> shapes;
+    const char* message;  // "" for no message at all
+  } cases[] = {
+      {"male, open and almost closed",
+       tp::KIND_MALE,
+       {room, open, almostClosed},
+       "2 of 3 selected shapes made no path: 2 open, 0 too small for the tool"},
+      {"female, open and tiny",
+       tp::KIND_FEMALE,
+       {room, open, tiny},
+       "2 of 3 selected shapes made no path: 1 open, 1 too small for the tool"},
+      {"cleanout, almost closed and tiny",
+       tp::KIND_CLEANOUT,
+       {room, almostClosed, tiny},
+       "2 of 3 selected shapes made no path: 1 open, 1 too small for the tool"},
+      // A male cut closes a hole narrower than the tool.
+      {"male, small hole",
+       tp::KIND_MALE,
+       {room, Rect(1.5, 1.5, 1.6, 1.6, true)},
+       "1 of 2 selected shapes made no path: 0 open, 1 too small for the tool"},
+      // Shapes that share their outline with another made a path, though it
+      // names the other one.
+      {"male, overlapping", tp::KIND_MALE, {room, Rect(2.5, 1.5, 4, 3)}, ""},
+      {"female, overlapping", tp::KIND_FEMALE, {room, Rect(2.5, 1.5, 4, 3)}, ""},
+      {"female, duplicate", tp::KIND_FEMALE, {room, room}, ""},
+      {"cleanout, overlapping", tp::KIND_CLEANOUT, {room, Rect(2.5, 1.5, 4, 3)}, ""},
+      // Engraving follows open outlines as they are.
+      {"engrave, open", tp::KIND_ENGRAVE, {room, open, almostClosed}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    services.boxes.clear();
+    for (const Outline& o : c.shapes) AddShape({o});
+    Params(c.kind, Quarter());
+    ASSERT_EQ(RunGeneration(session, true), 1);
+    EXPECT_FALSE(Paths().empty());
+    if (*c.message == '\0') {
+      EXPECT_TRUE(services.boxes.empty()) << services.boxes[0].request.text;
+      continue;
+    }
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].request.number, 2046);
+    EXPECT_EQ(services.boxes[0].request.text, c.message);
   }
 }
 
