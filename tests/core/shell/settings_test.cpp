@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "params/tool_table.h"
 #include "shell/config_dir.h"
 #include "shell/ini_file.h"
 #include "shell/router_table.h"
@@ -903,6 +904,33 @@ TEST(JobsDirectory, StartUpTakesTheProgramsChoiceBeforeTheSharedOne) {
   Session s(services, ConfigPathsFor(tmp.Path()));
   LoadSettingsAtStart(s);  // no router configured: refused, but everything is read
   EXPECT_EQ(s.shell.jobsDir, tmp / "mine");
+}
+
+TEST(StartUp, ASettingsFileThatIsNotTextIsReportedAndLeftAsItIs) {
+  TempDir tmp;
+  const ConfigPaths paths = ConfigPathsFor(tmp.Path());
+  const std::string zeb = "; Werkstatt M\xFCller\n[plotters]\nBig=1,0.001,48,96,66,5,600,200\n";
+  const std::string prog = std::string("[Orvane]\nxgap=0.2\n") + '\0' + "\n[Tools]\nNoOfTools=1\n1=V,0.25\n";
+  WriteText(paths.zebIni, zeb);
+  WriteText(paths.programIni, prog);
+  orv::testing::RecordingServices services;
+  Session s(services, paths);
+  ASSERT_TRUE(LoadSettingsAtStart(s));
+  EXPECT_EQ(NamesOf(s.settings.routers), std::vector<std::string>{"Big"});
+  EXPECT_EQ(s.settings.xGapInches, 0.2);
+  EXPECT_EQ(s.tools.count, 0u);  // the tool table lies beyond the NUL byte
+
+  ASSERT_EQ(services.boxes.size(), 2u);
+  EXPECT_EQ(services.boxes[0].request.number, 2047);
+  EXPECT_NE(services.boxes[0].request.text.find(paths.zebIni + ": line 1"), std::string::npos);
+  EXPECT_EQ(services.boxes[1].request.number, 2046);
+  EXPECT_NE(services.boxes[1].request.text.find(paths.programIni + ": NUL byte in line 3"),
+            std::string::npos);
+
+  EXPECT_FALSE(s.WriteProgramString("Orvane", "xgap", "0.3"));
+  EXPECT_FALSE(WriteToolTable(s.prog, s.tools.entries.data(), s.tools.count));
+  EXPECT_EQ(ReadText(paths.zebIni), zeb);
+  EXPECT_EQ(ReadText(paths.programIni), prog);
 }
 
 // ---------------------------------------------------------------------------
