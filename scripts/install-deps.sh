@@ -12,7 +12,6 @@ packages=(
   libgmock-dev
   libbenchmark-dev
   libcli11-dev
-  libsimpleini-dev
   libsvgpp-dev
   libpolyclipping-dev
   libboost-dev

@@ -1,6 +1,5 @@
 #include "shell/ini_file.h"
 
-#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "shell/guarded_io.h"
@@ -21,7 +18,8 @@
 namespace orv {
 namespace {
 
-using Ini = CSimpleIniA;  // ASCII case-insensitive names, one value per key
+constexpr size_t kNotFound = static_cast<size_t>(-1);
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -32,48 +30,44 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool IsCommentLine(std::string_view trimmed) {
-  return !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '#');
+// Names compare as the profile functions compare them: letters of either case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
-// The parser keeps comments only above an entry; the notes a user leaves
-// after the last entry are kept here so that a rewrite does not drop them.
-std::string TrailingComments(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(Trim(text.substr(start, end - start)));
-    start = end + 1;
+// The length of the well-formed UTF-8 character at i, or 0.
+size_t Utf8Length(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong forms
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
   }
-  size_t lastContent = lines.size();
-  for (size_t i = lines.size(); i-- > 0;) {
-    if (!lines[i].empty() && !IsCommentLine(lines[i])) {
-      lastContent = i;
-      break;
-    }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return 0;
   }
-  // A file of comments only: the parser keeps its leading block itself.
-  if (lastContent == lines.size()) return {};
-  std::string trailing;
-  for (size_t i = lastContent + 1; i < lines.size(); ++i) {
-    if (IsCommentLine(lines[i])) {
-      trailing.append(lines[i]);
-      trailing.push_back('\n');
-    }
-  }
-  return trailing;
+  return n;
 }
 
 enum class LoadState { kLoaded, kMissing, kUnreadable };
-
-std::unique_ptr<Ini> NewIni() {
-  auto ini = std::make_unique<Ini>(false, false, false);
-  ini->SetSpaces(false);       // "key=value", as the profile functions write it
-  ini->SetAllowKeyOnly(true);  // a line without "=" survives a rewrite
-  return ini;
-}
 
 LoadState ReadWholeFile(const std::string& path, std::string& text) {
   text.clear();
@@ -113,38 +107,166 @@ bool StorableValue(std::string_view value) {
   return value.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
 }
 
+// One line of the file, as offsets into its text.
+struct Line {
+  enum Kind { kBlank, kComment, kNote, kSection, kKey };
+  Kind kind = kBlank;
+  size_t begin = 0;                     // first byte
+  size_t end = 0;                       // end of the text, before "\n" or "\r\n"
+  size_t next = 0;                      // first byte of the next line
+  size_t nameBegin = 0, nameEnd = 0;    // section or key name, trimmed
+  size_t equals = 0;                    // key: where its "=" is
+  size_t valueBegin = 0, valueEnd = 0;  // key: its value, trimmed
+  bool HasEnd(const std::string& text) const { return next > begin && text[next - 1] == '\n'; }
+};
+
 }  // namespace
 
 struct IniFile::Contents {
-  std::unique_ptr<Ini> ini = NewIni();
-  std::string trailing;
+  std::string text;  // the file's bytes, exactly as read
+  std::vector<Line> lines;
+  IniProblem problem;
   LoadState state = LoadState::kMissing;
 
-  void Parse(const std::string& text) {
-    ini = NewIni();
-    if (ini->LoadData(text) < 0) ini = NewIni();
-    trailing = TrailingComments(text);
-  }
-  std::string Serialize() const {
-    std::string out;
-    ini->Save(out, true);  // the byte-order mark only when the file had one
-    if (!trailing.empty()) {
-      if (!out.empty()) out.push_back('\n');
-      out += trailing;
+  void Parse() {
+    lines.clear();
+    problem = {};
+    size_t pos = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+    // Text stops at a NUL byte: from its line on nothing is read.
+    const size_t nul = text.find('\0');
+    for (int number = 1; pos < text.size(); ++number) {
+      Line line;
+      line.begin = pos;
+      const size_t feed = text.find('\n', pos);
+      line.next = feed == std::string::npos ? text.size() : feed + 1;
+      if (nul != std::string::npos && nul < line.next) {
+        problem = {IniProblem::kNulByte, number};
+        break;
+      }
+      if (problem.kind == IniProblem::kNone) {
+        for (size_t i = pos; i < line.next;) {
+          const size_t n = Utf8Length(text, i);
+          if (n == 0) {
+            problem = {IniProblem::kNotUtf8, number};
+            break;
+          }
+          i += n;
+        }
+      }
+      line.end = feed == std::string::npos ? text.size() : feed;
+      if (line.end > pos && text[line.end - 1] == '\r') --line.end;
+      Classify(line);
+      lines.push_back(line);
+      pos = line.next;
     }
-    return out;
   }
+
+  void Classify(Line& line) const {
+    size_t b = line.begin, e = line.end;
+    Shrink(b, e);
+    if (b == e) return;
+    const char first = text[b];
+    if (first == ';' || first == '#') {
+      line.kind = Line::kComment;
+      return;
+    }
+    line.kind = Line::kNote;
+    const std::string_view content(text.data() + b, e - b);
+    if (first == '[') {
+      const size_t close = content.find(']');
+      if (close == std::string_view::npos) return;
+      line.kind = Line::kSection;
+      line.nameBegin = b + 1;
+      line.nameEnd = b + close;
+      Shrink(line.nameBegin, line.nameEnd);
+      return;
+    }
+    const size_t equals = content.find('=');
+    if (equals == std::string_view::npos) return;  // a note, not a key without a value
+    line.nameBegin = b;
+    line.nameEnd = b + equals;
+    Shrink(line.nameBegin, line.nameEnd);
+    if (line.nameBegin == line.nameEnd) return;
+    line.kind = Line::kKey;
+    line.equals = b + equals;
+    line.valueBegin = line.equals + 1;
+    line.valueEnd = e;
+    Shrink(line.valueBegin, line.valueEnd);
+  }
+
+  void Shrink(size_t& b, size_t& e) const {
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+  }
+
+  std::string_view Name(const Line& line) const {
+    return {text.data() + line.nameBegin, line.nameEnd - line.nameBegin};
+  }
+  std::string_view RawValue(const Line& line) const {
+    return {text.data() + line.valueBegin, line.valueEnd - line.valueBegin};
+  }
+
+  // The header of the first section of that name; kNotFound when there is none.
+  size_t FindSection(std::string_view name) const {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].kind == Line::kSection && SameName(Name(lines[i]), name)) return i;
+    }
+    return kNotFound;
+  }
+  // One past the last line of the section whose header is at `header`.
+  size_t SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < lines.size() && lines[i].kind != Line::kSection) ++i;
+    return i;
+  }
+  size_t FindKey(size_t header, std::string_view key) const {
+    const size_t end = SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i) {
+      if (lines[i].kind == Line::kKey && SameName(Name(lines[i]), key)) return i;
+    }
+    return kNotFound;
+  }
+  size_t FindKey(std::string_view section, std::string_view key) const {
+    const size_t header = FindSection(section);
+    return header == kNotFound ? kNotFound : FindKey(header, key);
+  }
+
   // The value as the readers see it: nothing when missing or empty, else
   // without one pair of enclosing quotes.
   bool Value(std::string_view section, std::string_view key, std::string_view& value) const {
-    const char* raw = ini->GetValue(std::string(section).c_str(), std::string(key).c_str(), nullptr);
-    if (raw == nullptr || *raw == '\0') return false;
-    value = raw;
+    const size_t at = FindKey(section, key);
+    if (at == kNotFound) return false;
+    value = RawValue(lines[at]);
+    if (value.empty()) return false;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
     return true;
+  }
+
+  // New lines end as the file's first line does.
+  std::string_view LineEnd() const {
+    const size_t feed = text.find('\n');
+    return feed != std::string::npos && feed > 0 && text[feed - 1] == '\r' ? "\r\n" : "\n";
+  }
+
+  // The text with `line` added after line `after`.
+  std::string InsertAfter(size_t after, const std::string& line) const {
+    const Line& at = lines[after];
+    std::string out = text.substr(0, at.next);
+    if (!at.HasEnd(text)) out += LineEnd();
+    out += line;
+    out += LineEnd();
+    out.append(text, at.next, std::string::npos);
+    return out;
+  }
+
+  // The text without lines first .. last - 1.
+  std::string Erase(size_t first, size_t last) const {
+    std::string out = text;
+    out.erase(lines[first].begin, lines[last - 1].next - lines[first].begin);
+    return out;
   }
 };
 
@@ -156,13 +278,14 @@ IniFile::IniFile(IniFile&&) noexcept = default;
 IniFile& IniFile::operator=(IniFile&&) noexcept = default;
 
 bool IniFile::Reload() {
-  std::string text;
   auto fresh = std::make_unique<Contents>();
-  fresh->state = ReadWholeFile(path_, text);
-  fresh->Parse(text);
+  fresh->state = ReadWholeFile(path_, fresh->text);
+  fresh->Parse();
   contents_ = std::move(fresh);
   return contents_->state == LoadState::kLoaded;
 }
+
+IniProblem IniFile::Problem() const { return contents_->problem; }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def,
                                 size_t maxChars) const {
@@ -203,36 +326,65 @@ uint32_t IniFile::ReadColour(std::string_view section, std::string_view key) con
   return packed;
 }
 
-// Applies a change to the file as it is on disk now (another object or
-// program may have written it since it was loaded) and writes the result.
-// The contents held here change only once the new file is in place.
-template <class Change>
-bool IniFile::Rewrite(Change change) {
-  std::string text;
-  auto next = std::make_unique<Contents>();
-  next->state = ReadWholeFile(path_, text);
+// Edits the file as it is on disk now (another object or program may have
+// written it since it was loaded): the edit gives the new text, or nothing
+// when there is nothing to change. The contents held here change only once
+// the new file is in place.
+template <class Edit>
+bool IniFile::Rewrite(Edit edit) {
+  auto now = std::make_unique<Contents>();
+  now->state = ReadWholeFile(path_, now->text);
   // A file that exists but cannot be read must not be replaced by our few keys.
-  if (next->state == LoadState::kUnreadable) return false;
-  next->Parse(text);
-  if (change(*next->ini)) {
-    std::string newText = next->Serialize();
-    if (!ReplaceFileContents(path_, newText)) return false;
-    next->Parse(newText);
-    next->state = LoadState::kLoaded;
+  if (now->state == LoadState::kUnreadable) return false;
+  now->Parse();
+  // Nor one that we cannot read whole or whose text we do not know.
+  if (now->problem.kind != IniProblem::kNone) return false;
+  std::optional<std::string> changed = edit(static_cast<const Contents&>(*now));
+  if (changed) {
+    if (!ReplaceFileContents(path_, *changed)) return false;
+    now->text = std::move(*changed);
+    now->state = LoadState::kLoaded;
+    now->Parse();
   }
-  contents_ = std::move(next);
+  contents_ = std::move(now);
   return true;
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (!StorableName(section, false) || !StorableName(key, true) || !StorableValue(value)) return false;
-  const std::string s(section), k(key), v(value);
-  bool stored = true;
-  bool written = Rewrite([&](Ini& ini) {
-    stored = ini.SetValue(s.c_str(), k.c_str(), v.c_str()) >= 0;
-    return stored;
+  return Rewrite([&](const Contents& c) -> std::optional<std::string> {
+    const std::string_view eol = c.LineEnd();
+    const size_t header = c.FindSection(section);
+    if (header == kNotFound) {
+      std::string out = c.text;
+      if (!c.lines.empty()) {
+        if (!c.lines.back().HasEnd(c.text)) out += eol;
+        if (c.lines.back().kind != Line::kBlank) out += eol;
+      }
+      out.append("[").append(section).append("]").append(eol);
+      out.append(key).append("=").append(value).append(eol);
+      return out;
+    }
+    const size_t at = c.FindKey(header, key);
+    if (at == kNotFound) {
+      // After the section's last line that is not a blank or a comment: those
+      // are more likely to belong to the next section.
+      size_t after = header;
+      for (size_t i = header + 1; i < c.SectionEnd(header); ++i) {
+        if (c.lines[i].kind != Line::kBlank && c.lines[i].kind != Line::kComment) after = i;
+      }
+      return c.InsertAfter(after, std::string(key) + "=" + std::string(value));
+    }
+    // Only the value changes; the name as it is spelt and any blanks after
+    // the equals sign stay.
+    const Line& line = c.lines[at];
+    size_t from = line.equals + 1;
+    while (from < line.end && (c.text[from] == ' ' || c.text[from] == '\t')) ++from;
+    if (std::string_view(c.text).substr(from, line.end - from) == value) return std::nullopt;
+    std::string out = c.text;
+    out.replace(from, line.end - from, value);
+    return out;
   });
-  return written && stored;
 }
 
 bool IniFile::WriteInt(std::string_view section, std::string_view key, int value) {
@@ -251,27 +403,38 @@ bool IniFile::WriteDouble(std::string_view section, std::string_view key, double
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  const std::string s(section), k(key);
-  return Rewrite([&](Ini& ini) { return ini.Delete(s.c_str(), k.c_str(), false); });
+  return Rewrite([&](const Contents& c) -> std::optional<std::string> {
+    const size_t at = c.FindKey(section, key);
+    if (at == kNotFound) return std::nullopt;
+    return c.Erase(at, at + 1);
+  });
 }
 
 bool IniFile::DeleteSection(std::string_view section) {
-  const std::string s(section);
-  return Rewrite([&](Ini& ini) { return ini.Delete(s.c_str(), nullptr); });
+  return Rewrite([&](const Contents& c) -> std::optional<std::string> {
+    const size_t header = c.FindSection(section);
+    if (header == kNotFound) return std::nullopt;
+    // The comments at its end stay: they are the next header's, or notes
+    // at the end of the file. The blank lines before them go.
+    const size_t end = c.SectionEnd(header);
+    auto blankOrComment = [&](size_t i) {
+      return c.lines[i].kind == Line::kBlank || c.lines[i].kind == Line::kComment;
+    };
+    size_t keep = end;
+    while (keep > header + 1 && blankOrComment(keep - 1)) --keep;
+    while (keep < end && c.lines[keep].kind == Line::kBlank) ++keep;
+    return c.Erase(header, keep);
+  });
 }
 
 std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> result;
-  const Ini::TKeyVal* keys = contents_->ini->GetSection(std::string(section).c_str());
-  if (keys == nullptr) return result;
-  std::vector<const Ini::TKeyVal::value_type*> ordered;
-  ordered.reserve(keys->size());
-  for (const auto& entry : *keys) ordered.push_back(&entry);
-  std::sort(ordered.begin(), ordered.end(),
-            [](const auto* a, const auto* b) { return a->first.nOrder < b->first.nOrder; });
-  result.reserve(ordered.size());
-  for (const auto* entry : ordered) {
-    result.emplace_back(entry->first.pItem, entry->second != nullptr ? entry->second : "");
+  const Contents& c = *contents_;
+  const size_t header = c.FindSection(section);
+  if (header == kNotFound) return result;
+  const size_t end = c.SectionEnd(header);
+  for (size_t i = header + 1; i < end; ++i) {
+    if (c.lines[i].kind == Line::kKey) result.emplace_back(c.Name(c.lines[i]), c.RawValue(c.lines[i]));
   }
   return result;
 }

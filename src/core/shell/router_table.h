@@ -2,6 +2,8 @@
 // The routers installed on this machine, from section "plotters" of zeb.ini:
 // one line per device, the key is its name, the value
 // "n,step,bed length,bed height,identifier,kind[,max feed,max plunge]".
+// Every key line is a device of its own, also when its name repeats another
+// (in any case); comments, notes without "=" and blank lines are none.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ struct RouterEntry {
   int16_t routerKind = 0;
   double maxFeed = 0;
   double maxPlunge = 0;
-  int linePosition = 0;  // 0-based index of its line among all lines of "plotters"
+  int linePosition = 0;  // 0-based index of its line among the key lines of "plotters"
 };
 
 struct RouterTable {

@@ -7,8 +7,22 @@
 #include "shell/string_table.h"
 
 namespace orv {
+namespace {
+
+// Said once at start-up; the file's writes are refused from then on.
+void ReportProblem(Services& services, const IniFile& file) {
+  const IniProblem problem = file.Problem();
+  if (problem.kind == IniProblem::kNone) return;
+  const int number = problem.kind == IniProblem::kNulByte ? kSettingsNulByteMessage : kSettingsNotTextMessage;
+  services.messageBuffer = FormatStringById(number, file.Path().c_str(), problem.line);
+  ShowMessage(services, 0, -number, {Buttons::kOk, Icon::kExclamation, false});
+}
+
+}  // namespace
 
 bool LoadSettingsAtStart(Session& s) {
+  ReportProblem(s.services, s.zeb);
+  ReportProblem(s.services, s.prog);
   ReadRouters(s.settings, s.zeb);
   ReadSettings(s.settings, s.zeb, s.prog, s.mode, s.measure);
   // After both files are read: the program's own "jobsdir" is the first choice.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "params/tool_table.h"
 #include "shell/config_dir.h"
 #include "shell/ini_file.h"
 #include "shell/router_table.h"
@@ -257,13 +258,15 @@ TEST(IniFile, AWriteKeepsCommentsOrderAndOtherSections) {
 
 TEST(IniFile, DeletingRemovesOnlyWhatItNames) {
   TempDir dir;
-  IniFile ini(WriteText(dir / "d.ini", "[a]\nx=1\ny=2\n[b]\nx=3\n[c]\nz=4\n"));
+  IniFile ini(
+      WriteText(dir / "d.ini", "[a]\nx=1\ny=2\nx=5\n\n[b]\nx=3\n\n; the last one\n[c]\nz=4\n[B]\nw=6\n"));
   ASSERT_TRUE(ini.DeleteSection("B"));
   ASSERT_TRUE(ini.DeleteKey("a", "X"));
   IniFile again(ini.Path());
-  EXPECT_EQ(ReadText(ini.Path()).find("[b]"), std::string::npos);
-  EXPECT_TRUE(again.Keys("b").empty());
-  EXPECT_EQ(again.Keys("a"), std::vector<std::string>{"y"});
+  // The first of each; the comment above the next header stays with it.
+  EXPECT_EQ(ReadText(ini.Path()), "[a]\ny=2\nx=5\n\n; the last one\n[c]\nz=4\n[B]\nw=6\n");
+  EXPECT_EQ(again.Keys("b"), std::vector<std::string>{"w"});
+  EXPECT_EQ(again.Keys("a"), (std::vector<std::string>{"y", "x"}));
   EXPECT_EQ(again.Keys("c"), std::vector<std::string>{"z"});
 
   const std::string before = ReadText(ini.Path());
@@ -351,6 +354,121 @@ TEST(IniFile, AFailedWriteReportsFalseAndChangesNothing) {
     } else if (fs::is_directory(sub)) {
       EXPECT_EQ(DirectoryNames(sub), std::vector<std::string>{"p.ini"});
     }
+  }
+}
+
+TEST(IniFile, ALineWithoutAnEqualsSignIsNoKeyAndIsKeptAsItStands) {
+  TempDir dir;
+  const std::string text =
+      "[Orvane]\n"
+      "xgap=0.25\n"
+      "autoview\n"
+      "--- kept for later ---\n";
+  IniFile ini(WriteText(dir / "p.ini", text));
+  EXPECT_EQ(ini.ReadInt("Orvane", "autoview", 7), 7);
+  EXPECT_EQ(ini.ReadString("Orvane", "--- kept for later ---", "none"), "none");
+  EXPECT_EQ(ini.Keys("Orvane"), std::vector<std::string>{"xgap"});
+
+  ASSERT_TRUE(ini.WriteInt("Orvane", "autoview", 0));
+  EXPECT_EQ(ReadText(ini.Path()), text + "autoview=0\n");
+  EXPECT_EQ(IniFile(ini.Path()).ReadInt("Orvane", "autoview", 7), 0);
+}
+
+// A hand-edited file: comments, a key given twice, a note, a section given twice.
+const char kEditedIni[] =
+    "; shop settings\n"
+    "[Orvane]\n"
+    "; first thoughts\n"
+    "xgap=0.2\n"
+    "; second thoughts\n"
+    "XGAP=0.3\n"
+    "bare line\n"
+    "; the tools\n"
+    "[Tools]\n"
+    "NoOfTools=1\n"
+    "1=V-Bit,0.25\n"
+    "\n"
+    "; more of the program\n"
+    "[orvane]\n"
+    "safety=0.5\n";
+
+TEST(IniFile, TheFirstKeyOfTheFirstSectionOfThatNameIsRead) {
+  TempDir dir;
+  IniFile ini(WriteText(dir / "p.ini", kEditedIni));
+  EXPECT_EQ(ini.ReadDouble("orvane", "xgap", 9), 0.2);
+  EXPECT_EQ(ini.ReadDouble("Orvane", "safety", 9), 9);  // only in the repeated section
+  EXPECT_EQ(ini.Keys("Orvane"), (std::vector<std::string>{"xgap", "XGAP"}));
+  EXPECT_EQ(ini.Entries("ORVANE"),
+            (std::vector<std::pair<std::string, std::string>>{{"xgap", "0.2"}, {"XGAP", "0.3"}}));
+  EXPECT_EQ(ini.ReadString("Tools", "1", ""), "V-Bit,0.25");
+}
+
+TEST(IniFile, AWriteChangesOnlyTheLineItWritesAndKeepsEveryOtherByte) {
+  const std::string edited = kEditedIni;
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string crlf = "\xEF\xBB\xBF[s]\r\nk = old \r\nz=1";  // byte-order mark, no final line end
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"the first of a repeated key", edited, "orvane", "XGAP", "0.4",
+       replaced(edited, "xgap=0.2\n", "xgap=0.4\n")},
+      {"a new key ends the first section of its name", edited, "ORVANE", "safety", "0.1",
+       replaced(edited, "bare line\n", "bare line\nsafety=0.1\n")},
+      {"a key of another section", edited, "tools", "NoOfTools", "2",
+       replaced(edited, "NoOfTools=1\n", "NoOfTools=2\n")},
+      {"a new section at the end", edited, "New", "k", "v", edited + "\n[New]\nk=v\n"},
+      {"the blanks around the equals sign and the line ends stay", crlf, "S", "K", "new",
+       "\xEF\xBB\xBF[s]\r\nk = new\r\nz=1"},
+      {"a new key after a last line without its end", crlf, "s", "n", "2",
+       "\xEF\xBB\xBF[s]\r\nk = old \r\nz=1\r\nn=2\r\n"},
+      {"a new section in the file's line ends", "[s]\r\nk=1\r\n", "t", "x", "2",
+       "[s]\r\nk=1\r\n\r\n[t]\r\nx=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    IniFile ini(WriteText(dir / "p.ini", c.before));
+    ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
+    EXPECT_EQ(ReadText(ini.Path()), c.after);
+    EXPECT_EQ(IniFile(ini.Path()).ReadString(c.section, c.key, ""), c.value);
+  }
+}
+
+TEST(IniFile, AFileThatIsNotTextIsReadAsFarAsItCanBeAndNeverRewritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    IniProblem::Kind kind;
+    double safety;  // as read from the line after the fault
+  };
+  const std::string tail = "safety=0.5\n[Tools]\nNoOfTools=1\n1=V,0.25\n";
+  const Case cases[] = {
+      {"a NUL byte ends what is read", std::string("[Orvane]\nxgap=0.2\nno") + '\0' + "te\n" + tail,
+       IniProblem::kNulByte, 9},
+      {"bytes that are not UTF-8 are read as they are", "[Orvane]\nxgap=0.2\n; M\xFCller\n" + tail,
+       IniProblem::kNotUtf8, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    IniFile ini(WriteText(dir / "p.ini", c.text));
+    EXPECT_EQ(ini.Problem().kind, c.kind);
+    EXPECT_EQ(ini.Problem().line, 3);
+    EXPECT_EQ(ini.ReadDouble("Orvane", "xgap", 9), 0.2);
+    EXPECT_EQ(ini.ReadDouble("Orvane", "safety", 9), c.safety);
+    EXPECT_FALSE(ini.WriteString("Orvane", "xgap", "0.3"));
+    EXPECT_FALSE(ini.WriteString("Tools", "NoOfTools", "0"));
+    EXPECT_FALSE(ini.DeleteSection("Tools"));
+    EXPECT_EQ(ReadText(ini.Path()), c.text);
+    EXPECT_EQ(ini.ReadDouble("Orvane", "xgap", 9), 0.2);
   }
 }
 
@@ -479,6 +597,26 @@ TEST(RouterTable, TheCurrentRouterIsTheOneNamedByPlotter) {
                                          {"[zebinfo]\nplotter=Nope\n", 0}}) {
     EXPECT_EQ(RoutersOf(plotters + c.zebinfo).current, c.expected) << c.zebinfo;
   }
+}
+
+TEST(RouterTable, EveryRouterLineIsARouterAtItsPositionAndANoteIsNone) {
+  RouterTable table = RoutersOf(
+      "[zebinfo]\nplotter=big\n"
+      "[plotters]\n"
+      "; the shop\n"
+      "Big=1,0.001,48,96,66,5,600,200\n"
+      "--- old machine below, removed 2025 ---\n"
+      "big=1,0.002,24,24,67,5,300,100\n"
+      "Big=1,0.003,12,12,68,5,100,50\n");
+  ASSERT_EQ(NamesOf(table), (std::vector<std::string>{"Big", "big", "Big"}));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const RouterEntry& e = table.entries[static_cast<size_t>(i)];
+    EXPECT_EQ(e.linePosition, i);
+    EXPECT_EQ(e.routerType, 66 + i);
+    EXPECT_EQ(e.routerStep, 0.001 * (i + 1));
+  }
+  EXPECT_EQ(table.current, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -786,6 +924,33 @@ TEST(JobsDirectory, StartUpTakesTheProgramsChoiceBeforeTheSharedOne) {
   Session s(services, ConfigPathsFor(tmp.Path()));
   LoadSettingsAtStart(s);  // no router configured: refused, but everything is read
   EXPECT_EQ(s.shell.jobsDir, tmp / "mine");
+}
+
+TEST(StartUp, ASettingsFileThatIsNotTextIsReportedAndLeftAsItIs) {
+  TempDir tmp;
+  const ConfigPaths paths = ConfigPathsFor(tmp.Path());
+  const std::string zeb = "; Werkstatt M\xFCller\n[plotters]\nBig=1,0.001,48,96,66,5,600,200\n";
+  const std::string prog = std::string("[Orvane]\nxgap=0.2\n") + '\0' + "\n[Tools]\nNoOfTools=1\n1=V,0.25\n";
+  WriteText(paths.zebIni, zeb);
+  WriteText(paths.programIni, prog);
+  orv::testing::RecordingServices services;
+  Session s(services, paths);
+  ASSERT_TRUE(LoadSettingsAtStart(s));
+  EXPECT_EQ(NamesOf(s.settings.routers), std::vector<std::string>{"Big"});
+  EXPECT_EQ(s.settings.xGapInches, 0.2);
+  EXPECT_EQ(s.tools.count, 0u);  // the tool table lies beyond the NUL byte
+
+  ASSERT_EQ(services.boxes.size(), 2u);
+  EXPECT_EQ(services.boxes[0].request.number, 2049);
+  EXPECT_NE(services.boxes[0].request.text.find(paths.zebIni + ": line 1"), std::string::npos);
+  EXPECT_EQ(services.boxes[1].request.number, 2048);
+  EXPECT_NE(services.boxes[1].request.text.find(paths.programIni + ": NUL byte in line 3"),
+            std::string::npos);
+
+  EXPECT_FALSE(s.WriteProgramString("Orvane", "xgap", "0.3"));
+  EXPECT_FALSE(WriteToolTable(s.prog, s.tools.entries.data(), s.tools.count));
+  EXPECT_EQ(ReadText(paths.zebIni), zeb);
+  EXPECT_EQ(ReadText(paths.programIni), prog);
 }
 
 // ---------------------------------------------------------------------------
