@@ -42,6 +42,9 @@ constexpr double kFinestScale = 1.0 / 64;
 constexpr double kThinStart = 0.1 * kUnitsPerWorld;
 constexpr double kThinLimit = 1.0 * kUnitsPerWorld;
 constexpr size_t kMaxNodesPerRecord = (rec::kMaxSize - rec::kHeaderSize) / kNodeSize - 1;
+// Parts of a contour outside another that are no wider on average than this
+// (Clipper units, half a world unit) are the flattening's, not the shapes'.
+constexpr double kSliverWidth = 0.5 * kUnitsPerWorld;
 // Points of a result at which its nearest input contour is looked for.
 constexpr size_t kSourceSamples = 9;
 
@@ -130,16 +133,26 @@ bool ReadContours(std::span<const uint8_t> bytes, uint32_t recordIndex, std::vec
   return inRange;
 }
 
-// Whether contour `inner` lies inside contour `outer`: its box is within and a
-// point of it is strictly inside (points on the outline say nothing).
+// Whether contour `inner` lies wholly inside contour `outer`. Outlines that
+// cross never nest, wherever `inner` starts: what of it lies outside `outer`
+// may only be slivers no wider than the flattening leaves between outlines
+// that touch, so that a counter tangent to its outline still counts.
 bool Contains(const Contour& outer, const Contour& inner) {
   if (std::fabs(inner.area) >= std::fabs(outer.area) || !BoxInside(inner.box, outer.box)) return false;
-  const size_t n = inner.path.size();
-  for (size_t k = 0; k < 4; ++k) {
-    const int side = ClipperLib::PointInPolygon(inner.path[k * n / 4], outer.path);
-    if (side != -1) return side == 1;
+  ClipperLib::Clipper clip;
+  clip.AddPath(inner.path, ClipperLib::ptSubject, true);
+  clip.AddPath(outer.path, ClipperLib::ptClip, true);
+  Paths outside;
+  clip.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  for (const Path& piece : outside) {
+    // Twice the area over the perimeter: the mean width of a sliver.
+    double perimeter = 0;
+    for (size_t i = 0, j = piece.size() - 1; i < piece.size(); j = i++)
+      perimeter += std::hypot(static_cast<double>(piece[i].X - piece[j].X),
+                              static_cast<double>(piece[i].Y - piece[j].Y));
+    if (2 * std::fabs(ClipperLib::Area(piece)) > kSliverWidth * perimeter) return false;
   }
-  return false;
+  return true;
 }
 
 // Turns every contour so that those nested at an even depth run

@@ -53,13 +53,15 @@ inline constexpr double kOffsetMaxDistance = 1000;  // inches
 //
 // Region: every closed sub-path (last node on its first) of every input record
 // is a contour; open sub-paths are left out. A contour nested inside an odd
-// number of others is a hole, so holes stay holes whether they are given in
-// the record of their outline or as records of their own, and whatever their
-// turning sense; the region is then the union under the non-zero rule of the
-// contours turned by that nesting, so overlapping and duplicate shapes unite,
-// a self-intersecting outline fills all its loops, and a hole belongs only to
-// the outline around it. Curves are flattened to 0.00025 inch, corners grown
-// outward get round joins within 0.0005 inch, corners shrunk stay sharp.
+// number of others is a hole (nested: lying wholly inside, its outline
+// crossing none of theirs, wherever it starts), so holes stay holes whether
+// they are given in the record of their outline or as records of their own,
+// and whatever their turning sense; the region is then the union under the
+// non-zero rule of the contours turned by that nesting, so overlapping and
+// duplicate shapes unite, a self-intersecting outline fills all its loops,
+// and a hole belongs only to the outline around it. Curves are flattened to
+// 0.00025 inch, corners grown outward get round joins within 0.0005 inch,
+// corners shrunk stay sharp.
 // The option bytes and the second value are not looked at.
 //
 // Result: request.output = a new zero-terminated block, one record per

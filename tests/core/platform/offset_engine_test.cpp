@@ -26,17 +26,18 @@ constexpr double kW = 1000;
 OutlineSegment Line(double x, double y) { return {false, {}, {}, {x * kW, y * kW}}; }
 
 // A circle of radius r inches from eight cubic arcs (far within a micro-inch of
-// the true circle), counter-clockwise unless asked otherwise.
-Outline Circle(double cx, double cy, double r, bool clockwise = false) {
+// the true circle), counter-clockwise unless asked otherwise, starting at the
+// angle `from` (radians).
+Outline Circle(double cx, double cy, double r, bool clockwise = false, double from = 0) {
   constexpr int kArcs = 8;
   const double step = (clockwise ? -2 : 2) * std::numbers::pi / kArcs;
   const double k = 4.0 / 3.0 * std::tan(step / 4) * r;
   const auto at = [&](double a) { return WorldPoint{(cx + r * std::cos(a)) * kW, (cy + r * std::sin(a)) * kW}; };
   Outline o;
-  o.start = at(0);
+  o.start = at(from);
   o.closed = true;
   for (int i = 0; i < kArcs; ++i) {
-    const double a0 = i * step, a1 = (i + 1) * step;
+    const double a0 = from + i * step, a1 = from + (i + 1) * step;
     const WorldPoint p0 = at(a0), p1 = at(a1);
     const WorldPoint c1{p0.x - k * std::sin(a0) * kW, p0.y + k * std::cos(a0) * kW};
     const WorldPoint c2{p1.x + k * std::sin(a1) * kW, p1.y - k * std::cos(a1) * kW};
@@ -240,6 +241,192 @@ TEST_F(OffsetEngineTest, OverlapsDuplicatesAndSelfIntersectionsGiveOneCleanRegio
     // Only the nested square's hole and its island add contours.
     EXPECT_EQ(results.size(), c.shapes.size() == 3 ? 3u : 1u);
     EXPECT_EQ(outers, c.shapes.size() == 3 ? 2u : 1u);
+  }
+}
+
+// A closed polygon through the points (inches), starting at the point
+// `first` and running through them forwards or backwards.
+Outline Polygon(const std::vector<Vertex>& points, size_t first, bool backwards) {
+  const size_t n = points.size();
+  const auto at = [&](size_t k) { return points[(backwards ? first + n - k : first + k) % n]; };
+  Outline o;
+  o.start = {at(0).x * kW, at(0).y * kW};
+  o.closed = true;
+  for (size_t k = 1; k <= n; ++k) o.segments.push_back(Line(at(k).x, at(k).y));
+  return o;
+}
+
+// A bold D with its stem's lower left corner at (x, y), h inches high; its
+// counter is a smaller D inside it.
+Outline LetterD(double x, double y, double h) {
+  const auto at = [&](double u, double v) { return WorldPoint{(x + u * h) * kW, (y + v * h) * kW}; };
+  Outline o;
+  o.start = at(0, 0);
+  o.closed = true;
+  o.segments = {{false, {}, {}, at(0.3, 0)},
+                {true, at(0.8, 0), at(0.8, 1), at(0.3, 1)},
+                {false, {}, {}, at(0, 1)},
+                {false, {}, {}, at(0, 0)}};
+  return o;
+}
+Outline CounterOfD(double x, double y, double h) {
+  const auto at = [&](double u, double v) { return WorldPoint{(x + u * h) * kW, (y + v * h) * kW}; };
+  Outline o;
+  o.start = at(0.15, 0.2);
+  o.closed = true;
+  o.segments = {{false, {}, {}, at(0.3, 0.2)},
+                {true, at(0.6, 0.2), at(0.6, 0.8), at(0.3, 0.8)},
+                {false, {}, {}, at(0.15, 0.8)},
+                {false, {}, {}, at(0.15, 0.2)}};
+  return o;
+}
+
+// The outline as a Clipper polygon in hundred-thousandths of an inch, its
+// curves cut far finer than the engine cuts them.
+ClipperLib::Path FineOutline(const Outline& o) {
+  ClipperLib::Path p;
+  const auto emit = [&](double x, double y) { p.emplace_back(std::llround(x * 100), std::llround(y * 100)); };
+  WorldPoint at = o.start;
+  emit(at.x, at.y);
+  for (const OutlineSegment& s : o.segments) {
+    if (s.curve) {
+      for (int i = 1; i < 256; ++i) {
+        const double t = i / 256.0, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        emit(a * at.x + b * s.c1.x + c * s.c2.x + d * s.end.x,
+             a * at.y + b * s.c1.y + c * s.c2.y + d * s.end.y);
+      }
+    }
+    emit(s.end.x, s.end.y);
+    at = s.end;
+  }
+  return p;
+}
+
+double AreaSquareInches(const ClipperLib::Paths& paths) {
+  double a = 0;
+  for (const ClipperLib::Path& p : paths) a += ClipperLib::Area(p) / 1e10;
+  return a;
+}
+
+// Shapes whose outlines cross unite, whichever vertex their paths start at and
+// whichever way they turn; a shape is a hole only when it lies wholly inside
+// another. Each case's region is built independently: every shape as the
+// union it stands for, outlines and counters turned by what they are.
+TEST_F(OffsetEngineTest, CrossingShapesUniteAndOnlyShapesWhollyInsideAreHoles) {
+  struct Piece {
+    Outline outline;
+    bool hole;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::vector<Piece>> records;
+    size_t outers, holes;  // once grown by 0.125 inch
+  };
+  std::vector<Case> cases;
+  // A square over the edge of a circle of radius 1: three corners inside the
+  // circle, one outside, its box within the circle's.
+  const std::vector<Vertex> square{{-0.3, -0.3}, {0.9, -0.3}, {0.9, 0.9}, {-0.3, 0.9}};
+  for (size_t first = 0; first < 4; ++first)
+    for (const bool backwards : {false, true})
+      cases.push_back(
+          {"square from corner " + std::to_string(first) + (backwards ? " clockwise" : " counter-clockwise"),
+           {{{Circle(0, 0, 1), false}}, {{Polygon(square, first, backwards), false}}},
+           1,
+           0});
+  // A badge of radius 4 with bold letters breaking out of its edge, each
+  // starting inside it: a D whose counter lies inside the badge, and an O
+  // whose counter reaches beyond it, so that only the part outside stays open.
+  const double edge = 2 * std::sqrt(2.0), down = 1.25 * std::numbers::pi;
+  cases.push_back(
+      {"D across the badge's edge",
+       {{{Circle(0, 0, 4), false}}, {{LetterD(2.4, 0.8, 2), false}}, {{CounterOfD(2.4, 0.8, 2), true}}},
+       1,
+       0});
+  cases.push_back({"O across the badge's edge",
+                   {{{Circle(0, 0, 4), false}},
+                    {{Circle(edge, edge, 1.1, false, down), false}},
+                    {{Circle(edge, edge, 0.6, false, down), true}}},
+                   1,
+                   1});
+  // True holes stay holes.
+  cases.push_back(
+      {"O inside the badge",
+       {{{Circle(0, 0, 2), false}}, {{Circle(0.5, 0.5, 0.5), true}}, {{Circle(0.5, 0.5, 0.2, true), false}}},
+       2,
+       1});
+  cases.push_back(
+      {"hole starting on the outline",
+       {{{Rect(0, 0, 3, 3), false}}, {{Polygon({{0, 1.5}, {1, 0.5}, {2, 1.5}, {1, 2.5}}, 0, false), true}}},
+       1,
+       1});
+  // Touching where the outline's chords cut inside the true circle: the
+  // hole's first vertex lies a little outside the outline as flattened.
+  const double touch = 0.13;
+  cases.push_back({"hole touching its outline from inside, starting there",
+                   {{{Circle(0, 0, 1), false}},
+                    {{Circle(0.5 * std::cos(touch), 0.5 * std::sin(touch), 0.5, true, touch), true}}},
+                   1,
+                   1});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ObjectHandle> records;
+    ClipperLib::Paths turned;
+    for (const std::vector<Piece>& r : c.records) {
+      std::vector<Outline> outlines;
+      for (const Piece& p : r) {
+        outlines.push_back(p.outline);
+        ClipperLib::Path fine = FineOutline(p.outline);
+        if ((ClipperLib::Area(fine) < 0) != p.hole) std::reverse(fine.begin(), fine.end());
+        turned.push_back(std::move(fine));
+      }
+      records.push_back(Shape(outlines));
+    }
+    ClipperLib::Paths region;
+    {
+      ClipperLib::Clipper clip;
+      clip.AddPaths(turned, ClipperLib::ptSubject, true);
+      clip.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    }
+    const ObjectHandle list = List(records);
+    for (const double d : {0.0, 0.125, -0.125}) {
+      SCOPED_TRACE(d);
+      ClipperLib::Paths expected = region;
+      if (d != 0) {
+        ClipperLib::ClipperOffset grow(2.0, 50);
+        grow.AddPaths(region, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        grow.Execute(expected, d * 100000);
+      }
+      ASSERT_EQ(Offset(list, d), kOffsetOk);
+      ClipperLib::Paths got;
+      size_t outers = 0, holes = 0;
+      for (ObjectHandle h : results) {
+        ExpectCompleteRecord(h);
+        (ContourCode(heap, h) == CONTOUR_OUTER ? outers : holes) += 1;
+        ClipperLib::Path p;
+        for (const Vertex& v : Vertices(h))
+          p.emplace_back(std::llround(v.x * 100000), std::llround(v.y * 100000));
+        got.push_back(std::move(p));
+      }
+      ClipperLib::Clipper clip;
+      clip.AddPaths(got, ClipperLib::ptSubject, true);
+      clip.AddPaths(expected, ClipperLib::ptClip, true);
+      ClipperLib::Paths differ;
+      clip.Execute(ClipperLib::ctXor, differ, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      // Both sides cut curves into chords: allow a band of 0.0003 inch along the outline.
+      double length = 0;
+      for (const ClipperLib::Path& p : expected)
+        for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+          length +=
+              std::hypot(static_cast<double>(p[i].X - p[j].X), static_cast<double>(p[i].Y - p[j].Y)) / 1e5;
+      EXPECT_LT(std::fabs(AreaSquareInches(differ)), 0.0003 * length)
+          << "region area " << AreaSquareInches(expected);
+      if (d > 0) {
+        EXPECT_EQ(outers, c.outers);
+        EXPECT_EQ(holes, c.holes);
+      }
+    }
   }
 }
 

@@ -271,6 +271,39 @@ TEST_F(CleanoutTest, InlayBoundaryNamesTheDesignShapes) {
   EXPECT_FALSE(Paths(PT_CLEAN_LINE).empty());
 }
 
+// A square over a circle's edge clears the union of the two, the overlap
+// included, whichever corner its path starts at and whichever way it turns:
+// one finishing contour, and hatch across the middle of the overlap.
+TEST_F(CleanoutTest, ShapesThatOverlapAreClearedAsOneWhereverTheirPathsStart) {
+  const std::vector<InchPoint> corners{{1.7, 1.7}, {2.9, 1.7}, {2.9, 2.9}, {1.7, 2.9}};
+  const InchPoint overlap{2.3, 2.3};
+  const double halfStep = 0.225 / 2;
+  for (size_t first = 0; first < 4; ++first) {
+    for (const bool clockwise : {false, true}) {
+      SCOPED_TRACE("square from corner " + std::to_string(first) + (clockwise ? " clockwise" : ""));
+      ResetObjectLists(session.doc.lists);
+      std::vector<InchPoint> square;
+      for (size_t k = 0; k < 4; ++k) square.push_back(corners[(clockwise ? first + 4 - k : first + k) % 4]);
+      AddShape({Circle(2, 2, 2)});
+      AddShape({Polygon(square)});
+      ASSERT_EQ(GenerateCleanout(session, true), 1);
+      EXPECT_EQ(Paths(PT_CLEAN_FINISH).size(), 1u);
+      bool cleared = false;
+      for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
+        const std::vector<InchPoint> pts = PointsInches(h);
+        for (size_t i = 1; i < pts.size(); ++i) {
+          const InchPoint &a = pts[i - 1], &b = pts[i];
+          const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+          const double t =
+              len2 > 0 ? std::clamp(((overlap.x - a.x) * dx + (overlap.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+          cleared |= std::hypot(a.x + t * dx - overlap.x, a.y + t * dy - overlap.y) <= halfStep + kTol;
+        }
+      }
+      EXPECT_TRUE(cleared);
+    }
+  }
+}
+
 TEST_F(CleanoutTest, PocketTooNarrowForTheSafetyOffsetGetsItsOutlineOnly) {
   // 0.3 in wide: the boundary is 0.05 in wide, the safety offset takes it all.
   const ObjectHandle shape = AddShape({Rect(0, 0, 3, 0.3)});
