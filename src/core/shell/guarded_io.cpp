@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -207,6 +208,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
   if (!ok && failure) *failure = out.FailureText();
   return ok;
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 FileFaults& InjectedFileFaults() {
   static FileFaults faults;

@@ -119,6 +119,11 @@ class FileReplacement {
 // any step fails; `failure` then gets the replacement's FailureText.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* failure = nullptr);
 
+// A write past the file-size limit (ulimit -f) would end the process by a
+// signal and leave its temporary files behind; ignored, the write fails with
+// "File too large" like any other. Called once at start-up.
+void IgnoreFileSizeSignal();
+
 inline constexpr int kReadErrorMessage = 830;
 inline constexpr int kWriteErrorMessage = 837;
 
