@@ -29,9 +29,9 @@ constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
 
 int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostream& out, std::ostream& err) {
   CliServices services(err, ShowsProgress(global));
-  auto fail = [&](int number, const std::string& text) {
+  auto fail = [&](int number, const std::string& text, const std::string& details = {}) {
     services.messageBuffer = text;
-    ShowMessage(services, 0, -number, kErrorBox);
+    ShowMessage(services, 0, -number, kErrorBox, details);
     return kExitFailed;
   };
 
@@ -55,9 +55,11 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
   }
 
   uint16_t written = 0;
-  if (!WritePlotRecords(doc.lists, opts.output, false, written)) {
+  std::string failure;
+  if (!WritePlotRecords(doc.lists, opts.output, false, written, &failure)) {
     if (CountLive(doc.lists.heap, doc.lists.design.block) == 0)
       return fail(kEmptyDesign, std::string(StringById(kEmptyDesign)) + "\n" + opts.file);
+    if (!failure.empty()) return fail(kWriteError, StringById(kWriteError), failure);
     return fail(kWriteError, std::string(StringById(kWriteError)) + "\n" + opts.output);
   }
   out << written << (written == 1 ? " shape" : " shapes") << " written to " << opts.output << "\n";

@@ -380,8 +380,9 @@ class JobWriter {
 
 // A step of the save that failed outside a write (making the temporary file,
 // renaming it) is offered for retry like a write.
-bool RetryWrite(Session& s) {
-  return ShowMessage(s.services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false}) == Answer::kYes;
+bool RetryWrite(Session& s, const FileReplacement& out) {
+  return ShowMessage(s.services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false},
+                     out.FailureText()) == Answer::kYes;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -405,7 +406,7 @@ bool WriteJob(Session& s, const std::string& path) {
   for (;;) {
     FileReplacement out(path);
     if (!out.IsOpen()) {
-      if (RetryWrite(s)) continue;
+      if (RetryWrite(s, out)) continue;
       return false;
     }
     try {
@@ -414,7 +415,7 @@ bool WriteJob(Session& s, const std::string& path) {
       return false;  // the replacement removes its temporary file
     }
     if (out.Commit()) break;
-    if (!RetryWrite(s)) return false;
+    if (!RetryWrite(s, out)) return false;
   }
   s.shell.documentPath = JobPathFor(path);
   s.shell.documentFilePart = FileNameOf(s.shell.documentPath);

@@ -8,6 +8,7 @@
 // them apart.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/handle_heap.h"
 
 namespace orv {
+
+class FileReplacement;
 
 enum DesignFileResult : int {
   kDesignOk = 1,
@@ -68,9 +71,12 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 // Writes a plot file: Create, Append each shape (type 1), Append the header
 // (type 0) last, Finish. The file appears only when Finish succeeds; until
 // then it is a temporary file beside it, removed if the writer is dropped.
+// It replaces the old file as every rewritten file does (FileReplacement):
+// through a link, keeping its permissions, and never over a directory, a
+// pipe or a device (Create gives kDesignCannotOpen).
 class PlotFileWriter {
  public:
-  PlotFileWriter() = default;
+  PlotFileWriter();
   PlotFileWriter(const PlotFileWriter&) = delete;
   PlotFileWriter& operator=(const PlotFileWriter&) = delete;
   ~PlotFileWriter();
@@ -80,11 +86,12 @@ class PlotFileWriter {
   int Finish();
   // Drops the temporary file; the target is left as it was.
   void Abandon();
+  // "path: reason" when Create or Finish failed on the file itself, else empty.
+  const std::string& FailureText() const { return failure_; }
 
  private:
-  std::string path_;
-  std::string tmpPath_;
-  int fd_ = -1;
+  std::unique_ptr<FileReplacement> out_;
+  std::string failure_;
   std::vector<uint8_t> header_;
   std::vector<uint8_t> shapes_;
   uint32_t shapeCount_ = 0;
