@@ -102,6 +102,7 @@ struct Summary {
   std::map<int, uint32_t> pathsByType;
   uint32_t paths = 0;
   std::vector<GroupSummary> groups;
+  uint32_t records = 0;  // handles in use, of the HandleHeap::kMaxHandles a document has
   DesignExtents extents;
   Division division;
   bool job = false;  // one of our job files, not a design
@@ -121,6 +122,7 @@ Summary Summarise(Document& doc) {
   Summary s;
   ObjectLists& l = doc.lists;
   s.shapes = CountLive(l.heap, l.design.block);
+  s.records = static_cast<uint32_t>(l.heap.LiveCount());
   for (uint32_t i = 0; i < l.path.count; ++i) {
     auto r = RecordOf(l.heap, l.At(kPathList, i));
     if (!r || r->Has(OF_DELETED)) continue;
@@ -255,6 +257,7 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s, con
     }
     out << "\n";
   }
+  out << "records: " << s.records << " of " << HandleHeap::kMaxHandles << "\n";
   const DesignExtents& e = s.extents;
   std::snprintf(line, sizeof line, "extents: %.3f %.3f %.3f %.3f in (xmin ymin xmax ymax)\n", e.xmin, e.ymin,
                 e.xmax, e.ymax);
@@ -301,6 +304,8 @@ void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) 
     j.EndObject();
   }
   j.EndArray();
+  j.Key("records").BeginObject().Key("used").Int(s.records);
+  j.Key("limit").Int(static_cast<int64_t>(HandleHeap::kMaxHandles)).EndObject();
   const DesignExtents& e = s.extents;
   j.Key("extents_in").BeginArray().Number(e.xmin).Number(e.ymin).Number(e.xmax).Number(e.ymax).EndArray();
   DivisionJson(j, s.division);

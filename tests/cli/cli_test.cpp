@@ -36,6 +36,8 @@ TEST(CliInfo, SummarisesTheExampleDesignAndItsRouters) {
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_NE(r.out.find("file: design\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("shapes: 10\n"), std::string::npos) << r.out;
+  // The ten shapes and the three lists, of the handles a document has.
+  EXPECT_NE(r.out.find("records: 13 of 65535\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("extents: 0.500 0.500 12.500 6.500 in"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("size: 12.000 x 6.000 in"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("routers: 1\n  RX3-1 (current): step 0.001 in, bed 48 x 96 in"), std::string::npos) << r.out;
@@ -46,6 +48,7 @@ TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out,
             "{\"file\":\"design\",\"shapes\":10,\"paths\":{},\"groups\":[],"
+            "\"records\":{\"used\":13,\"limit\":65535},"
             "\"extents_in\":[0.5,0.5,12.5,6.5],"
             "\"panels\":{\"columns\":1,\"rows\":1,\"paneling\":0,\"overlap\":true,\"overlap_in\":0.1,"
             "\"horizontal_cutlines_in\":[],\"vertical_cutlines_in\":[]},"
