@@ -93,14 +93,10 @@ XmlElement NextSvgElement(XmlElement e) {
 bool IsPathElement(XmlElement e) { return NameOf(e) == "path" && IsSvgElement(e); }
 
 // An affine map [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
-using Matrix = std::array<double, 6>;
+using Matrix = svgpath::Affine;
 constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
-Matrix Multiply(const Matrix& m, const Matrix& n) {
-  return {m[0] * n[0] + m[2] * n[1],        m[1] * n[0] + m[3] * n[1],
-          m[0] * n[2] + m[2] * n[3],        m[1] * n[2] + m[3] * n[3],
-          m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
-}
+Matrix Multiply(const Matrix& m, const Matrix& n) { return svgpath::Compose(m, n); }
 
 // A <path> noted by the walk: read later under the transform `frame`.
 struct PathJob {
@@ -195,8 +191,12 @@ class BaseContext {
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
         disabled_(parent.disabled_) {}
-  // A container (svg, g, a): notes its <path> children as the walk passes them.
-  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) { container_ = element; }
+  // A container (svg, g, a): notes its <path> children as the walk passes
+  // them. A viewport takes no transform of its own.
+  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
+    container_ = element;
+    ReadOwnAttributes(element, NameOf(element) != "svg");
+  }
   BaseContext& operator=(const BaseContext&) = delete;
 
   void on_exit_element() {}
@@ -223,6 +223,26 @@ class BaseContext {
   const length_factory_type& length_factory() const { return lengthFactory_; }
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void SetMatrix(const Matrix& m) { ctm_ = m; }
+
+  // The element's own attributes that svgpp is not asked for: where the
+  // element takes one its `transform`, read here with the numbers of path
+  // data (svgpp's grammar wants separators that minified files leave out).
+  // A broken transform counts as none.
+  void ReadOwnAttributes(XmlElement e, bool takesTransform) {
+    for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
+      if (a->namespace_uri_size() != 0) continue;
+      const std::string_view name(a->local_name(), a->local_name_size());
+      const std::string_view value(a->value(), a->value_size());
+      if (takesTransform && name == "transform") {
+        svgpath::Affine m;
+        if (svgpath::ParseTransformList(value, m)) {
+          ctm_ = Multiply(ctm_, m);
+        } else {
+          ++State().brokenValues;
+        }
+      }
+    }
+  }
   void SetContainer(XmlElement element) { container_ = element; }
   // The root of a drawing parsed in slices: the keys of its children in the
   // tree (those in the SVG namespace, as the walk visits them).
@@ -370,7 +390,9 @@ struct RawPath {
 // The basic shapes (rect, circle, ...), read during the walk.
 class ShapeContext : public BaseContext {
  public:
-  explicit ShapeContext(const BaseContext& parent) : BaseContext(parent) {}
+  ShapeContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
+    ReadOwnAttributes(element, true);
+  }
 
   void path_move_to(double x, double y, svgpp::tag::coordinate::absolute) {
     EndSubpath();
@@ -557,7 +579,9 @@ class PathContext : public BaseContext {
 
 class UseContext : public BaseContext {
  public:
-  UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
+  UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    ReadOwnAttributes(element, true);
+  }
 
   void set(svgpp::tag::attribute::x, double v) { x_ = v; }
   void set(svgpp::tag::attribute::y, double v) { y_ = v; }
@@ -582,7 +606,7 @@ struct ContextFactories::apply<ParentContext, ElementTag,
                                typename boost::enable_if<boost::mpl::and_<
                                    boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>,
                                    boost::mpl::not_<boost::is_same<ElementTag, svgpp::tag::element::path>>>>::type> {
-  using type = svgpp::factory::context::on_stack<ShapeContext>;
+  using type = svgpp::factory::context::on_stack_with_xml_element<ShapeContext>;
 };
 template <class ParentContext>
 struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
@@ -661,13 +685,13 @@ using WalkedElements = boost::mpl::erase_key<ProcessedElements, svgpp::tag::elem
 using ProcessedAttributes = boost::mpl::fold<
     boost::mpl::protect<
         boost::mpl::joint_view<svgpp::traits::shapes_attributes_by_element, svgpp::traits::viewport_attributes>>,
-    boost::mpl::set<svgpp::tag::attribute::transform,
-                    boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
+    boost::mpl::set<boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::y>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::width>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::height>>::type,
     boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type;
-// Path data is read by hand (PathContext), not by the walk.
+// Path data is read by hand (PathContext), not by the walk; transforms by
+// ReadOwnAttributes.
 using WalkedAttributes =
     boost::mpl::erase_key<ProcessedAttributes, boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
 
@@ -1225,13 +1249,7 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
 // read by hand).
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
-  for (auto* a = element->first_attribute(); a; a = a->next_attribute()) {
-    if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
-      continue;
-    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
-    svgpp::value_parser<svgpp::tag::type::transform_list, svgpp::error_policy<ErrorPolicy>>::parse(
-        svgpp::tag::attribute::transform(), path, value, svgpp::tag::source::attribute());
-  }
+  path.ReadOwnAttributes(element, true);
   path.on_exit_element();
 }
 
