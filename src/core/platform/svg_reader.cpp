@@ -191,11 +191,12 @@ class BaseContext {
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
         disabled_(parent.disabled_) {}
-  // A container (svg, g, a): notes its <path> children as the walk passes
-  // them. A viewport takes no transform of its own.
+  // A container (svg, g, a, symbol): notes its <path> children as the walk
+  // passes them. A viewport takes no transform of its own.
   BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
     container_ = element;
-    ReadOwnAttributes(element, NameOf(element) != "svg");
+    const std::string_view name = NameOf(element);
+    ReadOwnAttributes(element, name != "svg" && name != "symbol");
   }
   BaseContext& operator=(const BaseContext&) = delete;
 
@@ -579,7 +580,10 @@ class PathContext : public BaseContext {
 
 class UseContext : public BaseContext {
  public:
+  // The size of an outer use is not this one's.
   UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    refWidth_.reset();
+    refHeight_.reset();
     ReadOwnAttributes(element, true);
   }
 
@@ -591,6 +595,8 @@ class UseContext : public BaseContext {
   void on_exit_element();
 
  private:
+  void PlaceSymbol(XmlElement symbol);
+
   XmlElement element_;
   double x_ = 0, y_ = 0;
 };
@@ -787,12 +793,41 @@ void UseContext::on_exit_element() {
     st.AddJob(target, st.frames.size() - 1);
     return;
   }
+  if (NameOf(target) == "symbol" && IsSvgElement(target)) PlaceSymbol(target);
   st.useChain.push_back(target);
+  // A symbol is drawn here only: the walk passes it by where it stands.
   Traversal::load_referenced_element<
       svgpp::referencing_element<svgpp::tag::element::use_>,
       svgpp::expected_elements<svgpp::traits::reusable_elements>,
-      svgpp::processed_elements<WalkedElements>>::load(target, *this);
+      svgpp::processed_elements<boost::mpl::insert<WalkedElements, svgpp::tag::element::symbol>::type>>::
+      load(target, *this);
   st.useChain.pop_back();
+}
+
+// A symbol is a viewport as a nested <svg> is: of the use's size, else of
+// its own, else of the viewport's, placed at its own x, y within the use.
+// svgpp fits its viewBox; the size and place of its own are read here.
+void UseContext::PlaceSymbol(XmlElement symbol) {
+  using LengthPolicy = svgpp::policy::length::forward_to_method<BaseContext>;
+  using LengthParser = svgpp::value_parser<svgpp::tag::type::length, svgpp::length_policy<LengthPolicy>,
+                                           svgpp::error_policy<ErrorPolicy>>;
+  const bool hasWidth = refWidth_.has_value(), hasHeight = refHeight_.has_value();
+  x_ = y_ = 0;
+  for (auto* a = symbol->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() != 0) continue;
+    const std::string_view name(a->local_name(), a->local_name_size());
+    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
+    if (name == "x") {
+      LengthParser::parse(svgpp::tag::attribute::x(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "y") {
+      LengthParser::parse(svgpp::tag::attribute::y(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "width" && !hasWidth) {
+      LengthParser::parse(svgpp::tag::attribute::width(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "height" && !hasHeight) {
+      LengthParser::parse(svgpp::tag::attribute::height(), *this, value, svgpp::tag::source::attribute());
+    }
+  }
+  if (x_ != 0 || y_ != 0) transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
 }
 
 // Skips an optional UTF-8 byte-order mark and white space.

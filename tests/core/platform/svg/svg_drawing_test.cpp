@@ -1,5 +1,5 @@
-// Drawings as their authors made them: the compact number forms of
-// minified files.
+// Drawings as their authors made them: symbols placed through <use>, and
+// the compact number forms of minified files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +27,9 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
+// One user unit is one inch.
+const std::string kInchPage = "width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"";
+
 struct Read {
   int result = 0;
   std::vector<Outline> outlines;
@@ -37,6 +40,113 @@ Read ReadText(const std::string& text) {
   Read r;
   r.result = ReadSvgOutlines(AsBytes(text), r.outlines, &r.warnings);
   return r;
+}
+
+// The box of a shape's nodes, in world units.
+struct Box {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+
+Box BoxOf(const std::vector<Outline>& outlines) {
+  Box b;
+  auto take = [&](const WorldPoint& p) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  };
+  for (const Outline& o : outlines) {
+    take(o.start);
+    for (const OutlineSegment& s : o.segments) take(s.end);
+  }
+  return b;
+}
+
+// A symbol is placed as a viewport of the use's size: its viewBox fitted by
+// preserveAspectRatio, as a nested <svg> is. The symbol holds a 2 x 1
+// rectangle filling its viewBox, once as a rect and once as a path.
+TEST(SvgSymbols, UseOfASymbolFitsItsViewBoxIntoTheUsesViewport) {
+  struct Case {
+    const char* what;
+    std::string symbolAttributes, useAttributes;
+    Box expected;  // world units, y up on the 10 in page
+  };
+  const std::vector<Case> cases = {
+      // 4 x 4 at (1, 1): meet scales by 2, the 4 x 2 centred vertically.
+      {"meet, centred",
+       "viewBox=\"0 0 2 1\"",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
+       {1000, 6000, 5000, 8000}},
+      {"meet at the end",
+       "viewBox=\"0 0 2 1\" preserveAspectRatio=\"xMaxYMax meet\"",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
+       {1000, 5000, 5000, 7000}},
+      // slice scales by 4: 8 x 4 from the top left (clipping is not applied).
+      {"slice",
+       "viewBox=\"0 0 2 1\" preserveAspectRatio=\"xMinYMin slice\"",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
+       {1000, 5000, 9000, 9000}},
+      {"none stretches",
+       "viewBox=\"0 0 2 1\" preserveAspectRatio=\"none\"",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
+       {1000, 5000, 5000, 9000}},
+      // Without a size the use's viewport is the whole page, 10 x 10: scale 5.
+      {"the page by default", "viewBox=\"0 0 2 1\"", "x=\"1\" y=\"1\"", {1000, 1500, 11000, 6500}},
+      {"the symbol's own size",
+       "viewBox=\"0 0 2 1\" width=\"4\" height=\"4\"",
+       "x=\"1\" y=\"1\"",
+       {1000, 6000, 5000, 8000}},
+      {"the use's size over the symbol's",
+       "viewBox=\"0 0 2 1\" width=\"8\" height=\"8\"",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
+       {1000, 6000, 5000, 8000}},
+      {"the symbol's own place",
+       "viewBox=\"0 0 2 1\" x=\"1\" y=\"2\" width=\"4\" height=\"4\"",
+       "x=\"1\" y=\"1\"",
+       {2000, 4000, 6000, 6000}},
+      {"without a viewBox only moved",
+       "",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
+       {1000, 8000, 3000, 9000}},
+      {"with the use's transform",
+       "viewBox=\"0 0 2 1\"",
+       "x=\"1\" y=\"1\" width=\"4\" height=\"4\" transform=\"translate(2 0)\"",
+       {3000, 6000, 7000, 8000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* content : {"<rect width=\"2\" height=\"1\"/>", "<path d=\"M0 0 H2 V1 H0 Z\"/>"}) {
+      SCOPED_TRACE(content);
+      const Read r =
+          ReadText(Svg(kInchPage, "<defs><symbol id=\"s\" " + c.symbolAttributes + ">" + content +
+                                      "</symbol></defs><use xlink:href=\"#s\" " + c.useAttributes + "/>"));
+      ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+      ASSERT_EQ(r.outlines.size(), 1u);
+      const Box b = BoxOf(r.outlines);
+      EXPECT_NEAR(b.minX, c.expected.minX, 1e-6);
+      EXPECT_NEAR(b.minY, c.expected.minY, 1e-6);
+      EXPECT_NEAR(b.maxX, c.expected.maxX, 1e-6);
+      EXPECT_NEAR(b.maxY, c.expected.maxY, 1e-6);
+    }
+  }
+}
+
+TEST(SvgSymbols, ASymbolIsDrawnOnlyThroughUseAndEachUseOnce) {
+  const Read r =
+      ReadText(Svg(kInchPage,
+                   "<symbol id=\"s\" viewBox=\"0 0 1 1\"><rect width=\"1\" height=\"1\"/></symbol>"
+                   "<g><use href=\"#s\" width=\"1\" height=\"1\"/>"
+                   "<use href=\"#s\" x=\"2\" width=\"2\" height=\"2\"/></g>"
+                   // A size given to an outer use is not the size of an inner one.
+                   "<g id=\"g\"><use href=\"#s\" x=\"5\"/></g><use href=\"#g\" width=\"1\" height=\"1\"/>"));
+  ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+  EXPECT_TRUE(r.warnings.empty()) << Joined(r.warnings);
+  ASSERT_EQ(r.outlines.size(), 4u);
+  EXPECT_NEAR(BoxOf({r.outlines[0]}).maxX, 1000, 1e-6);
+  EXPECT_NEAR(BoxOf({r.outlines[1]}).maxX, 4000, 1e-6);
+  // The group's symbol fills the page: 10 x 10 from x = 5.
+  EXPECT_NEAR(BoxOf({r.outlines[2]}).maxX, 15000, 1e-6);
+  EXPECT_NEAR(BoxOf({r.outlines[3]}).maxX, 15000, 1e-6);
 }
 
 // Numbers in a transform follow the path-data grammar: a sign or a second
