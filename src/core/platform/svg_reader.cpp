@@ -68,6 +68,20 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 std::string_view NameOf(XmlElement e) { return {e->local_name(), e->local_name_size()}; }
 
+// Whether a `fill` presentation attribute leaves the element filled, given
+// what it inherits (keywords in any case, as CSS has them).
+bool FilledByAttribute(std::string_view value, bool inherited) {
+  while (!value.empty() && svgpath::IsSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && svgpath::IsSpace(value.back())) value.remove_suffix(1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  auto is = [&](std::string_view keyword) {
+    return value.size() == keyword.size() && std::equal(value.begin(), value.end(), keyword.begin(),
+                                                        [&](char a, char b) { return lower(a) == b; });
+  };
+  if (value.empty() || is("inherit")) return inherited;
+  return !is("none");
+}
+
 const rapidxml_ns::xml_attribute<char>* AttributeOf(XmlElement e, std::string_view localName) {
   for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
     if (std::string_view(a->local_name(), a->local_name_size()) == localName) return a;
@@ -98,7 +112,14 @@ constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
 Matrix Multiply(const Matrix& m, const Matrix& n) { return svgpath::Compose(m, n); }
 
-// A <path> noted by the walk: read later under the transform `frame`.
+// What a container hands its <path> children: its transform, and whether
+// they are filled unless they say otherwise.
+struct Frame {
+  Matrix ctm;
+  bool filled;
+};
+
+// A <path> noted by the walk: read later under `frame`.
 struct PathJob {
   XmlElement element;
   size_t frame;
@@ -129,7 +150,7 @@ struct alignas(64) ReadState {
   size_t part = 0;
   size_t taken = 0;  // outlines given to the sink
   std::vector<PathJob> jobs;
-  std::vector<Matrix> frames;
+  std::vector<Frame> frames;
   XmlElement root = nullptr;
   std::unordered_map<std::string_view, XmlElement> ids;  // filled at the first <use>
   bool idsReady = false;
@@ -151,6 +172,7 @@ struct alignas(64) ReadState {
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
+  size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -190,7 +212,8 @@ class BaseContext {
         lengthFactory_(parent.lengthFactory_),
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
-        disabled_(parent.disabled_) {}
+        disabled_(parent.disabled_),
+        filled_(parent.filled_) {}
   // A container (svg, g, a, symbol): notes its <path> children as the walk
   // passes them. A viewport takes no transform of its own.
   BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
@@ -224,17 +247,23 @@ class BaseContext {
   const length_factory_type& length_factory() const { return lengthFactory_; }
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void SetMatrix(const Matrix& m) { ctm_ = m; }
+  // Whether the element's sub-paths are filled, and so closed: inherited,
+  // and for now set by the `fill` presentation attribute alone.
+  bool Filled() const { return filled_; }
+  void SetFilled(bool filled) { filled_ = filled; }
 
-  // The element's own attributes that svgpp is not asked for: where the
-  // element takes one its `transform`, read here with the numbers of path
-  // data (svgpp's grammar wants separators that minified files leave out).
-  // A broken transform counts as none.
+  // The element's own attributes that svgpp is not asked for: `fill`, and
+  // where the element takes one its `transform`, read here with the numbers
+  // of path data (svgpp's grammar wants separators that minified files leave
+  // out). A broken transform counts as none.
   void ReadOwnAttributes(XmlElement e, bool takesTransform) {
     for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
       if (a->namespace_uri_size() != 0) continue;
       const std::string_view name(a->local_name(), a->local_name_size());
       const std::string_view value(a->value(), a->value_size());
-      if (takesTransform && name == "transform") {
+      if (name == "fill") {
+        filled_ = FilledByAttribute(value, filled_);
+      } else if (takesTransform && name == "transform") {
         svgpath::Affine m;
         if (svgpath::ParseTransformList(value, m)) {
           ctm_ = Multiply(ctm_, m);
@@ -258,7 +287,7 @@ class BaseContext {
       ReadState& st = State();
       if (!disabled_) {
         frame_ = st.rootFrame = st.frames.size();
-        st.frames.push_back(ctm_);
+        st.frames.push_back({ctm_, filled_});
       }
       if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
     }
@@ -273,7 +302,7 @@ class BaseContext {
       ReadState& st = State();
       if (frame_ == kNoFrame) {
         frame_ = st.frames.size();
-        st.frames.push_back(ctm_);
+        st.frames.push_back({ctm_, filled_});
       }
       st.AddJob(cursor_, frame_);
     }
@@ -343,6 +372,15 @@ class BaseContext {
     if (out.size() > before) out.back().end = ToWorld(x, y);
   }
 
+  // A filled sub-path is closed whether it says so or not: the fill closes
+  // it. One straight segment encloses nothing and stays as drawn.
+  void CloseIfFilled(Outline& o) const {
+    if (o.closed || !filled_ || o.segments.empty()) return;
+    if (o.segments.size() == 1 && !o.segments[0].curve) return;
+    o.closed = true;
+    if (!SvgEndsMeet(o.start, o.segments.back().end)) ++State().closedAsFilled;
+  }
+
   // Finite and within range; a failure is recorded.
   bool Check(const WorldPoint& start, std::span<const OutlineSegment> segments) const {
     auto bad = [&](const WorldPoint& w) {
@@ -368,6 +406,7 @@ class BaseContext {
   length_factory_type lengthFactory_;
   std::optional<double> refWidth_, refHeight_;
   bool disabled_ = false;
+  bool filled_ = true;  // black is the initial fill
 
  private:
   XmlElement container_ = nullptr;
@@ -478,6 +517,7 @@ class ShapeContext : public BaseContext {
       }
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
+      CloseIfFilled(o);
       st.outlines.push_back(std::move(o));
     }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
@@ -569,7 +609,9 @@ class PathContext : public BaseContext {
       stopped_ = true;
       return;
     }
-    if (!o.segments.empty()) st.Emit(o);
+    if (o.segments.empty()) return;
+    CloseIfFilled(o);
+    st.Emit(o);
   }
 
   XmlElement element_;
@@ -789,7 +831,7 @@ void UseContext::on_exit_element() {
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
   if (IsPathElement(target)) {
-    st.frames.push_back(ctm_);
+    st.frames.push_back({ctm_, filled_});
     st.AddJob(target, st.frames.size() - 1);
     return;
   }
@@ -1280,8 +1322,8 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
 }
 
 // A <path> as svgpp's walk would read it, without the walk: of its
-// attributes only `transform` counts (style is not read, the path data is
-// read by hand).
+// attributes `transform` and `fill` count (style is not read, the path data
+// is read by hand).
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
   path.ReadOwnAttributes(element, true);
@@ -1344,7 +1386,8 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
       BaseContext parent(st);
-      parent.SetMatrix(walk.frames[job.frame]);
+      parent.SetMatrix(walk.frames[job.frame].ctm);
+      parent.SetFilled(walk.frames[job.frame].filled);
       try {
         ReadPath(job.element, parent);
       } catch (const std::exception& e) {
@@ -1418,6 +1461,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   st.xml = &xml;
   BaseContext context(st);
   context.SetContainer(root);
+  context.ReadOwnAttributes(root, false);
   if (xml.split) context.SetRootKeys(&xml.keptKeys);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
@@ -1455,6 +1499,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   for (ReadState& p : parts) {
     st.brokenValues += p.brokenValues;
     st.unknownElements += p.unknownElements;
+    st.closedAsFilled += p.closedAsFilled;
     if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
       failure = p.failure;
       failureText = std::move(p.failureText);
@@ -1470,6 +1515,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
+  Note(warnings, st.closedAsFilled, "sub-path(s) closed as filled");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);
 
   // Every element's outlines in document order. The ranges' runs follow

@@ -1,12 +1,15 @@
-// Drawings as their authors made them: symbols placed through <use>, and
-// the compact number forms of minified files.
+// Drawings as their authors made them: sub-paths the fill closes, symbols
+// placed through <use>, and the compact number forms of minified files.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "model/object_record.h"
 #include "platform/design_file.h"
+#include "platform/parallel.h"
 #include "platform/svg_reader.h"
 
 namespace orv {
@@ -27,8 +30,45 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
+// One user unit is one world unit on this page.
+const std::string kWorldPage = "width=\"10in\" height=\"10in\" viewBox=\"0 0 10000 10000\"";
 // One user unit is one inch.
 const std::string kInchPage = "width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"";
+
+// A shape record as the import delivers it.
+struct Shape {
+  uint8_t code = 0;
+  std::vector<Node> nodes;
+  bool EndsAtStart() const {
+    return nodes.size() > 1 && nodes.front().x == nodes.back().x && nodes.front().y == nodes.back().y;
+  }
+};
+
+struct Import {
+  int result = 0;
+  std::vector<Shape> shapes;
+  std::vector<std::string> warnings;
+};
+
+Import ImportText(const std::string& text) {
+  Import im;
+  HandleHeap heap;
+  im.result = EnumerateDesignBytes(
+      heap, AsBytes(text),
+      [&](ObjectHandle h) {
+        const auto b = heap.Bytes(h);
+        if (b[0] != 0) {
+          Shape s;
+          s.nodes = ReadNodes(b);
+          if (!s.nodes.empty()) s.code = s.nodes[0].flags & NF_CONTOUR_MASK;
+          im.shapes.push_back(s);
+          heap.Free(h);
+        }
+        return true;
+      },
+      &im.warnings);
+  return im;
+}
 
 struct Read {
   int result = 0;
@@ -40,6 +80,126 @@ Read ReadText(const std::string& text) {
   Read r;
   r.result = ReadSvgOutlines(AsBytes(text), r.outlines, &r.warnings);
   return r;
+}
+
+// A sub-path without Z is closed when its element is filled (by default it
+// is); only unfilled ones stay open. Ends within half a world unit of each
+// other meet exactly, before they are rounded, with no closing line between.
+TEST(SvgClosing, FilledSubPathsCloseAndOnlyUnfilledOnesStayOpen) {
+  const char* const square = "d=\"M1000 1000 H9000 V9000 H1000\"";
+  struct Case {
+    const char* what;
+    std::string body;
+    uint8_t code;
+    size_t nodes;
+  };
+  const std::vector<Case> cases = {
+      {"filled by default: the closing line added", std::string("<path ") + square + "/>", CONTOUR_OUTER, 5},
+      {"closed with Z as before", "<path d=\"M1000 1000 H9000 V9000 H1000 Z\"/>", CONTOUR_OUTER, 5},
+      {"unfilled and stroked", std::string("<path fill=\"none\" stroke=\"black\" ") + square + "/>",
+       CONTOUR_OPEN, 4},
+      {"unfilled by its group", std::string("<g fill=\"none\" stroke=\"black\"><path ") + square + "/></g>",
+       CONTOUR_OPEN, 4},
+      {"inherit keeps the group's none",
+       std::string("<g fill=\" None \" stroke=\"red\"><g fill=\"inherit\"><path ") + square + "/></g></g>",
+       CONTOUR_OPEN, 4},
+      {"its own fill wins over the group's",
+       std::string("<g fill=\"none\" stroke=\"red\"><path fill=\"#000\" ") + square + "/></g>", CONTOUR_OUTER,
+       5},
+      {"a filled polyline", "<polyline points=\"1000,1000 9000,1000 9000,9000\"/>", CONTOUR_OUTER, 4},
+      {"an unfilled polyline",
+       "<polyline fill=\"none\" stroke=\"red\" points=\"1000,1000 9000,1000 9000,9000\"/>", CONTOUR_OPEN, 3},
+      {"a line encloses nothing", "<line x1=\"1000\" y1=\"1000\" x2=\"9000\" y2=\"9000\"/>", CONTOUR_OPEN, 2},
+      {"nor does one straight segment", "<path d=\"M1000 1000 L9000 9000\"/>", CONTOUR_OPEN, 2},
+      {"one curve does", "<path d=\"M1000 1000 C3000 5000 7000 5000 9000 1000\"/>", CONTOUR_OUTER, 3},
+      {"a filled shape through use",
+       std::string("<defs><path id=\"p\" ") + square +
+           "/></defs><g fill=\"none\"><use href=\"#p\" fill=\"red\"/></g>",
+       CONTOUR_OUTER, 5},
+      {"an unfilled use",
+       std::string("<defs><path id=\"p\" ") + square +
+           "/></defs><use href=\"#p\" fill=\"none\" stroke=\"red\"/>",
+       CONTOUR_OPEN, 4},
+      // 1000.45 and 1000.55 round to neighbouring world units.
+      {"ends a tenth apart, unfilled",
+       "<path fill=\"none\" stroke=\"red\" d=\"M1000.45 1000 H9000 V9000 L1000.55 1000\"/>", CONTOUR_OUTER,
+       4},
+      {"ends a tenth apart, filled", "<path d=\"M1000.45 1000 H9000 V9000 L1000.55 1000\"/>", CONTOUR_OUTER,
+       4},
+      {"ends apart diagonally by less than half", "<path d=\"M1000.3 1000.3 H9000 V9000 L1000.6 1000.6\"/>",
+       CONTOUR_OUTER, 4},
+      {"ends 0.7 apart, unfilled",
+       "<path fill=\"none\" stroke=\"red\" d=\"M1000 1000 H9000 V9000 L1000.7 1000\"/>", CONTOUR_OPEN, 4},
+      {"ends 0.7 apart, filled: a short closing line", "<path d=\"M1000 1000 H9000 V9000 L1000.7 1000\"/>",
+       CONTOUR_OUTER, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Import im = ImportText(Svg(kWorldPage, c.body));
+    ASSERT_EQ(im.result, kDesignOk) << Joined(im.warnings);
+    ASSERT_EQ(im.shapes.size(), 1u);
+    const Shape& s = im.shapes[0];
+    EXPECT_EQ(s.code, c.code);
+    EXPECT_EQ(s.nodes.size(), c.nodes);
+    EXPECT_EQ(s.EndsAtStart(), c.code != CONTOUR_OPEN);
+  }
+}
+
+// A letter whose outline lacks Z and whose dot has it: both are cut, the
+// counter of the letter becomes its hole, and the import says what it closed.
+TEST(SvgClosing, AnUnclosedLetterGetsItsContoursAndOneNote) {
+  const Import im = ImportText(Svg(kWorldPage,
+                                   "<path d=\"M1000 1000 H5000 V9000 H1000 M2000 2000 V8000 H4000 V2000\"/>"
+                                   "<circle cx=\"7000\" cy=\"2000\" r=\"500\"/>"
+                                   "<path fill=\"none\" stroke=\"black\" d=\"M6000 6000 H9000 V9000\"/>"));
+  ASSERT_EQ(im.result, kDesignOk) << Joined(im.warnings);
+  ASSERT_EQ(im.shapes.size(), 4u);
+  EXPECT_EQ(im.shapes[0].code, CONTOUR_OUTER);
+  EXPECT_EQ(im.shapes[1].code, CONTOUR_INNER);
+  EXPECT_EQ(im.shapes[2].code, CONTOUR_OUTER);
+  EXPECT_EQ(im.shapes[3].code, CONTOUR_OPEN);
+  const std::string w = Joined(im.warnings);
+  EXPECT_NE(w.find("SVG: 2 sub-path(s) closed as filled\n"), std::string::npos) << w;
+
+  // Nothing to say when the drawing closes its own sub-paths.
+  const Import closed = ImportText(Svg(kWorldPage, "<path d=\"M1000 1000 H5000 V9000 Z\"/>"));
+  EXPECT_TRUE(closed.warnings.empty()) << Joined(closed.warnings);
+}
+
+// A drawing large enough to be read in parts, its paths straight under the
+// root: they inherit the root's fill and read their compact transforms as
+// the walk's own elements do, on one thread and on many.
+TEST(SvgClosing, ALargeDrawingReadInPartsClosesAndMovesAsASmallOne) {
+  std::string body;
+  char line[120];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(line, sizeof line, "<path transform=\"translate(%d-1)\" d=\"M0 0h50v50h-50\"/>\n", i);
+    body += line;
+  }
+  const std::string page = "width=\"100in\" height=\"100in\" viewBox=\"0 0 100000 100000\"";
+  for (const bool filled : {true, false}) {
+    SCOPED_TRACE(filled ? "filled" : "unfilled");
+    const std::string text = Svg(page + (filled ? "" : " fill=\"none\" stroke=\"black\""), body);
+    ASSERT_GT(text.size(), 1u << 20);
+    for (const size_t threads : {size_t{1}, size_t{0}}) {
+      SCOPED_TRACE(threads);
+      SetWorkerLimit(threads);
+      const Read r = ReadText(text);
+      SetWorkerLimit(0);
+      ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+      ASSERT_EQ(r.outlines.size(), 20000u);
+      size_t wrong = 0;
+      for (size_t i = 0; i < r.outlines.size(); ++i) {
+        const Outline& o = r.outlines[i];
+        wrong += o.closed != filled || std::fabs(o.start.x - static_cast<double>(i)) > 1e-6 ||
+                 std::fabs(o.start.y - 100001) > 1e-6;
+      }
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_EQ(Joined(r.warnings).find("SVG: 20000 sub-path(s) closed as filled") != std::string::npos,
+                filled)
+          << Joined(r.warnings);
+    }
+  }
 }
 
 // The box of a shape's nodes, in world units.
