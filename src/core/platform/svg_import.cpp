@@ -157,12 +157,13 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
 }
 
 // Makes "ends where it starts" exact as the record will read it, or adds the
-// closing line of a closed outline that does not; true when closed.
+// closing line of a closed outline that does not; true when closed. Ends
+// that meet before rounding close even where rounding would part them.
 // `movedLast`, when given, tells whether the last point was moved.
 bool CloseOutline(Outline& o, const LocalFrame& frame, bool* movedLast = nullptr) {
   if (o.segments.empty()) return false;
   const WorldPoint last = LastPoint(o);
-  if (frame.SameLocal(o.start, last)) {
+  if (SvgEndsMeet(o.start, last) || frame.SameLocal(o.start, last)) {
     if (movedLast) *movedLast = last.x != o.start.x || last.y != o.start.y;
     o.segments.back().end = o.start;
     o.closed = true;

@@ -68,6 +68,20 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 std::string_view NameOf(XmlElement e) { return {e->local_name(), e->local_name_size()}; }
 
+// Whether a `fill` presentation attribute leaves the element filled, given
+// what it inherits (keywords in any case, as CSS has them).
+bool FilledByAttribute(std::string_view value, bool inherited) {
+  while (!value.empty() && svgpath::IsSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && svgpath::IsSpace(value.back())) value.remove_suffix(1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  auto is = [&](std::string_view keyword) {
+    return value.size() == keyword.size() && std::equal(value.begin(), value.end(), keyword.begin(),
+                                                        [&](char a, char b) { return lower(a) == b; });
+  };
+  if (value.empty() || is("inherit")) return inherited;
+  return !is("none");
+}
+
 const rapidxml_ns::xml_attribute<char>* AttributeOf(XmlElement e, std::string_view localName) {
   for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
     if (std::string_view(a->local_name(), a->local_name_size()) == localName) return a;
@@ -93,16 +107,19 @@ XmlElement NextSvgElement(XmlElement e) {
 bool IsPathElement(XmlElement e) { return NameOf(e) == "path" && IsSvgElement(e); }
 
 // An affine map [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
-using Matrix = std::array<double, 6>;
+using Matrix = svgpath::Affine;
 constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
-Matrix Multiply(const Matrix& m, const Matrix& n) {
-  return {m[0] * n[0] + m[2] * n[1],        m[1] * n[0] + m[3] * n[1],
-          m[0] * n[2] + m[2] * n[3],        m[1] * n[2] + m[3] * n[3],
-          m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
-}
+Matrix Multiply(const Matrix& m, const Matrix& n) { return svgpath::Compose(m, n); }
 
-// A <path> noted by the walk: read later under the transform `frame`.
+// What a container hands its <path> children: its transform, and whether
+// they are filled unless they say otherwise.
+struct Frame {
+  Matrix ctm;
+  bool filled;
+};
+
+// A <path> noted by the walk: read later under `frame`.
 struct PathJob {
   XmlElement element;
   size_t frame;
@@ -133,7 +150,7 @@ struct alignas(64) ReadState {
   size_t part = 0;
   size_t taken = 0;  // outlines given to the sink
   std::vector<PathJob> jobs;
-  std::vector<Matrix> frames;
+  std::vector<Frame> frames;
   XmlElement root = nullptr;
   std::unordered_map<std::string_view, XmlElement> ids;  // filled at the first <use>
   bool idsReady = false;
@@ -155,6 +172,7 @@ struct alignas(64) ReadState {
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
+  size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -194,9 +212,15 @@ class BaseContext {
         lengthFactory_(parent.lengthFactory_),
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
-        disabled_(parent.disabled_) {}
-  // A container (svg, g, a): notes its <path> children as the walk passes them.
-  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) { container_ = element; }
+        disabled_(parent.disabled_),
+        filled_(parent.filled_) {}
+  // A container (svg, g, a, symbol): notes its <path> children as the walk
+  // passes them. A viewport takes no transform of its own.
+  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
+    container_ = element;
+    const std::string_view name = NameOf(element);
+    ReadOwnAttributes(element, name != "svg" && name != "symbol");
+  }
   BaseContext& operator=(const BaseContext&) = delete;
 
   void on_exit_element() {}
@@ -223,6 +247,32 @@ class BaseContext {
   const length_factory_type& length_factory() const { return lengthFactory_; }
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void SetMatrix(const Matrix& m) { ctm_ = m; }
+  // Whether the element's sub-paths are filled, and so closed: inherited,
+  // and for now set by the `fill` presentation attribute alone.
+  bool Filled() const { return filled_; }
+  void SetFilled(bool filled) { filled_ = filled; }
+
+  // The element's own attributes that svgpp is not asked for: `fill`, and
+  // where the element takes one its `transform`, read here with the numbers
+  // of path data (svgpp's grammar wants separators that minified files leave
+  // out). A broken transform counts as none.
+  void ReadOwnAttributes(XmlElement e, bool takesTransform) {
+    for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
+      if (a->namespace_uri_size() != 0) continue;
+      const std::string_view name(a->local_name(), a->local_name_size());
+      const std::string_view value(a->value(), a->value_size());
+      if (name == "fill") {
+        filled_ = FilledByAttribute(value, filled_);
+      } else if (takesTransform && name == "transform") {
+        svgpath::Affine m;
+        if (svgpath::ParseTransformList(value, m)) {
+          ctm_ = Multiply(ctm_, m);
+        } else {
+          ++State().brokenValues;
+        }
+      }
+    }
+  }
   void SetContainer(XmlElement element) { container_ = element; }
   // The root of a drawing parsed in slices: the keys of its children in the
   // tree (those in the SVG namespace, as the walk visits them).
@@ -237,7 +287,7 @@ class BaseContext {
       ReadState& st = State();
       if (!disabled_) {
         frame_ = st.rootFrame = st.frames.size();
-        st.frames.push_back(ctm_);
+        st.frames.push_back({ctm_, filled_});
       }
       if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
     }
@@ -252,7 +302,7 @@ class BaseContext {
       ReadState& st = State();
       if (frame_ == kNoFrame) {
         frame_ = st.frames.size();
-        st.frames.push_back(ctm_);
+        st.frames.push_back({ctm_, filled_});
       }
       st.AddJob(cursor_, frame_);
     }
@@ -322,6 +372,15 @@ class BaseContext {
     if (out.size() > before) out.back().end = ToWorld(x, y);
   }
 
+  // A filled sub-path is closed whether it says so or not: the fill closes
+  // it. One straight segment encloses nothing and stays as drawn.
+  void CloseIfFilled(Outline& o) const {
+    if (o.closed || !filled_ || o.segments.empty()) return;
+    if (o.segments.size() == 1 && !o.segments[0].curve) return;
+    o.closed = true;
+    if (!SvgEndsMeet(o.start, o.segments.back().end)) ++State().closedAsFilled;
+  }
+
   // Finite and within range; a failure is recorded.
   bool Check(const WorldPoint& start, std::span<const OutlineSegment> segments) const {
     auto bad = [&](const WorldPoint& w) {
@@ -347,6 +406,7 @@ class BaseContext {
   length_factory_type lengthFactory_;
   std::optional<double> refWidth_, refHeight_;
   bool disabled_ = false;
+  bool filled_ = true;  // black is the initial fill
 
  private:
   XmlElement container_ = nullptr;
@@ -370,7 +430,9 @@ struct RawPath {
 // The basic shapes (rect, circle, ...), read during the walk.
 class ShapeContext : public BaseContext {
  public:
-  explicit ShapeContext(const BaseContext& parent) : BaseContext(parent) {}
+  ShapeContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
+    ReadOwnAttributes(element, true);
+  }
 
   void path_move_to(double x, double y, svgpp::tag::coordinate::absolute) {
     EndSubpath();
@@ -455,6 +517,7 @@ class ShapeContext : public BaseContext {
       }
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
+      CloseIfFilled(o);
       st.outlines.push_back(std::move(o));
     }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
@@ -546,7 +609,9 @@ class PathContext : public BaseContext {
       stopped_ = true;
       return;
     }
-    if (!o.segments.empty()) st.Emit(o);
+    if (o.segments.empty()) return;
+    CloseIfFilled(o);
+    st.Emit(o);
   }
 
   XmlElement element_;
@@ -557,7 +622,12 @@ class PathContext : public BaseContext {
 
 class UseContext : public BaseContext {
  public:
-  UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
+  // The size of an outer use is not this one's.
+  UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    refWidth_.reset();
+    refHeight_.reset();
+    ReadOwnAttributes(element, true);
+  }
 
   void set(svgpp::tag::attribute::x, double v) { x_ = v; }
   void set(svgpp::tag::attribute::y, double v) { y_ = v; }
@@ -567,6 +637,8 @@ class UseContext : public BaseContext {
   void on_exit_element();
 
  private:
+  void PlaceSymbol(XmlElement symbol);
+
   XmlElement element_;
   double x_ = 0, y_ = 0;
 };
@@ -582,7 +654,7 @@ struct ContextFactories::apply<ParentContext, ElementTag,
                                typename boost::enable_if<boost::mpl::and_<
                                    boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>,
                                    boost::mpl::not_<boost::is_same<ElementTag, svgpp::tag::element::path>>>>::type> {
-  using type = svgpp::factory::context::on_stack<ShapeContext>;
+  using type = svgpp::factory::context::on_stack_with_xml_element<ShapeContext>;
 };
 template <class ParentContext>
 struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
@@ -661,13 +733,13 @@ using WalkedElements = boost::mpl::erase_key<ProcessedElements, svgpp::tag::elem
 using ProcessedAttributes = boost::mpl::fold<
     boost::mpl::protect<
         boost::mpl::joint_view<svgpp::traits::shapes_attributes_by_element, svgpp::traits::viewport_attributes>>,
-    boost::mpl::set<svgpp::tag::attribute::transform,
-                    boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
+    boost::mpl::set<boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::y>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::width>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::height>>::type,
     boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type;
-// Path data is read by hand (PathContext), not by the walk.
+// Path data is read by hand (PathContext), not by the walk; transforms by
+// ReadOwnAttributes.
 using WalkedAttributes =
     boost::mpl::erase_key<ProcessedAttributes, boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
 
@@ -759,16 +831,45 @@ void UseContext::on_exit_element() {
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
   if (IsPathElement(target)) {
-    st.frames.push_back(ctm_);
+    st.frames.push_back({ctm_, filled_});
     st.AddJob(target, st.frames.size() - 1);
     return;
   }
+  if (NameOf(target) == "symbol" && IsSvgElement(target)) PlaceSymbol(target);
   st.useChain.push_back(target);
+  // A symbol is drawn here only: the walk passes it by where it stands.
   Traversal::load_referenced_element<
       svgpp::referencing_element<svgpp::tag::element::use_>,
       svgpp::expected_elements<svgpp::traits::reusable_elements>,
-      svgpp::processed_elements<WalkedElements>>::load(target, *this);
+      svgpp::processed_elements<boost::mpl::insert<WalkedElements, svgpp::tag::element::symbol>::type>>::
+      load(target, *this);
   st.useChain.pop_back();
+}
+
+// A symbol is a viewport as a nested <svg> is: of the use's size, else of
+// its own, else of the viewport's, placed at its own x, y within the use.
+// svgpp fits its viewBox; the size and place of its own are read here.
+void UseContext::PlaceSymbol(XmlElement symbol) {
+  using LengthPolicy = svgpp::policy::length::forward_to_method<BaseContext>;
+  using LengthParser = svgpp::value_parser<svgpp::tag::type::length, svgpp::length_policy<LengthPolicy>,
+                                           svgpp::error_policy<ErrorPolicy>>;
+  const bool hasWidth = refWidth_.has_value(), hasHeight = refHeight_.has_value();
+  x_ = y_ = 0;
+  for (auto* a = symbol->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() != 0) continue;
+    const std::string_view name(a->local_name(), a->local_name_size());
+    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
+    if (name == "x") {
+      LengthParser::parse(svgpp::tag::attribute::x(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "y") {
+      LengthParser::parse(svgpp::tag::attribute::y(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "width" && !hasWidth) {
+      LengthParser::parse(svgpp::tag::attribute::width(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "height" && !hasHeight) {
+      LengthParser::parse(svgpp::tag::attribute::height(), *this, value, svgpp::tag::source::attribute());
+    }
+  }
+  if (x_ != 0 || y_ != 0) transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
 }
 
 // Skips an optional UTF-8 byte-order mark and white space.
@@ -1221,17 +1322,11 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
 }
 
 // A <path> as svgpp's walk would read it, without the walk: of its
-// attributes only `transform` counts (style is not read, the path data is
-// read by hand).
+// attributes `transform` and `fill` count (style is not read, the path data
+// is read by hand).
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
-  for (auto* a = element->first_attribute(); a; a = a->next_attribute()) {
-    if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
-      continue;
-    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
-    svgpp::value_parser<svgpp::tag::type::transform_list, svgpp::error_policy<ErrorPolicy>>::parse(
-        svgpp::tag::attribute::transform(), path, value, svgpp::tag::source::attribute());
-  }
+  path.ReadOwnAttributes(element, true);
   path.on_exit_element();
 }
 
@@ -1291,7 +1386,8 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
       BaseContext parent(st);
-      parent.SetMatrix(walk.frames[job.frame]);
+      parent.SetMatrix(walk.frames[job.frame].ctm);
+      parent.SetFilled(walk.frames[job.frame].filled);
       try {
         ReadPath(job.element, parent);
       } catch (const std::exception& e) {
@@ -1365,6 +1461,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   st.xml = &xml;
   BaseContext context(st);
   context.SetContainer(root);
+  context.ReadOwnAttributes(root, false);
   if (xml.split) context.SetRootKeys(&xml.keptKeys);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
@@ -1402,6 +1499,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   for (ReadState& p : parts) {
     st.brokenValues += p.brokenValues;
     st.unknownElements += p.unknownElements;
+    st.closedAsFilled += p.closedAsFilled;
     if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
       failure = p.failure;
       failureText = std::move(p.failureText);
@@ -1417,6 +1515,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
+  Note(warnings, st.closedAsFilled, "sub-path(s) closed as filled");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);
 
   // Every element's outlines in document order. The ranges' runs follow

@@ -8,6 +8,9 @@
 // looked at, so a misnamed file still opens; a design file can never start
 // with '<'. An XML file whose root is not <svg> is refused as not an SVG.
 //
+// Sub-paths: those of a filled element are closed contours whether they end
+// with Z or not (the fill closes them); only unfilled ones stay open.
+//
 // Geometry: lengths resolve at 96 px per inch (in, mm, cm, pt, pc, px), the
 // root's width/height with its viewBox give the scale, y is turned upwards
 // about the root's height. Quadratics and arcs become cubics; arcs are cut
@@ -29,6 +32,13 @@ inline constexpr double kSvgArcToleranceWorld = 0.05;
 inline constexpr double kSvgMaxWorld = 1e8;
 // Elements deeper than this are refused before they can exhaust the stack.
 inline constexpr int kSvgMaxDepth = 256;
+// The ends of a sub-path closer than this, in world units before they are
+// rounded, are one point: it closes exactly, with no closing line between.
+inline constexpr double kSvgEndsMeetWorld = 0.5;
+inline bool SvgEndsMeet(const WorldPoint& a, const WorldPoint& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy <= kSvgEndsMeetWorld * kSvgEndsMeetWorld;
+}
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes);
 

@@ -232,7 +232,7 @@ TEST(SvgGeometry, EveryPathCommandAndShapeKind) {
   EXPECT_GT(curves, 0u);
   EXPECT_TRUE(r.outlines[3].closed);  // ellipse
   EXPECT_FALSE(r.outlines[4].closed);  // line
-  EXPECT_FALSE(r.outlines[5].closed);  // polyline
+  EXPECT_TRUE(r.outlines[5].closed);   // polyline: filled, so closed
   EXPECT_TRUE(r.outlines[6].closed);   // polygon
 }
 
@@ -384,7 +384,7 @@ TEST(SvgBadInput, NonFatalProblemsKeepWhatWasCompleteAndWarnOnce) {
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
   ASSERT_GE(r.outlines.size(), 2u);
   EXPECT_EQ(r.outlines[0].segments.size(), 2u);  // up to the broken command
-  EXPECT_FALSE(r.outlines[0].closed);
+  EXPECT_TRUE(r.outlines[0].closed);             // and filled as drawn
   const std::string w = Joined(r.warnings);
   EXPECT_NE(w.find("SVG: 3 text element(s) skipped"), std::string::npos) << w;
   EXPECT_NE(w.find("SVG: 2 unknown element(s) skipped"), std::string::npos) << w;
