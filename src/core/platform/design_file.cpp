@@ -130,8 +130,9 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
 }
 
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
-  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings);
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings,
+                         const DesignReadOptions& options) {
+  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings, options);
   std::vector<ShapeSpan> shapes;
   if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
 
@@ -154,11 +155,11 @@ int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
 }
 
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
-                        std::vector<std::string>* warnings) {
+                        std::vector<std::string>* warnings, const DesignReadOptions& options) {
   std::vector<uint8_t> bytes;
   int result = kDesignOk;
   if (!ReadWholeFile(path, bytes, result)) return result;
-  return EnumerateDesignBytes(heap, bytes, cb, warnings);
+  return EnumerateDesignBytes(heap, bytes, cb, warnings, options);
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,13 @@ inline constexpr uint16_t kDesignVersion = 1;
 inline constexpr size_t kDesignPreambleSize = 16;
 inline constexpr size_t kMaxDesignFileSize = 256u << 20;
 
+// How drawings from outside are read (SVG; design files have nothing to choose).
+struct DesignReadOptions {
+  // Outlines that overlap are imported as drawn, each its own shape, instead
+  // of the region their paint covers.
+  bool keepOverlaps = false;
+};
+
 // Called once per record in file order: the header (type 0) first, then each
 // shape (type 1). The callback keeps or frees a shape block; the header block
 // belongs to the reader. Returning false stops the read.
@@ -62,9 +69,10 @@ using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 // receives the reader's non-fatal notes (SVG only: skipped text, broken path
 // data) and the cause of a refused SVG.
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
-                        std::vector<std::string>* warnings = nullptr);
+                        std::vector<std::string>* warnings = nullptr, const DesignReadOptions& options = {});
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr);
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr,
+                         const DesignReadOptions& options = {});
 // True when the bytes start like a design file (they may still be damaged).
 bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 

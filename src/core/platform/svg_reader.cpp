@@ -82,6 +82,21 @@ bool FilledByAttribute(std::string_view value, bool inherited) {
   return !is("none");
 }
 
+// Whether a `fill-rule` presentation attribute makes the fill even-odd; a
+// value that is neither keyword (in any case) leaves what is inherited.
+bool EvenOddByAttribute(std::string_view value, bool inherited) {
+  while (!value.empty() && svgpath::IsSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && svgpath::IsSpace(value.back())) value.remove_suffix(1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  auto is = [&](std::string_view keyword) {
+    return value.size() == keyword.size() && std::equal(value.begin(), value.end(), keyword.begin(),
+                                                        [&](char a, char b) { return lower(a) == b; });
+  };
+  if (is("evenodd")) return true;
+  if (is("nonzero")) return false;
+  return inherited;
+}
+
 const rapidxml_ns::xml_attribute<char>* AttributeOf(XmlElement e, std::string_view localName) {
   for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
     if (std::string_view(a->local_name(), a->local_name_size()) == localName) return a;
@@ -113,10 +128,11 @@ constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 Matrix Multiply(const Matrix& m, const Matrix& n) { return svgpath::Compose(m, n); }
 
 // What a container hands its <path> children: its transform, and whether
-// they are filled unless they say otherwise.
+// they are filled, and by which rule, unless they say otherwise.
 struct Frame {
   Matrix ctm;
   bool filled;
+  bool evenOdd;
 };
 
 // A <path> noted by the walk: read later under `frame`.
@@ -128,6 +144,7 @@ struct PathJob {
 // The outlines one element gave, outlines[first, first + count) of a state.
 struct Batch {
   size_t key, first, count;
+  bool evenOdd = false, filled = true;  // the element's fill (outlines of the walk)
 };
 
 // A drawing parsed in slices keys what lies under the root's child at
@@ -190,9 +207,10 @@ struct alignas(64) ReadState {
     if ((++nextKey & ((size_t{1} << kChildKeyBits) - 1)) == 0)
       Fail(kDesignSvgTooComplex, "SVG: the drawing has more elements than can be imported");
   }
-  void Emit(Outline& o) {
+  // An outline of the element being read (the one keyed `nextKey`).
+  void Emit(Outline& o, bool evenOdd, bool filled) {
     if (sink) {
-      sink->Take(part, o);
+      sink->Take(part, o, {nextKey, evenOdd, filled});
       ++taken;
     } else {
       outlines.push_back(o);
@@ -213,7 +231,8 @@ class BaseContext {
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
         disabled_(parent.disabled_),
-        filled_(parent.filled_) {}
+        filled_(parent.filled_),
+        evenOdd_(parent.evenOdd_) {}
   // A container (svg, g, a, symbol): notes its <path> children as the walk
   // passes them. A viewport takes no transform of its own.
   BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
@@ -251,11 +270,15 @@ class BaseContext {
   // and for now set by the `fill` presentation attribute alone.
   bool Filled() const { return filled_; }
   void SetFilled(bool filled) { filled_ = filled; }
+  // The fill rule: even-odd, else nonzero (the initial one). Inherited, set
+  // by the `fill-rule` presentation attribute.
+  bool EvenOdd() const { return evenOdd_; }
+  void SetEvenOdd(bool evenOdd) { evenOdd_ = evenOdd; }
 
-  // The element's own attributes that svgpp is not asked for: `fill`, and
-  // where the element takes one its `transform`, read here with the numbers
-  // of path data (svgpp's grammar wants separators that minified files leave
-  // out). A broken transform counts as none.
+  // The element's own attributes that svgpp is not asked for: `fill`,
+  // `fill-rule`, and where the element takes one its `transform`, read here
+  // with the numbers of path data (svgpp's grammar wants separators that
+  // minified files leave out). A broken transform counts as none.
   void ReadOwnAttributes(XmlElement e, bool takesTransform) {
     for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
       if (a->namespace_uri_size() != 0) continue;
@@ -263,6 +286,8 @@ class BaseContext {
       const std::string_view value(a->value(), a->value_size());
       if (name == "fill") {
         filled_ = FilledByAttribute(value, filled_);
+      } else if (name == "fill-rule") {
+        evenOdd_ = EvenOddByAttribute(value, evenOdd_);
       } else if (takesTransform && name == "transform") {
         svgpath::Affine m;
         if (svgpath::ParseTransformList(value, m)) {
@@ -287,7 +312,7 @@ class BaseContext {
       ReadState& st = State();
       if (!disabled_) {
         frame_ = st.rootFrame = st.frames.size();
-        st.frames.push_back({ctm_, filled_});
+        st.frames.push_back({ctm_, filled_, evenOdd_});
       }
       if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
     }
@@ -302,7 +327,7 @@ class BaseContext {
       ReadState& st = State();
       if (frame_ == kNoFrame) {
         frame_ = st.frames.size();
-        st.frames.push_back({ctm_, filled_});
+        st.frames.push_back({ctm_, filled_, evenOdd_});
       }
       st.AddJob(cursor_, frame_);
     }
@@ -407,6 +432,7 @@ class BaseContext {
   std::optional<double> refWidth_, refHeight_;
   bool disabled_ = false;
   bool filled_ = true;  // black is the initial fill
+  bool evenOdd_ = false;
 
  private:
   XmlElement container_ = nullptr;
@@ -520,7 +546,8 @@ class ShapeContext : public BaseContext {
       CloseIfFilled(o);
       st.outlines.push_back(std::move(o));
     }
-    if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
+    if (st.outlines.size() > first)
+      st.batches.push_back({st.nextKey, first, st.outlines.size() - first, evenOdd_, filled_});
     st.NextKey();
   }
 
@@ -611,7 +638,7 @@ class PathContext : public BaseContext {
     }
     if (o.segments.empty()) return;
     CloseIfFilled(o);
-    st.Emit(o);
+    st.Emit(o, evenOdd_, filled_);
   }
 
   XmlElement element_;
@@ -831,7 +858,7 @@ void UseContext::on_exit_element() {
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
   if (IsPathElement(target)) {
-    st.frames.push_back({ctm_, filled_});
+    st.frames.push_back({ctm_, filled_, evenOdd_});
     st.AddJob(target, st.frames.size() - 1);
     return;
   }
@@ -1322,8 +1349,8 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
 }
 
 // A <path> as svgpp's walk would read it, without the walk: of its
-// attributes `transform` and `fill` count (style is not read, the path data
-// is read by hand).
+// attributes `transform`, `fill` and `fill-rule` count (style is not read,
+// the path data is read by hand).
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
   path.ReadOwnAttributes(element, true);
@@ -1362,7 +1389,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   const size_t grain = GrainFor(jobs.size(), 32);
   parts.resize((jobs.size() + grain - 1) / grain);
   sink.Parts(parts.size() + 1);
-  for (Outline& o : walk.outlines) sink.Take(0, o);
+  for (const Batch& b : walk.batches) {
+    for (size_t i = b.first; i < b.first + b.count; ++i)
+      sink.Take(0, walk.outlines[i], {b.key, b.evenOdd, b.filled});
+  }
   if (jobs.empty()) return;
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
@@ -1388,6 +1418,7 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       BaseContext parent(st);
       parent.SetMatrix(walk.frames[job.frame].ctm);
       parent.SetFilled(walk.frames[job.frame].filled);
+      parent.SetEvenOdd(walk.frames[job.frame].evenOdd);
       try {
         ReadPath(job.element, parent);
       } catch (const std::exception& e) {
@@ -1541,7 +1572,7 @@ int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlin
   struct Collect : SvgOutlineSink {
     std::vector<std::vector<Outline>> parts;
     void Parts(size_t count) override { parts.resize(count); }
-    void Take(size_t part, Outline& o) override {
+    void Take(size_t part, Outline& o, const SvgOutlineSource&) override {
       Outline copy;
       copy.start = o.start;
       copy.closed = o.closed;

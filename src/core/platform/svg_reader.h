@@ -9,7 +9,8 @@
 // with '<'. An XML file whose root is not <svg> is refused as not an SVG.
 //
 // Sub-paths: those of a filled element are closed contours whether they end
-// with Z or not (the fill closes them); only unfilled ones stay open.
+// with Z or not (the fill closes them); only unfilled ones stay open. The
+// `fill-rule` (nonzero unless it says evenodd) travels with each outline.
 //
 // Geometry: lengths resolve at 96 px per inch (in, mm, cm, pt, pc, px), the
 // root's width/height with its viewBox give the scale, y is turned upwards
@@ -27,6 +28,9 @@ namespace orv {
 
 // Tolerance of the arc to cubic conversion, world units.
 inline constexpr double kSvgArcToleranceWorld = 0.05;
+// Chords of the painted region of overlapping outlines stay this close to
+// the curves, world units.
+inline constexpr double kSvgRegionToleranceWorld = 0.5;
 // Coordinates beyond this many world units (100 000 inches) are refused: the
 // extents and offsets of records must stay far inside 32 bits.
 inline constexpr double kSvgMaxWorld = 1e8;
@@ -48,6 +52,16 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes);
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
                     std::vector<std::string>* warnings = nullptr);
 
+// Where an outline comes from: the element that drew it (outlines of one
+// element share the number; numbers rise in document order, and each
+// placement through <use> is an element of its own) and how that element
+// is filled.
+struct SvgOutlineSource {
+  size_t element = 0;
+  bool evenOdd = false;  // `fill-rule: evenodd`; nonzero otherwise
+  bool filled = true;    // unfilled outlines paint no area of their own
+};
+
 // The drawing read in parts, several at once, for a caller that turns each
 // outline into something else while it is fresh in the cache (the import
 // does; ReadSvgOutlines only collects them).
@@ -62,7 +76,7 @@ class SvgOutlineSink {
   // Each outline of a part, in document order within the part. Different
   // parts may arrive at the same time on different threads. The outline is
   // the reader's to reuse afterwards; the sink may change or move from it.
-  virtual void Take(size_t part, Outline& outline) = 0;
+  virtual void Take(size_t part, Outline& outline, const SvgOutlineSource& source) = 0;
 };
 // A run of outlines in document order: `count` outlines of `part`, the first
 // being that part's outline number `first`.
@@ -82,7 +96,19 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 // Reads the SVG and delivers a header (type 0) and one shape (type 1) per
 // sub-path, as EnumerateDesignBytes does for a design file. Everything is
 // checked before the first callback.
+//
+// What is cut is what the drawing paints. Where closed outlines overlap
+// (they cross, touch or repeat each other, or sub-paths of one element nest
+// so that its fill rule fills what even-odd nesting would make a hole), the
+// outlines involved give way to the outlines of their painted region: each
+// element's sub-paths under its fill rule, united with the elements they
+// overlap, flattened within kSvgRegionToleranceWorld. The note "SVG: N
+// overlapping outline(s) merged into their painted region" tells how many.
+// Everything else keeps its exact curves. Separate elements that nest
+// without touching stay as drawn, the inner one a hole. Contour codes then
+// follow even-odd nesting among all closed shapes. `options.keepOverlaps`
+// keeps every sub-path as drawn.
 int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr, const DesignReadOptions& options = {});
 
 }  // namespace orv

@@ -89,10 +89,12 @@ struct Import {
   std::vector<std::string> warnings;
 };
 
-Import ImportOn(size_t threads, const std::string& text) {
+Import ImportOn(size_t threads, const std::string& text, bool keepOverlaps = false) {
   SetWorkerLimit(threads);
   Import im;
   HandleHeap heap;
+  DesignReadOptions options;
+  options.keepOverlaps = keepOverlaps;
   im.result = EnumerateSvgBytes(
       heap, AsBytes(text),
       [&](ObjectHandle h) {
@@ -101,12 +103,13 @@ Import ImportOn(size_t threads, const std::string& text) {
         if (b[0] != 0) heap.Free(h);
         return true;
       },
-      &im.warnings);
+      &im.warnings, options);
   SetWorkerLimit(0);
   return im;
 }
 
-// The records built one by one from the plainly read and classified outlines.
+// The records built one by one from the plainly read and classified outlines:
+// what the import gives with the overlaps kept.
 std::vector<std::vector<uint8_t>> OneByOne(const std::string& text) {
   std::vector<Outline> outlines;
   EXPECT_EQ(ReadSvgOutlines(AsBytes(text), outlines), kDesignOk);
@@ -123,21 +126,31 @@ std::vector<std::vector<uint8_t>> OneByOne(const std::string& text) {
 }
 
 TEST(SvgInParts, ALargeDrawingGivesTheSameRecordsOnOneThreadAndOnMany) {
+  // The drawing's references overlap what they copy and some of its
+  // sub-paths nest the same way round: its painted regions too must come
+  // out the same on any number of threads.
   const std::string text = LargeDrawing();
   ASSERT_GT(text.size(), 1u << 20);
-  const Import one = ImportOn(1, text);
-  const Import many = ImportOn(0, text);
-  ASSERT_EQ(one.result, kDesignOk);
-  EXPECT_EQ(many.result, kDesignOk);
-  EXPECT_GT(one.records.size(), 15000u);
-  EXPECT_EQ(many.warnings, one.warnings);
-  EXPECT_TRUE(many.records == one.records) << "the records differ between one thread and many";
-  // 2000 text elements, each holding another: counted once each.
-  ASSERT_FALSE(one.warnings.empty());
-  EXPECT_EQ(one.warnings[0], "SVG: 2000 text element(s) skipped: convert text to paths to import it");
-
-  std::vector<std::vector<uint8_t>> shapes(one.records.begin() + 1, one.records.end());
-  EXPECT_TRUE(shapes == OneByOne(text)) << "the records differ from building them one by one";
+  for (const bool keepOverlaps : {false, true}) {
+    SCOPED_TRACE(keepOverlaps ? "overlaps kept" : "overlaps merged");
+    const Import one = ImportOn(1, text, keepOverlaps);
+    const Import many = ImportOn(0, text, keepOverlaps);
+    ASSERT_EQ(one.result, kDesignOk);
+    EXPECT_EQ(many.result, kDesignOk);
+    EXPECT_GT(one.records.size(), keepOverlaps ? 15000u : 10000u);
+    EXPECT_EQ(many.warnings, one.warnings);
+    EXPECT_TRUE(many.records == one.records) << "the records differ between one thread and many";
+    // 2000 text elements, each holding another: counted once each.
+    ASSERT_FALSE(one.warnings.empty());
+    EXPECT_EQ(one.warnings[0], "SVG: 2000 text element(s) skipped: convert text to paths to import it");
+    const bool mergedNoted = std::find_if(one.warnings.begin(), one.warnings.end(), [](const std::string& w) {
+                               return w.find("merged into their painted region") != std::string::npos;
+                             }) != one.warnings.end();
+    EXPECT_EQ(mergedNoted, !keepOverlaps);
+    if (!keepOverlaps) continue;
+    std::vector<std::vector<uint8_t>> shapes(one.records.begin() + 1, one.records.end());
+    EXPECT_TRUE(shapes == OneByOne(text)) << "the records differ from building them one by one";
+  }
 }
 
 TEST(SvgInParts, ADrawingWithoutItsNamespaceReadsTheSameInParts) {

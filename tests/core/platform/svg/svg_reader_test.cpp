@@ -263,7 +263,7 @@ TEST(SvgContours, EvenOddNestingAndOrientation) {
 // file's would: header first with the count and extents, then shapes.
 TEST(SvgEnumeration, DeliversHeaderThenOneRecordPerSubpath) {
   const std::string text = Svg("width=\"10in\" height=\"5in\" viewBox=\"0 0 10 5\"",
-                               "<path d=\"M1 1 H9 V4 H1 Z M3 2 H7 V3 H3 Z\"/><path d=\"M0 0 L5 5\"/>");
+                               "<path d=\"M1 1 H9 V4 H1 Z M3 2 V3 H7 V2 Z\"/><path d=\"M0 0 L5 5\"/>");
   HandleHeap heap;
   std::vector<std::vector<uint8_t>> records;
   const int result = EnumerateDesignBytes(heap, AsBytes(text), [&](ObjectHandle h) {
