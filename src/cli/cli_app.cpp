@@ -26,7 +26,8 @@ void PrintMessage(std::ostream& err, int number, const std::string& text) {
 
 bool ShowsProgress(const GlobalOptions& global) { return !global.quiet && ::isatty(STDERR_FILENO) == 1; }
 
-bool OpenNamedDocument(Session& session, const std::string& file) {
+bool OpenNamedDocument(Session& session, const std::string& file, const DesignReadOptions& read) {
+  session.shell.designRead = read;
   session.shell.pendingNames = {file};
   OpenDocument(session);
   if (!session.shell.documentFilePart.empty()) return true;
@@ -50,10 +51,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.add_flag("--inch", inch, "Show lengths in inches")->excludes(metricOpt);
   app.add_flag("--quiet", global.quiet, "No progress texts");
 
+  // Every command that opens a design reads a drawing the same way.
+  auto addReadOptions = [&](CLI::App* cmd) {
+    cmd->add_flag("--keep-overlaps", global.read.keepOverlaps,
+                  "SVG: import overlapping outlines as drawn instead of their painted region");
+  };
+
   InfoOptions info;
   CLI::App* infoCmd = app.add_subcommand("info", "Summarise a design or job file");
   infoCmd->add_option("FILE", info.file, "Design (.plt, .svg) or job (.RJF) file")->required();
   infoCmd->add_flag("--json", info.json, "Print one JSON object");
+  addReadOptions(infoCmd);
 
   DecodeOptions decode;
   CLI::App* decodeCmd = app.add_subcommand("decode", "List the blocks and records of a router file");
@@ -63,14 +71,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   CLI::App* importCmd = app.add_subcommand("import", "Convert a drawing (.svg) into a design file (.plt)");
   importCmd->add_option("FILE", import.file, "Drawing to convert (.svg, or a .plt)")->required();
   importCmd->add_option("-o,--output", import.output, "Design file to write (.plt)")->required();
+  addReadOptions(importCmd);
 
   RenderOptions render;
   CLI::App* renderCmd = app.add_subcommand("render", "Draw a design or job as an SVG picture");
   renderCmd->add_option("FILE", render.file, "Design (.plt, .svg) or job (.RJF) file")->required();
   renderCmd->add_option("-o,--output", render.output, "Picture to write (.svg)")->required();
+  addReadOptions(renderCmd);
 
   GenerateOptions generate;
   CLI::App* generateCmd = AddGenerateCommand(app, generate);
+  addReadOptions(generateCmd);
 
   OutputCommandOptions output;
   CLI::App* outputCmd = AddOutputCommand(app, output);

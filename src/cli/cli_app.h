@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/design_file.h"
 #include "shell/settings.h"
 
 namespace orv {
@@ -16,6 +17,8 @@ struct GlobalOptions {
   std::string configDir;
   MeasureOverride measure = MeasureOverride::kNone;
   bool quiet = false;
+  // How the commands that open a design read a drawing (--keep-overlaps).
+  DesignReadOptions read;
 };
 
 // Exit codes: 0 success, 1 failed or refused, 2 wrong usage.
@@ -31,8 +34,9 @@ void PrintMessage(std::ostream& err, int number, const std::string& text);
 // Progress texts only on a terminal, and not with --quiet.
 bool ShowsProgress(const GlobalOptions& global);
 
-// Opens a file named on the command line as Open does. False, with the
-// message shown, when there is no document afterwards.
-bool OpenNamedDocument(Session& session, const std::string& file);
+// Opens a file named on the command line as Open does, drawings read as
+// `read` says. False, with the message shown, when there is no document
+// afterwards.
+bool OpenNamedDocument(Session& session, const std::string& file, const DesignReadOptions& read = {});
 
 }  // namespace orv::cli

@@ -253,7 +253,7 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
                   global.measure);
   session.settingsWritable = false;  // the defaults in the settings stay as they are
   if (!LoadSettingsAtStart(session)) return kExitFailed;
-  if (!OpenNamedDocument(session, opts.file)) return kExitFailed;
+  if (!OpenNamedDocument(session, opts.file, global.read)) return kExitFailed;
 
   ObjectLists& lists = session.doc.lists;
   const uint32_t shapes = CountLive(lists.heap, lists.design.block);

@@ -39,8 +39,8 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
   ResetObjectLists(doc.lists);
   DesignRecordSink sink(doc, [&](std::string_view text) { services.ShowStatus(text); });
   std::vector<std::string> warnings;
-  const int read =
-      EnumerateDesignFile(doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings);
+  const int read = EnumerateDesignFile(
+      doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings, global.read);
   services.ClearStatus();
   if (!warnings.empty()) {
     std::string text;

@@ -337,7 +337,7 @@ int RunInfo(const GlobalOptions& global, const InfoOptions& opts, std::ostream& 
                   global.measure);
   session.settingsWritable = false;  // looking at a file changes no settings
   if (!LoadSettingsAtStart(session)) return kExitFailed;
-  if (!OpenNamedDocument(session, opts.file)) return kExitFailed;
+  if (!OpenNamedDocument(session, opts.file, global.read)) return kExitFailed;
 
   Summary s = Summarise(session.doc);
   s.job = IsJobFile(session.shell.documentPath);

@@ -23,7 +23,7 @@ int RunRender(const GlobalOptions& global, const RenderOptions& opts, std::ostre
                   global.measure);
   session.settingsWritable = false;  // looking at a file changes no settings
   if (!LoadSettingsAtStart(session)) return kExitFailed;
-  if (!OpenNamedDocument(session, opts.file)) return kExitFailed;
+  if (!OpenNamedDocument(session, opts.file, global.read)) return kExitFailed;
 
   const std::string svg = RenderSvg(session);
   FileReplacement file(opts.output);

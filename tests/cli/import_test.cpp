@@ -161,5 +161,29 @@ TEST(CliInfo, ShowsWhatTheSvgReaderSkipped) {
   EXPECT_EQ(r.err, "orvane: SVG: 2 text element(s) skipped: convert text to paths to import it\n");
 }
 
+TEST(CliImport, OverlapsMergeUnlessKeptAsDrawn) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "pieces.svg", out = dir / "pieces.plt";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"1in\" viewBox=\"0 0 2 1\">"
+        "<rect width=\"1.2\" height=\"1\"/><rect x=\"0.8\" width=\"1.2\" height=\"1\"/></svg>");
+  const std::string note = "orvane: SVG: 2 overlapping outline(s) merged into their painted region\n";
+  const orv::testing::CliRun merged = Cli({"import", in, "-o", out});
+  ASSERT_EQ(merged.code, kExitOk) << merged.err;
+  EXPECT_EQ(merged.out, "1 shape written to " + out + "\n");
+  EXPECT_EQ(merged.err, note);
+  const orv::testing::CliRun kept = Cli({"import", "--keep-overlaps", in, "-o", out});
+  ASSERT_EQ(kept.code, kExitOk) << kept.err;
+  EXPECT_EQ(kept.out, "2 shapes written to " + out + "\n");
+  EXPECT_EQ(kept.err, "");
+  // The commands that open a design read it the same way.
+  const orv::testing::CliRun info = Cli({"--config", kConfig, "info", in});
+  EXPECT_NE(info.out.find("shapes: 1\n"), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, note);
+  const orv::testing::CliRun keptInfo = Cli({"--config", kConfig, "info", "--keep-overlaps", in});
+  EXPECT_NE(keptInfo.out.find("shapes: 2\n"), std::string::npos) << keptInfo.out;
+  EXPECT_EQ(keptInfo.err, "");
+}
+
 }  // namespace
 }  // namespace orv::cli

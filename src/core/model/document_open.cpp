@@ -71,8 +71,8 @@ bool DesignRead(Session& s, const std::string& path) {
   });
   // An SVG's reader notes what it skipped or why it refused; one box for all.
   std::vector<std::string> warnings;
-  const int result =
-      EnumerateDesignFile(s.doc.lists.heap, path, [&](ObjectHandle h) { return sink(h); }, &warnings);
+  const int result = EnumerateDesignFile(
+      s.doc.lists.heap, path, [&](ObjectHandle h) { return sink(h); }, &warnings, s.shell.designRead);
   if (!warnings.empty()) {
     std::string text;
     for (const std::string& w : warnings) text += w + "\n";

@@ -10,6 +10,7 @@
 #include "model/document.h"
 #include "params/tool_table.h"
 #include "params/toolpath_params.h"
+#include "platform/design_file.h"
 #include "shell/config_dir.h"
 #include "shell/ini_file.h"
 #include "shell/menu_state.h"
@@ -42,6 +43,8 @@ struct ShellState {
   bool repaintRequested = false;
   bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
   int lastUndoableCommand = 0;  // the menu command Undo takes back (0: none)
+  // How Open reads drawings from outside (the CLI's reading options).
+  DesignReadOptions designRead;
 };
 
 struct Session {
