@@ -140,8 +140,8 @@ struct LocalFrame {
 };
 
 // Appends the outline's points to `points` and returns its polygon (the box
-// set, `points` not yet).
-Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
+// set, `points` not yet; the reach only when asked: a record gives it too).
+Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points, bool withReach = true) {
   Polygon p;
   p.first = points.size();
   // Room for every point at once, growing geometrically (an exact reserve
@@ -155,7 +155,6 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
     points.push_back(w);
     p.box.Take(w);
   };
-  p.reach = p.box;
   // The Bernstein weights at t = 1/4, 2/4, 3/4, the same for every curve.
   struct Weights {
     double a, b, c, d;
@@ -170,8 +169,10 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
   }();
   for (const OutlineSegment& s : o.segments) {
     if (s.curve) {
-      p.reach.Take(s.c1);
-      p.reach.Take(s.c2);
+      if (withReach) {
+        p.reach.Take(s.c1);
+        p.reach.Take(s.c2);
+      }
       for (const Weights& w : kWeights)
         put({w.a * from.x + w.b * s.c1.x + w.c * s.c2.x + w.d * s.end.x,
              w.a * from.y + w.b * s.c1.y + w.c * s.c2.y + w.d * s.end.y});
@@ -438,7 +439,7 @@ class RecordSink : public SvgOutlineSink {
     Polygon* poly = nullptr;
     if (CloseOutline(o, LocalFrame(plan.bounds), &movedLast)) {
       slot.poly = static_cast<uint32_t>(p.polys.size());
-      poly = &p.polys.emplace_back(Flatten(o, p.points));
+      poly = &p.polys.emplace_back(Flatten(o, p.points, false));
       poly->outline = p.slots.size() - 1;
       poly->element = source.element;
       poly->evenOdd = source.evenOdd;
@@ -520,37 +521,21 @@ bool BoxesMeet(const PieceBox& a, const PieceBox& b) {
          b.minY <= a.maxY + kMeetWorld;
 }
 
-// Where ReadPieces puts the segments that come near a box.
-struct PieceFilter {
-  PieceBox near;
-  std::vector<Piece>* out = nullptr;
-};
-
-// The segments of a record, in world units, that come near each filter's
-// box, into its list. Most of a record is usually far from the boxes: the
-// nodes are looked at in the record's own coordinates, and only the
-// segments that pass are converted.
-template <size_t N>
-void ReadPiecesWith(std::span<const uint8_t> record, const PieceFilter* filters) {
+// The segments of a record, in world units, that come near `near`. Most of
+// a record is usually far from it: the nodes are looked at in the record's
+// own coordinates, and only the segments that pass are converted.
+void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vector<Piece>& out) {
+  out.clear();
   const uint8_t* r = record.data();
   const double sx = LoadF64(r + rec::kXScale), sy = LoadF64(r + rec::kYScale);
   const double ox = LoadI32(r + rec::kXOffset), oy = LoadI32(r + rec::kYOffset);
-  // The boxes, widened by kMeetWorld, in whole locals (a scale may be negative).
-  struct Local {
-    int x0, y0, x1, y1;
-  };
-  std::array<Local, N> local{};
-  constexpr size_t n = N;
-  // A local step wider on each side does no harm and needs no rounding.
-  auto lowest = [](double a, double b) { return static_cast<int>(std::clamp(std::min(a, b), -1e5, 1e5)) - 1; };
-  auto highest = [](double a, double b) { return static_cast<int>(std::clamp(std::max(a, b), -1e5, 1e5)) + 1; };
-  for (size_t f = 0; f < n; ++f) {
-    const PieceBox& b = filters[f].near;
-    const double ax = (b.minX - kMeetWorld - ox) / sx, bx = (b.maxX + kMeetWorld - ox) / sx;
-    const double ay = (b.minY - kMeetWorld - oy) / sy, by = (b.maxY + kMeetWorld - oy) / sy;
-    local[f] = {lowest(ax, bx), lowest(ay, by), highest(ax, bx), highest(ay, by)};
-    filters[f].out->clear();
-  }
+  // The box, widened by kMeetWorld and by a local step on each side (which
+  // does no harm and needs no rounding), in locals; a scale may be negative.
+  const double ax = (near.minX - kMeetWorld - ox) / sx, bx = (near.maxX + kMeetWorld - ox) / sx;
+  const double ay = (near.minY - kMeetWorld - oy) / sy, by = (near.maxY + kMeetWorld - oy) / sy;
+  auto lowest = [](double u, double v) { return static_cast<int>(std::clamp(std::min(u, v), -1e5, 1e5)) - 1; };
+  auto highest = [](double u, double v) { return static_cast<int>(std::clamp(std::max(u, v), -1e5, 1e5)) + 1; };
+  const int x0 = lowest(ax, bx), y0 = lowest(ay, by), x1 = highest(ax, bx), y1 = highest(ay, by);
   auto world = [&](int x, int y) { return WorldPoint{x * sx + ox, y * sy + oy}; };
   const uint16_t count = LoadU16(r + rec::kNodeCount);
   size_t offset = rec::kHeaderSize;
@@ -573,10 +558,8 @@ void ReadPiecesWith(std::span<const uint8_t> record, const PieceFilter* filters)
         lowY = std::min(lowY, std::min(c1y, c2y));
         highY = std::max(highY, std::max(c1y, c2y));
       }
-      for (size_t f = 0; f < n; ++f) {
-        const Local& l = local[f];
-        if (highX < l.x0 || lowX > l.x1 || highY < l.y0 || lowY > l.y1) continue;
-        Piece& s = filters[f].out->emplace_back();
+      if (highX >= x0 && lowX <= x1 && highY >= y0 && lowY <= y1) {
+        Piece& s = out.emplace_back();
         s.p0 = world(px, py);
         s.p1 = world(x, y);
         s.curve = curve;
@@ -591,19 +574,6 @@ void ReadPiecesWith(std::span<const uint8_t> record, const PieceFilter* filters)
     py = y;
   }
 }
-
-void ReadPieces(std::span<const uint8_t> record, std::span<const PieceFilter> filters) {
-  if (filters.size() == 1) return ReadPiecesWith<1>(record, filters.data());
-  if (filters.size() == 2) return ReadPiecesWith<2>(record, filters.data());
-}
-
-void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vector<Piece>& out) {
-  const PieceFilter filter{near, &out};
-  ReadPieces(record, std::span(&filter, 1));
-}
-
-// The box along which a ray from q towards +x runs.
-PieceBox RayBox(const WorldPoint& q) { return {q.x, q.y, std::numeric_limits<double>::infinity(), q.y}; }
 
 PieceBox BoxOf(const WorldBounds& b) { return {b.minX, b.minY, b.maxX, b.maxY}; }
 
@@ -750,7 +720,7 @@ int RayCrossings(const Piece& s, const WorldPoint& q, int splits = 0) {
 }
 
 // Whether q lies inside an outline (q being on none of it), given the
-// outline's segments near RayBox(q).
+// outline's segments that come near the ray from q towards +x.
 bool PointInside(const std::vector<Piece>& ray, const WorldPoint& q) {
   int crossings = 0;
   for (const Piece& s : ray) crossings += RayCrossings(s, q);
@@ -849,7 +819,7 @@ OverlapGroups FindOverlaps(const NestGrid& grid) {
   std::vector<Found> found((m + grain - 1) / grain);
   ParallelFor(m, grain, [&](size_t begin, size_t end) {
     Found& f = found[begin / grain];
-    std::vector<Piece> a, b, rayA, rayB;
+    std::vector<Piece> a, b;
     for (size_t k = begin; k < end; ++k) {
       Polygon& pk = grid.At(k);
       if (pk.record.empty()) {
@@ -863,14 +833,15 @@ OverlapGroups FindOverlaps(const NestGrid& grid) {
         // An unfilled outline paints no area: it never merges, and nests as
         // drawn.
         const bool painted = pk.filled && pj.filled;
-        // One pass over each record for the segments near the other and,
-        // where it may hold the other, those a ray from the other crosses.
+        // Each record's segments near the other and, where it may hold the
+        // other, those a ray from the other's first point towards +x may
+        // cross: the other's box, open to the right.
         const bool kInJ = BoxInside(pk.box, pj.reach), jInK = BoxInside(pj.box, pk.reach);
-        const WorldPoint qk = FirstPoint(pk.record), qj = FirstPoint(pj.record);
-        const PieceFilter fk[2] = {{BoxOf(pj.reach), &a}, {RayBox(qj), &rayA}};
-        const PieceFilter fj[2] = {{BoxOf(pk.reach), &b}, {RayBox(qk), &rayB}};
-        ReadPieces(pk.record, std::span(fk, jInK ? 2 : 1));
-        ReadPieces(pj.record, std::span(fj, kInJ ? 2 : 1));
+        PieceBox nearJ = BoxOf(pj.reach), nearK = BoxOf(pk.reach);
+        if (jInK) nearJ.maxX = std::numeric_limits<double>::infinity();
+        if (kInJ) nearK.maxX = std::numeric_limits<double>::infinity();
+        ReadPieces(pk.record, nearJ, a);
+        ReadPieces(pj.record, nearK, b);
         if (painted && OutlinesMeet(a, b)) {
           joins.Join(kk, jj);
           f.meets = true;
@@ -878,11 +849,12 @@ OverlapGroups FindOverlaps(const NestGrid& grid) {
         }
         Polygon* inner = nullptr;
         const Polygon* outer = nullptr;
-        if (kInJ && PointInside(rayB, qk)) {
+        const WorldPoint qk = FirstPoint(pk.record), qj = FirstPoint(pj.record);
+        if (kInJ && PointInside(b, qk)) {
           inner = &pk;
           outer = &pj;
           if (painted && pk.element == pj.element) f.nests.emplace_back(kk, jj);
-        } else if (jInK && PointInside(rayA, qj)) {
+        } else if (jInK && PointInside(a, qj)) {
           inner = &pj;
           outer = &pk;
           if (painted && pk.element == pj.element) f.nests.emplace_back(jj, kk);
