@@ -14,7 +14,9 @@
 #include "platform/svg_reader.h"
 
 #include "platform/parallel.h"
+#include "platform/svg_clip.h"
 #include "platform/svg_path_data.h"
+#include "platform/svg_style.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -61,6 +64,10 @@ constexpr double kWorldPerPx = 1000.0 / 96.0;
 // the total geometry one file may produce.
 constexpr size_t kMaxUseDepth = 16;
 constexpr size_t kMaxUseExpansions = 20000;
+// References read again for clip paths and measured boxes: each capture
+// starts afresh on the drawing's budget above (a clip path holding a <use>
+// is common), but together they stay within this.
+constexpr size_t kMaxCaptureExpansions = 50 * kMaxUseExpansions;
 constexpr size_t kMaxSegments = 8u << 20;
 constexpr double kMinArcPiece = 3.14159265358979323846 / 256;
 constexpr size_t kNoFrame = static_cast<size_t>(-1);
@@ -102,6 +109,21 @@ Matrix Multiply(const Matrix& m, const Matrix& n) {
           m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
 }
 
+// What a container hands down to the <path>s it notes: its transform,
+// its style and the clip its drawing is cut to.
+struct Frame {
+  Matrix matrix;
+  SvgStyle style;
+  const SvgClipRegion* clip = nullptr;
+};
+
+// Outlines gathered instead of drawn: the shapes of a clip path, or an
+// element's content measured for its box.
+struct Capture {
+  std::vector<Outline> outlines;
+  std::vector<uint8_t> rules;  // each outline's clip-rule
+};
+
 // A <path> noted by the walk: read later under the transform `frame`.
 struct PathJob {
   XmlElement element;
@@ -120,6 +142,8 @@ constexpr unsigned kChildKeyBits = 32;
 constexpr size_t RootChildKey(size_t place) { return (place + 1) << kChildKeyBits; }
 
 struct ParsedXml;
+// The root's <path> children kept out of the tree of a drawing parsed in slices.
+size_t RootPathCount(const ParsedXml& xml);
 
 // What a walk gathers and what went wrong. The walk has one; each range of
 // path jobs gets its own, merged by key afterwards.
@@ -133,8 +157,21 @@ struct alignas(64) ReadState {
   size_t part = 0;
   size_t taken = 0;  // outlines given to the sink
   std::vector<PathJob> jobs;
-  std::vector<Matrix> frames;
+  std::vector<Frame> frames;
   XmlElement root = nullptr;
+  // The drawing's style sheets and clip paths, found before the walk and
+  // shared by every state.
+  const SvgStyleSheet* sheet = nullptr;
+  const std::unordered_map<std::string_view, XmlElement>* clips = nullptr;
+  Capture* capture = nullptr;  // set while outlines are gathered, not drawn
+  std::deque<SvgClipRegion> regions;  // the clips met, where contexts and frames point
+  struct CachedClip {
+    XmlElement element;
+    Matrix matrix;
+    const SvgClipRegion* within;
+    const SvgClipRegion* region;
+  };
+  std::vector<CachedClip> clipCache;  // the latest few, by where they apply
   std::unordered_map<std::string_view, XmlElement> ids;  // filled at the first <use>
   bool idsReady = false;
   std::vector<XmlElement> useChain;  // referenced elements being expanded
@@ -146,6 +183,7 @@ struct alignas(64) ReadState {
   size_t nextKey = 0;  // document order of what comes next
   size_t segments = 0;
   size_t useExpansions = 0;
+  size_t captureExpansions = 0;
   // Parsed in slices: the root's frame once its content begins (unless it
   // is not drawn), the children of the root in the tree that the walk is
   // through, and the listed root <path>s and tree for ids.
@@ -155,6 +193,8 @@ struct alignas(64) ReadState {
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
+  size_t invisible = 0;  // drawing elements left out: nothing of them shows
+  size_t clipped = 0;    // elements cut by a clip path
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -182,6 +222,73 @@ struct alignas(64) ReadState {
   }
 };
 
+// One element's computed style: its attributes and the sheets' rules over
+// what it inherits.
+SvgStyle StyleOf(XmlElement e, const SvgStyle& parent, const SvgStyleSheet* sheet) {
+  SvgStyleResolver resolver(parent, sheet);
+  for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() == 0)
+      resolver.Attribute({a->local_name(), a->local_name_size()}, {a->value(), a->value_size()});
+  }
+  return resolver.Finish(NameOf(e));
+}
+
+// The drawing elements under `e` (shapes, paths, references), for telling
+// how many a hidden group keeps from view.
+size_t CountDrawing(XmlElement e) {
+  size_t count = 0;
+  for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
+    if (c->type() != rapidxml_ns::node_element || !IsSvgElement(c)) continue;
+    const std::string_view name = NameOf(c);
+    if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+        name == "polyline" || name == "polygon" || name == "use") {
+      ++count;
+    } else if (name == "g" || name == "svg" || name == "a" || name == "switch") {
+      count += CountDrawing(c);
+    }
+  }
+  return count;
+}
+
+// A box in an element's user space.
+struct UserBox {
+  double minX, minY, maxX, maxY;
+};
+
+// While outlines are gathered for a clip or a box, the elements read say
+// nothing: they are read again for every element they measure or clip, or
+// are read once more when drawn. Restores all when done, even on a throw.
+class CaptureScope {
+ public:
+  CaptureScope(ReadState& st, Capture& capture)
+      : st_(st),
+        saved_(st.capture),
+        broken_(st.brokenValues),
+        unknown_(st.unknownElements),
+        unresolved_(st.unresolvedUses),
+        invisible_(st.invisible),
+        clipped_(st.clipped),
+        expansions_(st.useExpansions) {
+    st.capture = &capture;
+  }
+  ~CaptureScope() {
+    st_.capture = saved_;
+    st_.brokenValues = broken_;
+    st_.unknownElements = unknown_;
+    st_.unresolvedUses = unresolved_;
+    st_.invisible = invisible_;
+    st_.clipped = clipped_;
+    st_.useExpansions = expansions_;
+  }
+  CaptureScope(const CaptureScope&) = delete;
+  CaptureScope& operator=(const CaptureScope&) = delete;
+
+ private:
+  ReadState& st_;
+  Capture* saved_;
+  size_t broken_, unknown_, unresolved_, invisible_, clipped_, expansions_;
+};
+
 class BaseContext {
  public:
   explicit BaseContext(ReadState& state) : state_(&state) {
@@ -194,9 +301,14 @@ class BaseContext {
         lengthFactory_(parent.lengthFactory_),
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
-        disabled_(parent.disabled_) {}
+        disabled_(parent.disabled_),
+        style_(parent.style_),
+        clip_(parent.clip_) {}
   // A container (svg, g, a): notes its <path> children as the walk passes them.
-  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) { container_ = element; }
+  BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
+    container_ = element;
+    style_ = StyleOf(element, parent.style_, State().sheet);
+  }
   BaseContext& operator=(const BaseContext&) = delete;
 
   void on_exit_element() {}
@@ -223,7 +335,24 @@ class BaseContext {
   const length_factory_type& length_factory() const { return lengthFactory_; }
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void SetMatrix(const Matrix& m) { ctm_ = m; }
+  void SetFrame(const Frame& f) {
+    ctm_ = f.matrix;
+    style_ = f.style;
+    clip_ = f.clip;
+  }
+  // The root's style, from the initial one.
+  void SetRootStyle(XmlElement root) { style_ = StyleOf(root, SvgStyle(), State().sheet); }
   void SetContainer(XmlElement element) { container_ = element; }
+  // The resolved paint of this element: whether its inside is filled (its
+  // sub-paths then close) or it is a line, and the fill rule.
+  SvgPaint Paint() const { return style_.Paint(isLine_); }
+  const SvgStyle& Style() const { return style_; }
+  // Whether this drawing element is read: gathered for a clip, only display
+  // and visibility count; drawn, it must leave a mark.
+  bool Drawn() const {
+    if (State().capture) return !style_.displayNone && !style_.hidden;
+    return style_.Visible(isLine_);
+  }
   // The root of a drawing parsed in slices: the keys of its children in the
   // tree (those in the SVG namespace, as the walk visits them).
   void SetRootKeys(const std::vector<size_t>* keys) { rootKeys_ = keys; }
@@ -231,16 +360,25 @@ class BaseContext {
   // Called by the walk once the attributes are read (the transform is final)
   // and after each child element, processed or not, in the order svgpp
   // visits them: the cursor follows, and a <path> child becomes a job.
-  void EnterContent() {
-    if (container_) cursor_ = NextSvgElement(container_->first_node());
-    if (rootKeys_) {
-      ReadState& st = State();
-      if (!disabled_) {
-        frame_ = st.rootFrame = st.frames.size();
-        st.frames.push_back(ctm_);
+  // False when nothing of the content is drawn.
+  bool EnterContent() {
+    ReadState& st = State();
+    if (container_) {
+      if (st.capture ? style_.displayNone : style_.HidesSubtree()) {
+        if (!st.capture) {
+          st.invisible += CountDrawing(container_);
+          if (rootKeys_ && st.xml) st.invisible += RootPathCount(*st.xml);
+        }
+        return false;
       }
+      if (!st.capture && !style_.clipPath.empty()) ClipContainer();
+      cursor_ = NextSvgElement(container_->first_node());
+    }
+    if (rootKeys_) {
+      if (!disabled_) frame_ = st.rootFrame = PushFrame();
       if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
     }
+    return true;
   }
   void NextChild() {
     if (rootKeys_) {
@@ -250,16 +388,36 @@ class BaseContext {
     if (!cursor_) return;
     if (!disabled_ && IsPathElement(cursor_)) {
       ReadState& st = State();
-      if (frame_ == kNoFrame) {
-        frame_ = st.frames.size();
-        st.frames.push_back(ctm_);
+      if (st.capture) {
+        ReadCaptured(cursor_);  // gathered now: there is no job to wait for
+      } else {
+        if (frame_ == kNoFrame) frame_ = PushFrame();
+        st.AddJob(cursor_, frame_);
       }
-      st.AddJob(cursor_, frame_);
     }
     cursor_ = NextSvgElement(cursor_->next_sibling());
   }
 
   ReadState& State() const { return *state_; }
+
+  // The <clipPath> a clip-path value names; null for none or a name that is
+  // not one.
+  XmlElement ClipElement(std::string_view id) const {
+    const ReadState& st = State();
+    if (id.empty() || !st.clips) return nullptr;
+    const auto found = st.clips->find(id);
+    return found == st.clips->end() ? nullptr : found->second;
+  }
+  // The clip this element's own clip-path makes within the one it inherits.
+  // `box` (its user space) is what objectBoundingBox units measure.
+  const SvgClipRegion* OwnClip(XmlElement clip, const std::optional<UserBox>& box);
+  // The box, in this element's user space, of outlines in world units.
+  std::optional<UserBox> UserBoxOf(std::span<const Outline> outlines) const;
+  // Cuts an element's outlines to its clips, the inherited one and its own
+  // (`own`, null for none); counts the element when that changes anything.
+  void ApplyClips(std::vector<Outline>& outlines, XmlElement own);
+  // Reads one element into the capture under way, as a child of this one.
+  void ReadCaptured(XmlElement child);
 
  protected:
   // User units to world units, y up.
@@ -342,11 +500,22 @@ class BaseContext {
     return true;
   }
 
+  size_t PushFrame() {
+    ReadState& st = State();
+    st.frames.push_back({ctm_, style_, clip_});
+    return st.frames.size() - 1;
+  }
+  // A container's own clip-path, measured on its content when it needs a box.
+  void ClipContainer();
+
   ReadState* state_;
   Matrix ctm_ = kIdentity;
   length_factory_type lengthFactory_;
   std::optional<double> refWidth_, refHeight_;
   bool disabled_ = false;
+  SvgStyle style_;
+  const SvgClipRegion* clip_ = nullptr;  // what this element's drawing is cut to
+  bool isLine_ = false;
 
  private:
   XmlElement container_ = nullptr;
@@ -370,7 +539,10 @@ struct RawPath {
 // The basic shapes (rect, circle, ...), read during the walk.
 class ShapeContext : public BaseContext {
  public:
-  explicit ShapeContext(const BaseContext& parent) : BaseContext(parent) {}
+  ShapeContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
+    style_ = StyleOf(element, parent.Style(), State().sheet);
+    isLine_ = NameOf(element) == "line";
+  }
 
   void path_move_to(double x, double y, svgpp::tag::coordinate::absolute) {
     EndSubpath();
@@ -399,7 +571,12 @@ class ShapeContext : public BaseContext {
 
   void on_exit_element() {
     EndSubpath();
-    if (!disabled_) Emit();
+    if (disabled_) return;
+    if (!Drawn()) {
+      if (!State().capture) ++State().invisible;
+      return;
+    }
+    Emit();
   }
 
  private:
@@ -457,6 +634,22 @@ class ShapeContext : public BaseContext {
       if (o.segments.empty()) continue;
       st.outlines.push_back(std::move(o));
     }
+    const auto from = st.outlines.begin() + static_cast<std::ptrdiff_t>(first);
+    if (st.capture) {
+      for (auto o = from; o != st.outlines.end(); ++o) {
+        st.capture->outlines.push_back(std::move(*o));
+        st.capture->rules.push_back(style_.clipRule);
+      }
+      st.outlines.resize(first);
+      return;
+    }
+    const XmlElement own = ClipElement(style_.clipPath);
+    if ((clip_ || own) && st.failure == kDesignOk && st.outlines.size() > first) {
+      std::vector<Outline> mine(std::make_move_iterator(from), std::make_move_iterator(st.outlines.end()));
+      st.outlines.resize(first);
+      ApplyClips(mine, own);
+      std::move(mine.begin(), mine.end(), std::back_inserter(st.outlines));
+    }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
     st.NextKey();
   }
@@ -470,15 +663,25 @@ class ShapeContext : public BaseContext {
 // reader its data, straight into world units since the transform is known.
 class PathContext : public BaseContext {
  public:
-  PathContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
+  PathContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    style_ = StyleOf(element, parent.Style(), State().sheet);
+  }
 
   void on_exit_element() {
+    ReadState& st = State();
+    // A clipped path is cut as a whole once read.
+    const XmlElement own = st.capture ? nullptr : ClipElement(style_.clipPath);
+    clipping_ = !st.capture && (clip_ || own);
     for (auto* a = element_->first_attribute(); a; a = a->next_attribute()) {
       if (a->local_name_size() != 1 || *a->local_name() != 'd' || a->namespace_uri_size() != 0) continue;
       if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this)) ++State().brokenValues;
       break;
     }
     EndSubpath();
+    if (clipping_ && !stopped_ && !pending_.empty()) {
+      ApplyClips(pending_, own);
+      for (Outline& o : pending_) st.Emit(o);
+    }
   }
 
   // The sink of svgpath::ParsePathData.
@@ -546,10 +749,20 @@ class PathContext : public BaseContext {
       stopped_ = true;
       return;
     }
-    if (!o.segments.empty()) st.Emit(o);
+    if (o.segments.empty()) return;
+    if (st.capture) {
+      st.capture->outlines.push_back(o);
+      st.capture->rules.push_back(style_.clipRule);
+    } else if (clipping_) {
+      pending_.push_back(o);
+    } else {
+      st.Emit(o);
+    }
   }
 
   XmlElement element_;
+  std::vector<Outline> pending_;  // the sub-paths of a clipped path
+  bool clipping_ = false;
   bool open_ = false, closed_ = false, stopped_ = false;
   size_t commands_ = 0;
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
@@ -557,7 +770,9 @@ class PathContext : public BaseContext {
 
 class UseContext : public BaseContext {
  public:
-  UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
+  UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    style_ = StyleOf(element, parent.Style(), State().sheet);
+  }
 
   void set(svgpp::tag::attribute::x, double v) { x_ = v; }
   void set(svgpp::tag::attribute::y, double v) { y_ = v; }
@@ -582,7 +797,7 @@ struct ContextFactories::apply<ParentContext, ElementTag,
                                typename boost::enable_if<boost::mpl::and_<
                                    boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>,
                                    boost::mpl::not_<boost::is_same<ElementTag, svgpp::tag::element::path>>>>::type> {
-  using type = svgpp::factory::context::on_stack<ShapeContext>;
+  using type = svgpp::factory::context::on_stack_with_xml_element<ShapeContext>;
 };
 template <class ParentContext>
 struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
@@ -591,10 +806,7 @@ struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
 
 // The walk tells every context when its content starts and after each child.
 struct TraversalControl {
-  static bool proceed_to_element_content(BaseContext& c) {
-    c.EnterContent();
-    return true;
-  }
+  static bool proceed_to_element_content(BaseContext& c) { return c.EnterContent(); }
   static bool proceed_to_next_child(BaseContext& c) {
     c.NextChild();
     return true;
@@ -724,9 +936,173 @@ void CollectIds(XmlElement e, ReadState& st) {
 }
 void CollectAllIds(ReadState& st);
 
+void ReadPath(XmlElement element, const BaseContext& parent);
+
+void BaseContext::ReadCaptured(XmlElement child) {
+  if (IsPathElement(child)) return ReadPath(child, *this);
+  Traversal::load_referenced_element<
+      svgpp::referencing_element<svgpp::tag::element::use_>,
+      svgpp::expected_elements<svgpp::traits::reusable_elements>,
+      svgpp::processed_elements<WalkedElements>>::load(child, *this);
+}
+
+std::optional<UserBox> BaseContext::UserBoxOf(std::span<const Outline> outlines) const {
+  // World units back to page px, then through the inverse of the transform:
+  // a cubic's control points map with it, so its extremes can be found there.
+  const double a = ctm_[0], b = ctm_[1], c = ctm_[2], d = ctm_[3], e = ctm_[4], f = ctm_[5];
+  const double det = a * d - b * c;
+  if (!std::isfinite(det) || det == 0) return std::nullopt;
+  const double heightPx = State().rootHeightPx;
+  auto user = [&](const WorldPoint& w, double& x, double& y) {
+    const double px = w.x / kWorldPerPx - e, py = heightPx - w.y / kWorldPerPx - f;
+    x = (d * px - c * py) / det;
+    y = (a * py - b * px) / det;
+  };
+  std::optional<UserBox> box;
+  auto take = [&](double x, double y) {
+    if (!box) box = UserBox{x, y, x, y};
+    box->minX = std::min(box->minX, x);
+    box->minY = std::min(box->minY, y);
+    box->maxX = std::max(box->maxX, x);
+    box->maxY = std::max(box->maxY, y);
+  };
+  // Where one coordinate of a cubic has its extremes, between its ends.
+  auto extremes = [&](double p0, double p1, double p2, double p3, auto&& at) {
+    const double qa = -p0 + 3 * p1 - 3 * p2 + p3, qb = 2 * (p0 - 2 * p1 + p2), qc = p1 - p0;
+    auto root = [&](double t) {
+      if (t > 0 && t < 1) at(t);
+    };
+    if (std::fabs(qa) < 1e-12) {
+      if (std::fabs(qb) > 1e-12) root(-qc / qb);
+      return;
+    }
+    const double disc = qb * qb - 4 * qa * qc;
+    if (disc < 0) return;
+    const double sq = std::sqrt(disc);
+    root((-qb + sq) / (2 * qa));
+    root((-qb - sq) / (2 * qa));
+  };
+  for (const Outline& o : outlines) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+    user(o.start, x0, y0);
+    take(x0, y0);
+    for (const OutlineSegment& s : o.segments) {
+      user(s.end, x3, y3);
+      if (s.curve) {
+        user(s.c1, x1, y1);
+        user(s.c2, x2, y2);
+        auto point = [&](double t) {
+          const double u = 1 - t;
+          const double wa = u * u * u, wb = 3 * u * u * t, wc = 3 * u * t * t, wd = t * t * t;
+          take(wa * x0 + wb * x1 + wc * x2 + wd * x3, wa * y0 + wb * y1 + wc * y2 + wd * y3);
+        };
+        extremes(x0, x1, x2, x3, point);
+        extremes(y0, y1, y2, y3, point);
+      }
+      take(x3, y3);
+      x0 = x3;
+      y0 = y3;
+    }
+  }
+  return box;
+}
+
+const SvgClipRegion* BaseContext::OwnClip(XmlElement clip, const std::optional<UserBox>& box) {
+  ReadState& st = State();
+  const auto* units = AttributeOf(clip, "clipPathUnits");
+  const bool boxUnits =
+      units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox";
+  // Elements side by side often share one clip in one place.
+  if (!boxUnits) {
+    for (const ReadState::CachedClip& c : st.clipCache) {
+      if (c.element == clip && c.matrix == ctm_ && c.within == clip_) return c.region;
+    }
+  }
+  SvgClipRegion& region = st.regions.emplace_back();
+  BaseContext inside(*this);
+  inside.clip_ = nullptr;
+  // The clip path's transform, then the box its units measure.
+  for (auto* a = clip->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
+      continue;
+    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
+    svgpp::value_parser<svgpp::tag::type::transform_list, svgpp::error_policy<ErrorPolicy>>::parse(
+        svgpp::tag::attribute::transform(), inside, value, svgpp::tag::source::attribute());
+  }
+  bool empty = false;
+  if (boxUnits) {
+    if (box && box->maxX > box->minX && box->maxY > box->minY) {
+      inside.transform_matrix(
+          boost::array<double, 6>{{box->maxX - box->minX, 0, 0, box->maxY - box->minY, box->minX, box->minY}});
+    } else {
+      empty = true;  // nothing to measure: nothing shows
+    }
+  }
+  // Clip paths take their style from where they stand, not from the element they clip.
+  inside.style_ = StyleOf(clip, SvgStyle(), st.sheet);
+  if (!empty) {
+    Capture capture;
+    CaptureScope scope(st, capture);
+    for (XmlElement child = NextSvgElement(clip->first_node()); child;
+         child = NextSvgElement(child->next_sibling())) {
+      const size_t first = capture.outlines.size();
+      inside.ReadCaptured(child);
+      // Each child is filled by its own clip-rule; the children unite.
+      for (size_t k = first; k < capture.outlines.size();) {
+        size_t end = k + 1;
+        while (end < capture.outlines.size() && capture.rules[end] == capture.rules[k]) ++end;
+        region.AddShape(std::span<const Outline>(capture.outlines).subspan(k, end - k), capture.rules[k]);
+        k = end;
+      }
+    }
+  }
+  region.Finish();
+  if (clip_) region.IntersectWith(*clip_);
+  if (!boxUnits) {
+    constexpr size_t kCachedClips = 8;
+    if (st.clipCache.size() >= kCachedClips) st.clipCache.erase(st.clipCache.begin());
+    st.clipCache.push_back({clip, ctm_, clip_, &region});
+  }
+  return &region;
+}
+
+void BaseContext::ApplyClips(std::vector<Outline>& outlines, XmlElement own) {
+  const SvgClipRegion* region = clip_;
+  if (own) {
+    const auto* units = AttributeOf(own, "clipPathUnits");
+    const bool boxUnits =
+        units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox";
+    region = OwnClip(own, boxUnits ? UserBoxOf(outlines) : std::nullopt);
+  }
+  if (!region) return;
+  if (region->Clip(outlines, Paint()) != SvgClipRegion::Result::kUntouched) ++State().clipped;
+}
+
+void BaseContext::ClipContainer() {
+  const XmlElement own = ClipElement(style_.clipPath);
+  if (!own) return;
+  const auto* units = AttributeOf(own, "clipPathUnits");
+  std::optional<UserBox> box;
+  if (units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox") {
+    Capture capture;
+    {
+      CaptureScope scope(State(), capture);
+      for (XmlElement child = NextSvgElement(container_->first_node()); child;
+           child = NextSvgElement(child->next_sibling()))
+        ReadCaptured(child);
+    }
+    box = UserBoxOf(capture.outlines);
+  }
+  clip_ = OwnClip(own, box);
+}
+
 void UseContext::on_exit_element() {
   ReadState& st = State();
   if (disabled_ || st.failure != kDesignOk) return;
+  if (st.capture ? style_.displayNone : style_.HidesSubtree()) {
+    if (!st.capture) ++st.invisible;
+    return;
+  }
   const auto* href = AttributeOf(element_, "href");
   std::string_view ref = href ? std::string_view(href->value(), href->value_size()) : std::string_view();
   if (ref.size() < 2 || ref[0] != '#') {
@@ -753,21 +1129,38 @@ void UseContext::on_exit_element() {
     return;
   }
   // References of references multiply; an empty group costs time too.
-  if (++st.useExpansions > kMaxUseExpansions) {
+  if (++st.useExpansions > kMaxUseExpansions || (st.capture && ++st.captureExpansions > kMaxCaptureExpansions)) {
     st.Fail(kDesignSvgTooComplex, "SVG: references expand to too many elements");
     return;
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
-  if (IsPathElement(target)) {
-    st.frames.push_back(ctm_);
-    st.AddJob(target, st.frames.size() - 1);
-    return;
-  }
   st.useChain.push_back(target);
-  Traversal::load_referenced_element<
-      svgpp::referencing_element<svgpp::tag::element::use_>,
-      svgpp::expected_elements<svgpp::traits::reusable_elements>,
-      svgpp::processed_elements<WalkedElements>>::load(target, *this);
+  // The reference's own clip, in its space (the offset included).
+  if (const XmlElement own = st.capture ? nullptr : ClipElement(style_.clipPath)) {
+    const auto* units = AttributeOf(own, "clipPathUnits");
+    std::optional<UserBox> box;
+    if (units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox") {
+      Capture capture;
+      {
+        CaptureScope scope(st, capture);
+        ReadCaptured(target);
+      }
+      box = UserBoxOf(capture.outlines);
+    }
+    clip_ = OwnClip(own, box);
+  }
+  if (IsPathElement(target)) {
+    if (st.capture) {
+      ReadPath(target, *this);
+    } else {
+      st.AddJob(target, PushFrame());
+    }
+  } else {
+    Traversal::load_referenced_element<
+        svgpp::referencing_element<svgpp::tag::element::use_>,
+        svgpp::expected_elements<svgpp::traits::reusable_elements>,
+        svgpp::processed_elements<WalkedElements>>::load(target, *this);
+  }
   st.useChain.pop_back();
 }
 
@@ -1190,6 +1583,33 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
   return true;
 }
 
+// The style sheets and clip paths of the drawing, wherever they stand: every
+// element sees all of them, whatever comes first and on whichever thread.
+// (A drawing parsed in slices keeps its root <path>s out of the tree; they
+// hold neither.)
+void FindSheetsAndClips(XmlElement e, SvgStyleSheet& sheet, std::unordered_map<std::string_view, XmlElement>& clips) {
+  for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
+    if (c->type() != rapidxml_ns::node_element) continue;
+    const std::string_view name = NameOf(c);
+    if (name == "path" || !IsSvgElement(c)) continue;  // the most of a drawing
+    if (name == "style") {
+      const auto* type = AttributeOf(c, "type");
+      const std::string_view t = type ? std::string_view(type->value(), type->value_size()) : std::string_view();
+      if (!t.empty() && t.substr(0, 8) != "text/css") continue;
+      std::string css;
+      for (const XmlNode* d = c->first_node(); d; d = d->next_sibling()) {
+        if (d->type() == rapidxml_ns::node_data || d->type() == rapidxml_ns::node_cdata)
+          css.append(d->value(), d->value_size());
+      }
+      sheet.Add(css);
+    } else if (name == "clipPath") {
+      if (const auto* id = AttributeOf(c, "id")) clips.emplace(std::string_view(id->value(), id->value_size()), c);
+    } else {
+      FindSheetsAndClips(c, sheet, clips);
+    }
+  }
+}
+
 // The viewBox of the root as four numbers, when it has a usable one.
 std::optional<std::array<double, 4>> RootViewBox(XmlElement root) {
   const auto* vb = AttributeOf(root, "viewBox");
@@ -1220,11 +1640,15 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
   return code;
 }
 
-// A <path> as svgpp's walk would read it, without the walk: of its
-// attributes only `transform` counts (style is not read, the path data is
-// read by hand).
+// A <path> as svgpp's walk would read it, without the walk: its style
+// decides whether it is read at all, then `transform` is read by svgpp and
+// the path data by hand.
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
+  if (!path.Drawn()) {
+    if (!parent.State().capture) ++parent.State().invisible;
+    return;
+  }
   for (auto* a = element->first_attribute(); a; a = a->next_attribute()) {
     if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
       continue;
@@ -1237,6 +1661,12 @@ void ReadPath(XmlElement element, const BaseContext& parent) {
 
 // The root's listed <path> children join the walk's jobs in key order, as
 // far as the walk went through the root's content.
+size_t RootPathCount(const ParsedXml& xml) {
+  size_t count = 0;
+  for (const std::vector<RootChild>& paths : xml.rootPaths) count += paths.size();
+  return count;
+}
+
 void JoinRootPaths(const ParsedXml& xml, ReadState& st) {
   if (st.rootFrame == kNoFrame) return;
   const size_t end =
@@ -1272,6 +1702,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
     st.rootHeightPx = walk.rootHeightPx;
+    st.sheet = walk.sheet;
+    st.clips = walk.clips;
+    st.root = walk.root;  // for references inside clip paths
+    st.xml = walk.xml;
     st.sink = &sink;
     st.part = begin / grain + 1;
     size_t dataBytes = 0;
@@ -1291,7 +1725,7 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
       BaseContext parent(st);
-      parent.SetMatrix(walk.frames[job.frame]);
+      parent.SetFrame(walk.frames[job.frame]);
       try {
         ReadPath(job.element, parent);
       } catch (const std::exception& e) {
@@ -1363,8 +1797,14 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   st.root = root;
   if (!textElements) textElements = CountText(root, false);
   st.xml = &xml;
+  SvgStyleSheet sheet;
+  std::unordered_map<std::string_view, XmlElement> clips;
+  FindSheetsAndClips(root, sheet, clips);
+  st.sheet = &sheet;
+  st.clips = &clips;
   BaseContext context(st);
   context.SetContainer(root);
+  context.SetRootStyle(root);
   if (xml.split) context.SetRootKeys(&xml.keptKeys);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
@@ -1402,6 +1842,9 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   for (ReadState& p : parts) {
     st.brokenValues += p.brokenValues;
     st.unknownElements += p.unknownElements;
+    st.unresolvedUses += p.unresolvedUses;
+    st.invisible += p.invisible;
+    st.clipped += p.clipped;
     if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
       failure = p.failure;
       failureText = std::move(p.failureText);
@@ -1417,6 +1860,8 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
+  Note(warnings, st.invisible, "element(s) skipped as invisible (no fill or stroke, hidden or transparent)");
+  Note(warnings, st.clipped, "element(s) clipped by a clip path");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);
 
   // Every element's outlines in document order. The ranges' runs follow

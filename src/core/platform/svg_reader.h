@@ -12,6 +12,12 @@
 // root's width/height with its viewBox give the scale, y is turned upwards
 // about the root's height. Quadratics and arcs become cubics; arcs are cut
 // finely enough to stay within kSvgArcToleranceWorld of the true ellipse.
+//
+// Paint: what the drawing does not show is not imported. An element without
+// fill or stroke, with display:none, visibility:hidden or opacity:0 (or in a
+// group so hidden) stays out; presentation attributes, `style` and simple
+// <style> sheets count as svg_style.h says. A clip-path cuts what it applies
+// to (svg_clip.h). The warnings say how many elements were left out or cut.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,7 +40,8 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes);
 
 // The drawing's sub-paths in world units, y up, in document order. Returns
 // kDesignOk or a failure (kDesignSvg...); `warnings` gets one line per kind of
-// problem met (skipped text, broken path data, ...) and, on failure, the cause.
+// problem met or thing left out (skipped text, broken path data, invisible or
+// clipped elements, ...) and, on failure, the cause.
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
                     std::vector<std::string>* warnings = nullptr);
 

@@ -216,7 +216,7 @@ TEST(SvgGeometry, EveryPathCommandAndShapeKind) {
                               "a1 1 0 0 1 -1 1 Z\"/>"
                               "<rect x=\"1\" y=\"5\" width=\"3\" height=\"2\" rx=\"0.5\"/>"
                               "<ellipse cx=\"7\" cy=\"6\" rx=\"2\" ry=\"1\"/>"
-                              "<line x1=\"0\" y1=\"9\" x2=\"9\" y2=\"9\"/>"
+                              "<line x1=\"0\" y1=\"9\" x2=\"9\" y2=\"9\" stroke=\"black\"/>"
                               "<polyline points=\"0,8 1,8 1,7\"/>"
                               "<polygon points=\"5,8 6,8 6,9\"/>"));
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
