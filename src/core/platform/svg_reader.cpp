@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +64,8 @@ constexpr size_t kMaxUseDepth = 16;
 constexpr size_t kMaxUseExpansions = 20000;
 constexpr size_t kMaxSegments = 8u << 20;
 constexpr double kMinArcPiece = 3.14159265358979323846 / 256;
+// An outline of at most this many segments fits one record, whatever they are.
+constexpr size_t kSurelyFits = (rec::kMaxSize - rec::kHeaderSize - 2 * kNodeSize) / kCurveNodeSize;
 constexpr size_t kNoFrame = static_cast<size_t>(-1);
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
@@ -155,6 +158,10 @@ struct alignas(64) ReadState {
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
+  // The walk keeps its outlines until the sink is known: it counts those
+  // that surely become shapes against the sink's room.
+  size_t capacity = static_cast<size_t>(-1);
+  size_t fitting = 0;
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -176,6 +183,7 @@ struct alignas(64) ReadState {
     if (sink) {
       sink->Take(part, o);
       ++taken;
+      if (sink->Full()) Fail(kDesignSvgTooManyShapes, {});
     } else {
       outlines.push_back(o);
     }
@@ -455,6 +463,10 @@ class ShapeContext : public BaseContext {
       }
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
+      if (o.segments.size() <= kSurelyFits && ++st.fitting > st.capacity) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        break;
+      }
       st.outlines.push_back(std::move(o));
     }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
@@ -547,6 +559,7 @@ class PathContext : public BaseContext {
       return;
     }
     if (!o.segments.empty()) st.Emit(o);
+    if (st.failure == kDesignSvgTooManyShapes) stopped_ = true;
   }
 
   XmlElement element_;
@@ -595,9 +608,10 @@ struct TraversalControl {
     c.EnterContent();
     return true;
   }
+  // Past the sink's room nothing more is wanted.
   static bool proceed_to_next_child(BaseContext& c) {
     c.NextChild();
-    return true;
+    return c.State().failure != kDesignSvgTooManyShapes;
   }
   template <class XMLElement>
   static bool process_child(BaseContext&, XMLElement&) {
@@ -1267,7 +1281,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   const size_t grain = GrainFor(jobs.size(), 32);
   parts.resize((jobs.size() + grain - 1) / grain);
   sink.Parts(parts.size() + 1);
-  for (Outline& o : walk.outlines) sink.Take(0, o);
+  for (Outline& o : walk.outlines) {
+    if (sink.Full()) return;
+    sink.Take(0, o);
+  }
   if (jobs.empty()) return;
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
@@ -1287,6 +1304,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
         st.Fail(kDesignSvgTooComplex, "SVG: the drawing has more geometry than can be imported");
         break;
       }
+      if (sink.Full()) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        break;
+      }
       const size_t first = st.taken;
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
@@ -1294,6 +1315,8 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       parent.SetMatrix(walk.frames[job.frame]);
       try {
         ReadPath(job.element, parent);
+      } catch (const std::bad_alloc&) {
+        throw;  // the import's own failure, not a fault of the drawing
       } catch (const std::exception& e) {
         st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
       } catch (const boost::exception&) {
@@ -1361,6 +1384,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   XmlElement root = xml.root;
   ReadState st;
   st.root = root;
+  st.capacity = sink.Capacity();
   if (!textElements) textElements = CountText(root, false);
   st.xml = &xml;
   BaseContext context(st);
@@ -1376,22 +1400,31 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   }
   try {
     Traversal::load_document(root, context);
+  } catch (const std::bad_alloc&) {
+    throw;  // the import's own failure, not a fault of the drawing
   } catch (const std::exception& e) {
     st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
   if (xml.split) JoinRootPaths(xml, st);
-  // Paths after a failure of the walk would not be read by a serial walk either.
+  // Paths after a failure of the walk would not be read by a serial walk
+  // either; past the sink's room none is wanted.
+  if (st.failure == kDesignSvgTooManyShapes) st.jobs.clear();
   if (st.failure != kDesignOk)
     std::erase_if(st.jobs, [&](const PathJob& j) { return j.key >= st.failureKey; });
 
   std::vector<ReadState> parts;
   std::atomic<size_t> segments{st.segments};
-  try {
-    ReadPathJobs(st, sink, parts, segments);
-  } catch (const std::bad_alloc&) {
-    return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
+  ReadPathJobs(st, sink, parts, segments);
+
+  // More shapes than the sink can hold stand whichever part noticed them.
+  // The drawing was then not read to its end: what the notes would count is
+  // only partly known, so the cause goes alone.
+  if (st.failure == kDesignSvgTooManyShapes || sink.Full()) {
+    char line[200];
+    std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.Capacity());
+    return Fail(warnings, kDesignSvgTooManyShapes, line);
   }
 
   // The failure earliest in the drawing stands; too much geometry in all

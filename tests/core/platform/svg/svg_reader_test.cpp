@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "platform/design_file.h"
+#include "platform/parallel.h"
 
 namespace orv {
 namespace {
@@ -418,22 +420,104 @@ TEST(SvgBadInput, MissingNamespaceIsSupplied) {
   EXPECT_NEAR(EndPointBox(r.outlines).maxX, 2000, 1e-6);
 }
 
-TEST(SvgBadInput, MoreShapesThanHandlesIsRefusedBeforeAnyIsDelivered) {
-  // The heap already holds most of its handles; the drawing needs more than
-  // are left.
-  HandleHeap heap;
+// A heap holding all its handles but 535: room for 519 shapes.
+void FillHeap(HandleHeap& heap) {
   for (int i = 0; i < 65000; ++i) ASSERT_NE(heap.Alloc(1), 0);
+}
+
+TEST(SvgTooManyShapes, MoreShapesThanHandlesIsRefusedBeforeAnyIsDelivered) {
+  // Just past the room and far past it: the same refusal, the same words.
+  for (const int count : {520, 600, 5000}) {
+    SCOPED_TRACE(count);
+    HandleHeap heap;
+    FillHeap(heap);
+    std::string d;
+    for (int i = 0; i < count; ++i) d += "M0 0h1";
+    const std::string text = Svg("viewBox=\"0 0 10 10\"", "<text>x</text><path d=\"" + d + "\"/>");
+    std::vector<std::string> warnings;
+    int calls = 0;
+    const int result =
+        EnumerateDesignBytes(heap, AsBytes(text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
+    EXPECT_EQ(result, kDesignSvgTooManyShapes);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{"SVG: the drawing holds more shapes than a design can (519)"});
+    EXPECT_EQ(heap.LiveCount(), 65000u);
+  }
+  // Exactly as many as there is room for are read.
+  HandleHeap heap;
+  FillHeap(heap);
   std::string d;
-  for (int i = 0; i < 600; ++i) d += "M0 0h1";
-  const std::string text = Svg("viewBox=\"0 0 10 10\"", "<path d=\"" + d + "\"/>");
-  std::vector<std::string> warnings;
+  for (int i = 0; i < 519; ++i) d += "M0 0h1";
   int calls = 0;
-  const int result = EnumerateDesignBytes(heap, AsBytes(text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
-  EXPECT_EQ(result, kDesignSvgTooManyShapes);
-  EXPECT_EQ(calls, 0);
-  EXPECT_NE(Joined(warnings).find("600 shapes are more than a design can hold (519)"), std::string::npos)
-      << Joined(warnings);
-  EXPECT_EQ(heap.LiveCount(), 65000u);
+  EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(Svg("viewBox=\"0 0 10 10\"", "<path d=\"" + d + "\"/>")),
+                                 [&](ObjectHandle h) { return heap.Free(h), ++calls, true; }),
+            kDesignOk);
+  EXPECT_EQ(calls, 520);
+}
+
+TEST(SvgTooManyShapes, TheReadingStopsOnceTheRoomIsPassed) {
+  // Shapes far past the room, then a coordinate that would refuse the
+  // drawing: it is never reached. Separate paths (read in parts), paths in
+  // groups, basic shapes (read by the walk) and the sub-paths of one path.
+  std::string paths, grouped, rects, subpaths;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string at = std::to_string(i % 50) + " " + std::to_string(i / 50);
+    paths += "<path d=\"M" + at + "h1v1z\"/>\n";
+    grouped += "<g><path d=\"M" + at + "h1v1z\"/></g>\n";
+    rects += "<rect x=\"" + std::to_string(i % 50) + "\" y=\"" + std::to_string(i / 50) + "\" width=\"1\" height=\"1\"/>\n";
+    subpaths += "M" + at + "h1v1z";
+  }
+  const std::string root = "viewBox=\"0 0 100 100\"";
+  const std::string far = "<path d=\"M1e300 0h1\"/>";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  for (const Case& c : {Case{"paths", Svg(root, paths + far)}, Case{"grouped paths", Svg(root, grouped + far)},
+                        Case{"rectangles", Svg(root, rects + "<rect width=\"1e300\" height=\"1\"/>")},
+                        Case{"sub-paths", Svg(root, "<path d=\"" + subpaths + "M1e300 0h1\"/>")}}) {
+    SCOPED_TRACE(c.what);
+    // On one thread the parts are read in order: where it stops is certain.
+    SetWorkerLimit(1);
+    HandleHeap heap;
+    FillHeap(heap);
+    std::vector<std::string> warnings;
+    int calls = 0;
+    const int result =
+        EnumerateDesignBytes(heap, AsBytes(c.text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
+    SetWorkerLimit(0);
+    EXPECT_EQ(result, kDesignSvgTooManyShapes) << Joined(warnings);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(heap.LiveCount(), 65000u);
+    // The coordinate itself is refused when there is room.
+    HandleHeap empty;
+    EXPECT_EQ(EnumerateDesignBytes(empty, AsBytes(c.text), [&](ObjectHandle) { return ++calls, true; }),
+              kDesignSvgOutOfRange);
+  }
+}
+
+TEST(SvgTooManyShapes, AFullSinkIsGivenHardlyMoreThanItsRoom) {
+  // A sink with room for 100 outlines, on every thread there is.
+  struct Counting : SvgOutlineSink {
+    std::atomic<size_t> taken{0};
+    void Parts(size_t) override {}
+    void Take(size_t, Outline&) override { taken.fetch_add(1); }
+    size_t Capacity() const override { return 100; }
+    bool Full() const override { return taken.load() > 100; }
+  };
+  std::string body;
+  for (int i = 0; i < 50000; ++i) body += "<path d=\"M" + std::to_string(i % 100) + " 0h1v1z\"/>\n";
+  for (int i = 0; i < 50; ++i) body += "<circle cx=\"" + std::to_string(i % 100) + "\" cy=\"5\" r=\"1\"/>\n";
+  const std::string text = Svg("viewBox=\"0 0 100 10\"", body);
+  ASSERT_GT(text.size(), 1u << 20);  // large enough to be parsed in slices
+  Counting sink;
+  std::vector<SvgRun> order;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(ReadSvgParts(AsBytes(text), sink, order, &warnings), kDesignSvgTooManyShapes);
+  // Each thread may take one more before it sees that the sink is full.
+  EXPECT_GT(sink.taken.load(), 100u);
+  EXPECT_LE(sink.taken.load(), 100u + WorkerCount());
+  EXPECT_EQ(warnings, std::vector<std::string>{"SVG: the drawing holds more shapes than a design can (100)"});
 }
 
 Box SampledBox(const Outline& o) {
