@@ -797,6 +797,66 @@ bool StartsWith(std::span<const uint8_t> b, size_t at, std::string_view s) {
   return b.size() - at >= s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
 }
 
+bool StartsLikeSvg(std::span<const uint8_t> b) {
+  const size_t at = ContentStart(b);
+  return StartsWith(b, at, "<?xml") || StartsWith(b, at, "<svg") || StartsWith(b, at, "<!--") ||
+         StartsWith(b, at, "<!DOCTYPE");
+}
+
+// UTF-16 text, told by its byte-order mark or, without one, by a first '<'
+// (as XML tells its encodings apart).
+enum class Utf16 { kNo, kLittle, kBig };
+Utf16 Utf16Order(std::span<const uint8_t> b) {
+  if (b.size() < 2) return Utf16::kNo;
+  if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == '<' && b[1] == 0)) return Utf16::kLittle;
+  if ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && b[1] == '<')) return Utf16::kBig;
+  return Utf16::kNo;
+}
+
+// The text as UTF-8, without its byte-order mark; false when it is not
+// whole UTF-16 (an odd byte at the end, a surrogate without its other
+// half). With `units`, only the start is wanted: as many code units.
+bool Utf16ToUtf8(std::span<const uint8_t> b, Utf16 order, std::string& out,
+                 size_t units = static_cast<size_t>(-1)) {
+  const bool big = order == Utf16::kBig;
+  auto unit = [&](size_t i) -> uint32_t {
+    return big ? (uint32_t{b[i]} << 8) | b[i + 1] : b[i] | (uint32_t{b[i + 1]} << 8);
+  };
+  size_t i = b[0] == '<' || b[1] == '<' ? 0 : 2;
+  const size_t whole = (b.size() - i) / 2;
+  if (units == static_cast<size_t>(-1) && (b.size() - i) % 2 != 0) return false;
+  const size_t end = i + 2 * std::min(units, whole);
+  out.clear();
+  out.reserve((end - i) / 2);
+  for (; i + 1 < end; i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xDC00 && c < 0xE000) return false;
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 3 >= b.size()) return false;
+      const uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
 // The '>' that ends the tag whose name ends at `k`, passing over quoted
 // attribute values (they may hold '>'); npos when there is none.
 size_t TagEnd(std::string_view t, size_t k) {
@@ -1332,15 +1392,25 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
 }  // namespace
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes) {
-  const size_t at = ContentStart(bytes);
-  return StartsWith(bytes, at, "<?xml") || StartsWith(bytes, at, "<svg") || StartsWith(bytes, at, "<!--") ||
-         StartsWith(bytes, at, "<!DOCTYPE");
+  const Utf16 order = Utf16Order(bytes);
+  if (order == Utf16::kNo) return StartsLikeSvg(bytes);
+  // Enough of the start for white space and the longest mark.
+  std::string head;
+  Utf16ToUtf8(bytes, order, head, 256);
+  return StartsLikeSvg({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
 }
 
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
                  std::vector<std::string>* warnings) {
   order.clear();
-  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string utf8;
+  if (const Utf16 encoding = Utf16Order(bytes); encoding != Utf16::kNo) {
+    if (!Utf16ToUtf8(bytes, encoding, utf8))
+      return Fail(warnings, kDesignSvgMalformed,
+                  "SVG: the text is not valid UTF-16 (an odd number of bytes or a broken surrogate pair)");
+    input = utf8;
+  }
   // The exact scan, for a large drawing, finds where its parse may be split
   // and how deep it nests; else the rough depth guards the parser's
   // recursion. Both only read.

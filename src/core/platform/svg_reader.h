@@ -7,6 +7,8 @@
 // space, then "<?xml", "<svg", "<!--" or "<!DOCTYPE". The extension is not
 // looked at, so a misnamed file still opens; a design file can never start
 // with '<'. An XML file whose root is not <svg> is refused as not an SVG.
+// UTF-16 text (little or big endian, with its byte-order mark or starting
+// with '<') is recognised the same way and read as its UTF-8 equivalent.
 //
 // Geometry: lengths resolve at 96 px per inch (in, mm, cm, pt, pc, px), the
 // root's width/height with its viewBox give the scale, y is turned upwards

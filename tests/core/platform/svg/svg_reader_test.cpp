@@ -312,6 +312,87 @@ TEST(SvgDetection, ByContentNotByName) {
   for (const auto& [text, svg] : cases) EXPECT_EQ(LooksLikeSvg(AsBytes(text)), svg) << text;
 }
 
+// UTF-16 bytes of the text, in either order, with or without the mark.
+std::string Utf16Bytes(const std::u16string& text, bool big, bool mark) {
+  std::string b;
+  auto put = [&](char16_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    b += big ? hi : lo;
+    b += big ? lo : hi;
+  };
+  if (mark) put(0xFEFF);
+  for (const char16_t u : text) put(u);
+  return b;
+}
+
+TEST(SvgEncoding, UTF16ReadsAsItsUTF8) {
+  // Letters beyond ASCII, and one beyond 16 bits (a surrogate pair), in a
+  // comment, an id and the reference to it.
+  const std::string utf8 =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80 -->\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"2in\" "
+      "height=\"1in\" viewBox=\"0 0 2 1\"><path id=\"\xC3\xA9\xF0\x9F\x98\x80\" d=\"M0 0h1v1z\"/>"
+      "<use xlink:href=\"#\xC3\xA9\xF0\x9F\x98\x80\" x=\"1\"/></svg>\n";
+  const std::u16string text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- Gr\u00F6\u00DFe \U0001F600 -->\n"
+      u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"2in\" "
+      u"height=\"1in\" viewBox=\"0 0 2 1\"><path id=\"\u00E9\U0001F600\" d=\"M0 0h1v1z\"/>"
+      u"<use xlink:href=\"#\u00E9\U0001F600\" x=\"1\"/></svg>\n";
+  const Read expected = ReadText(utf8);
+  ASSERT_EQ(expected.result, kDesignOk) << Joined(expected.warnings);
+  ASSERT_EQ(expected.outlines.size(), 2u);
+  for (const bool big : {false, true}) {
+    for (const bool mark : {true, false}) {
+      SCOPED_TRACE(std::string(big ? "big" : "little") + (mark ? " endian with its mark" : " endian"));
+      const std::string bytes = Utf16Bytes(text, big, mark);
+      EXPECT_TRUE(LooksLikeSvg(AsBytes(bytes)));
+      const Read r = ReadText(bytes);
+      ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+      EXPECT_EQ(r.warnings, expected.warnings);
+      ASSERT_EQ(r.outlines.size(), expected.outlines.size());
+      for (size_t i = 0; i < r.outlines.size(); ++i) {
+        EXPECT_EQ(r.outlines[i].start.x, expected.outlines[i].start.x);
+        EXPECT_EQ(r.outlines[i].start.y, expected.outlines[i].start.y);
+        EXPECT_EQ(r.outlines[i].segments.size(), expected.outlines[i].segments.size());
+      }
+      HandleHeap heap;
+      int shapes = 0;
+      EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(bytes),
+                                     [&](ObjectHandle h) {
+                                       shapes += heap.Bytes(h)[0] != 0 ? 1 : 0;
+                                       if (heap.Bytes(h)[0] != 0) heap.Free(h);
+                                       return true;
+                                     }),
+                kDesignOk);
+      EXPECT_EQ(shapes, 2);
+    }
+  }
+  // White space before the first mark, as in UTF-8.
+  EXPECT_TRUE(LooksLikeSvg(AsBytes(Utf16Bytes(u"\r\n  <svg/>", false, true))));
+  EXPECT_FALSE(LooksLikeSvg(AsBytes(Utf16Bytes(u"OPLT", false, true))));
+}
+
+TEST(SvgEncoding, DamagedUTF16IsRefusedNamingTheEncoding) {
+  const std::string good = Utf16Bytes(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"1\" height=\"1\"/></svg>",
+                                      false, true);
+  const std::string lone = Utf16Bytes(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><!--", false, true);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"an odd byte at the end", good + " "},
+                        Case{"a high surrogate alone", lone + Utf16Bytes(u"\xD83D -->", false, false) + good.substr(lone.size())},
+                        Case{"a low surrogate alone", lone + Utf16Bytes(u"\xDE00 -->", false, false) + good.substr(lone.size())}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LooksLikeSvg(AsBytes(c.bytes)));
+    HandleHeap heap;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(c.bytes), [](ObjectHandle) { return true; }, &warnings),
+              kDesignSvgMalformed);
+    EXPECT_NE(Joined(warnings).find("not valid UTF-16"), std::string::npos) << Joined(warnings);
+  }
+}
+
 TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
   const std::string big = "width=\"1in\" height=\"1in\" viewBox=\"0 0 1 1\"";
   std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
