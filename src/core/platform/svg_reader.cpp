@@ -1351,6 +1351,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
     st.rootHeightPx = walk.rootHeightPx;
     st.sink = &sink;
     st.part = begin / grain + 1;
+    if (sink.Full()) {  // before the sink reserves room for this range
+      st.Fail(kDesignSvgTooManyShapes, {});
+      return;
+    }
     size_t dataBytes = 0;
     for (size_t j = begin; j < end; ++j) {
       if (const auto* d = AttributeOf(jobs[j].element, "d")) dataBytes += d->value_size();
