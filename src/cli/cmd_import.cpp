@@ -22,6 +22,7 @@ namespace orv::cli {
 
 namespace {
 constexpr int kCannotOpenFile = 806;
+constexpr int kNoMemory = 811;
 constexpr int kWriteError = 843;
 constexpr int kEmptyDesign = 2014;
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
@@ -48,6 +49,7 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
     ShowText(services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
   }
   if (read == kDesignCannotOpen) return fail(kCannotOpenFile, std::string(StringById(kCannotOpenFile)) + opts.file);
+  if (read == kDesignNoMemory) return fail(kNoMemory, std::string(StringById(kNoMemory)) + "\n" + opts.file);
   if (read != kDesignOk) {
     std::string text = std::string(StringById(kNotValidFileMessage)) + "\n" + opts.file;
     if (read == kDesignNotRegularFile) text += "\n" + NotARegularFileReason(opts.file);

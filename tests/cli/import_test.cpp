@@ -12,6 +12,7 @@
 #include "model/object_record.h"
 #include "model/record_builder.h"
 #include "platform/design_file.h"
+#include "support/address_limit.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -44,6 +45,31 @@ TEST(CliImport, WritesADesignThatOpensLikeTheDrawing) {
   // quarter of a world unit past the circle: the box holds what is stored.
   EXPECT_NE(fromSvg.out.find("\"extents_in\":[0.125,0.124,11.875,3.876]"), std::string::npos) << fromSvg.out;
   EXPECT_EQ(fromSvg.err, "");  // the sign's <title> is no text to warn about
+}
+
+TEST(CliImport, RunningOutOfMemoryIsMessage811AndNoAbort) {
+#if defined(ORVANE_NO_ADDRESS_LIMIT)
+  GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+#else
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "squares.svg", out = dir / "squares.plt";
+  Write(in, orv::testing::TinySquares(800000));
+  // A child of its own, started afresh: the pool's threads do not survive a plain fork.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!orv::testing::LimitAddressSpace(64u << 20)) std::exit(3);
+        const orv::testing::CliRun r = Cli({"import", in, "-o", out});
+        const bool ok = r.code == kExitFailed && r.err == "orvane: [811] No memory Available\n" + in + "\n";
+        std::error_code ec;
+        fs::remove_all(dir.Path(), ec);  // exit() unwinds nothing
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  EXPECT_FALSE(fs::exists(out));
+#endif
 }
 
 TEST(CliImport, BadDrawingsAreRefusedWithTheCauseAndNothingIsWritten) {

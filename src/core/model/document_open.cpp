@@ -79,8 +79,10 @@ bool DesignRead(Session& s, const std::string& path) {
     ShowText(s.services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
   }
   if (result != kDesignOk) {
-    s.services.messageBuffer = std::string(StringById(kNotValidFileMessage)) + "\n" + path;
-    ShowMessage(s.services, 0, -kNotValidFileMessage, kErrorBox);
+    // Memory running out is no fault of the file.
+    const int message = result == kDesignNoMemory ? kNoMemoryMessage : kNotValidFileMessage;
+    s.services.messageBuffer = std::string(StringById(message)) + "\n" + path;
+    ShowMessage(s.services, 0, -message, kErrorBox);
     return false;
   }
   if (s.doc.useMaterial) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include "model/design_header.h"
@@ -129,8 +130,10 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), kDesignMagic, 4) == 0;
 }
 
-int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
+namespace {
+
+int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                    std::vector<std::string>* warnings) {
   if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings);
   std::vector<ShapeSpan> shapes;
   if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
@@ -153,12 +156,29 @@ int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
   return kDesignOk;
 }
 
+}  // namespace
+
+// Running out of memory anywhere in a read, on any thread, ends it as a
+// failure like any other; the memory the read held is free again by then.
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
+  try {
+    return EnumerateDesign(heap, bytes, cb, warnings);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
+}
+
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
                         std::vector<std::string>* warnings) {
-  std::vector<uint8_t> bytes;
-  int result = kDesignOk;
-  if (!ReadWholeFile(path, bytes, result)) return result;
-  return EnumerateDesignBytes(heap, bytes, cb, warnings);
+  try {
+    std::vector<uint8_t> bytes;
+    int result = kDesignOk;
+    if (!ReadWholeFile(path, bytes, result)) return result;
+    return EnumerateDesign(heap, bytes, cb, warnings);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -60,7 +60,8 @@ using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 // svg_reader.h) as if it were one. The file is checked completely before the
 // first callback, so a bad file delivers nothing. `warnings`, when given,
 // receives the reader's non-fatal notes (SVG only: skipped text, broken path
-// data) and the cause of a refused SVG.
+// data) and the cause of a refused SVG. Memory running short anywhere in the
+// read, the callback's work included, gives kDesignNoMemory.
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
                         std::vector<std::string>* warnings = nullptr);
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +64,8 @@ constexpr size_t kMaxUseDepth = 16;
 constexpr size_t kMaxUseExpansions = 20000;
 constexpr size_t kMaxSegments = 8u << 20;
 constexpr double kMinArcPiece = 3.14159265358979323846 / 256;
+// An outline of at most this many segments fits one record, whatever they are.
+constexpr size_t kSurelyFits = (rec::kMaxSize - rec::kHeaderSize - 2 * kNodeSize) / kCurveNodeSize;
 constexpr size_t kNoFrame = static_cast<size_t>(-1);
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
@@ -173,6 +176,10 @@ struct alignas(64) ReadState {
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
   size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
+  // The walk keeps its outlines until the sink is known: it counts those
+  // that surely become shapes against the sink's room.
+  size_t capacity = static_cast<size_t>(-1);
+  size_t fitting = 0;
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -194,6 +201,7 @@ struct alignas(64) ReadState {
     if (sink) {
       sink->Take(part, o);
       ++taken;
+      if (sink->Full()) Fail(kDesignSvgTooManyShapes, {});
     } else {
       outlines.push_back(o);
     }
@@ -518,6 +526,10 @@ class ShapeContext : public BaseContext {
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
       CloseIfFilled(o);
+      if (o.segments.size() <= kSurelyFits && ++st.fitting > st.capacity) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        break;
+      }
       st.outlines.push_back(std::move(o));
     }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
@@ -609,9 +621,11 @@ class PathContext : public BaseContext {
       stopped_ = true;
       return;
     }
-    if (o.segments.empty()) return;
-    CloseIfFilled(o);
-    st.Emit(o);
+    if (!o.segments.empty()) {
+      CloseIfFilled(o);
+      st.Emit(o);
+    }
+    if (st.failure == kDesignSvgTooManyShapes) stopped_ = true;
   }
 
   XmlElement element_;
@@ -667,9 +681,10 @@ struct TraversalControl {
     c.EnterContent();
     return true;
   }
+  // Past the sink's room nothing more is wanted.
   static bool proceed_to_next_child(BaseContext& c) {
     c.NextChild();
-    return true;
+    return c.State().failure != kDesignSvgTooManyShapes;
   }
   template <class XMLElement>
   static bool process_child(BaseContext&, XMLElement&) {
@@ -882,6 +897,66 @@ size_t ContentStart(std::span<const uint8_t> b) {
 
 bool StartsWith(std::span<const uint8_t> b, size_t at, std::string_view s) {
   return b.size() - at >= s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
+}
+
+bool StartsLikeSvg(std::span<const uint8_t> b) {
+  const size_t at = ContentStart(b);
+  return StartsWith(b, at, "<?xml") || StartsWith(b, at, "<svg") || StartsWith(b, at, "<!--") ||
+         StartsWith(b, at, "<!DOCTYPE");
+}
+
+// UTF-16 text, told by its byte-order mark or, without one, by a first '<'
+// (as XML tells its encodings apart).
+enum class Utf16 { kNo, kLittle, kBig };
+Utf16 Utf16Order(std::span<const uint8_t> b) {
+  if (b.size() < 2) return Utf16::kNo;
+  if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == '<' && b[1] == 0)) return Utf16::kLittle;
+  if ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && b[1] == '<')) return Utf16::kBig;
+  return Utf16::kNo;
+}
+
+// The text as UTF-8, without its byte-order mark; false when it is not
+// whole UTF-16 (an odd byte at the end, a surrogate without its other
+// half). With `units`, only the start is wanted: as many code units.
+bool Utf16ToUtf8(std::span<const uint8_t> b, Utf16 order, std::string& out,
+                 size_t units = static_cast<size_t>(-1)) {
+  const bool big = order == Utf16::kBig;
+  auto unit = [&](size_t i) -> uint32_t {
+    return big ? (uint32_t{b[i]} << 8) | b[i + 1] : b[i] | (uint32_t{b[i + 1]} << 8);
+  };
+  size_t i = b[0] == '<' || b[1] == '<' ? 0 : 2;
+  const size_t whole = (b.size() - i) / 2;
+  if (units == static_cast<size_t>(-1) && (b.size() - i) % 2 != 0) return false;
+  const size_t end = i + 2 * std::min(units, whole);
+  out.clear();
+  out.reserve((end - i) / 2);
+  for (; i + 1 < end; i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xDC00 && c < 0xE000) return false;
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 3 >= b.size()) return false;
+      const uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
 }
 
 // The '>' that ends the tag whose name ends at `k`, passing over quoted
@@ -1362,13 +1437,20 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   const size_t grain = GrainFor(jobs.size(), 32);
   parts.resize((jobs.size() + grain - 1) / grain);
   sink.Parts(parts.size() + 1);
-  for (Outline& o : walk.outlines) sink.Take(0, o);
+  for (Outline& o : walk.outlines) {
+    if (sink.Full()) return;
+    sink.Take(0, o);
+  }
   if (jobs.empty()) return;
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
     st.rootHeightPx = walk.rootHeightPx;
     st.sink = &sink;
     st.part = begin / grain + 1;
+    if (sink.Full()) {  // before the sink reserves room for this range
+      st.Fail(kDesignSvgTooManyShapes, {});
+      return;
+    }
     size_t dataBytes = 0;
     for (size_t j = begin; j < end; ++j) {
       if (const auto* d = AttributeOf(jobs[j].element, "d")) dataBytes += d->value_size();
@@ -1382,6 +1464,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
         st.Fail(kDesignSvgTooComplex, "SVG: the drawing has more geometry than can be imported");
         break;
       }
+      if (sink.Full()) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        break;
+      }
       const size_t first = st.taken;
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
@@ -1390,6 +1476,8 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       parent.SetFilled(walk.frames[job.frame].filled);
       try {
         ReadPath(job.element, parent);
+      } catch (const std::bad_alloc&) {
+        throw;  // the import's own failure, not a fault of the drawing
       } catch (const std::exception& e) {
         st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
       } catch (const boost::exception&) {
@@ -1405,15 +1493,25 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
 }  // namespace
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes) {
-  const size_t at = ContentStart(bytes);
-  return StartsWith(bytes, at, "<?xml") || StartsWith(bytes, at, "<svg") || StartsWith(bytes, at, "<!--") ||
-         StartsWith(bytes, at, "<!DOCTYPE");
+  const Utf16 order = Utf16Order(bytes);
+  if (order == Utf16::kNo) return StartsLikeSvg(bytes);
+  // Enough of the start for white space and the longest mark.
+  std::string head;
+  Utf16ToUtf8(bytes, order, head, 256);
+  return StartsLikeSvg({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
 }
 
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
                  std::vector<std::string>* warnings) {
   order.clear();
-  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string utf8;
+  if (const Utf16 encoding = Utf16Order(bytes); encoding != Utf16::kNo) {
+    if (!Utf16ToUtf8(bytes, encoding, utf8))
+      return Fail(warnings, kDesignSvgMalformed,
+                  "SVG: the text is not valid UTF-16 (an odd number of bytes or a broken surrogate pair)");
+    input = utf8;
+  }
   // The exact scan, for a large drawing, finds where its parse may be split
   // and how deep it nests; else the rough depth guards the parser's
   // recursion. Both only read.
@@ -1457,6 +1555,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   XmlElement root = xml.root;
   ReadState st;
   st.root = root;
+  st.capacity = sink.Capacity();
   if (!textElements) textElements = CountText(root, false);
   st.xml = &xml;
   BaseContext context(st);
@@ -1473,22 +1572,31 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   }
   try {
     Traversal::load_document(root, context);
+  } catch (const std::bad_alloc&) {
+    throw;  // the import's own failure, not a fault of the drawing
   } catch (const std::exception& e) {
     st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
   if (xml.split) JoinRootPaths(xml, st);
-  // Paths after a failure of the walk would not be read by a serial walk either.
+  // Paths after a failure of the walk would not be read by a serial walk
+  // either; past the sink's room none is wanted.
+  if (st.failure == kDesignSvgTooManyShapes) st.jobs.clear();
   if (st.failure != kDesignOk)
     std::erase_if(st.jobs, [&](const PathJob& j) { return j.key >= st.failureKey; });
 
   std::vector<ReadState> parts;
   std::atomic<size_t> segments{st.segments};
-  try {
-    ReadPathJobs(st, sink, parts, segments);
-  } catch (const std::bad_alloc&) {
-    return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
+  ReadPathJobs(st, sink, parts, segments);
+
+  // More shapes than the sink can hold stand whichever part noticed them.
+  // The drawing was then not read to its end: what the notes would count is
+  // only partly known, so the cause goes alone.
+  if (st.failure == kDesignSvgTooManyShapes || sink.Full()) {
+    char line[200];
+    std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.Capacity());
+    return Fail(warnings, kDesignSvgTooManyShapes, line);
   }
 
   // The failure earliest in the drawing stands; too much geometry in all
