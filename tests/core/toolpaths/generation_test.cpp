@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numbers>
 
 #include "core/toolpaths/run_fixture.h"
 #include "model/record_builder.h"
@@ -502,6 +503,35 @@ TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
       EXPECT_EQ(p.front().y, p.back().y);
     }
   }
+}
+
+// A star of 12 000 nodes (6000 thin points on a 10-inch circle): grown by the
+// tool radius it becomes a circle of some 9000 nodes, whose working form for
+// the lead's side test passes 64 KB.
+TEST_F(GenerationTest, ALargeOutlineGetsItsLeads) {
+  constexpr int kPoints = 6000;
+  std::vector<InchPoint> corners;
+  for (int i = 0; i < 2 * kPoints; ++i) {
+    const double a = std::numbers::pi * i / kPoints, r = i % 2 ? 3 : 5;
+    corners.push_back({6 + r * std::cos(a), 6 + r * std::sin(a)});
+  }
+  AddShape({Polygon(corners)});
+  Params(tp::KIND_MALE, Quarter());
+  session.generationParams.SetLeadInOut(true);
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  EXPECT_TRUE(services.boxes.empty());
+  const std::vector<ObjectHandle> paths = Paths();
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(Rec(paths[0]).Type(), PT_MALE_BASIC);
+  const std::vector<InchPoint> p = PointsInches(paths[0]);
+  ASSERT_GT(p.size(), 3850u);
+  // Both leads run 0.015 in from one point outside the contour.
+  EXPECT_NEAR(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 0.015, 0.0015);
+  EXPECT_NEAR(std::hypot(p[p.size() - 2].x - p.back().x, p[p.size() - 2].y - p.back().y), 0.015, 0.0015);
+  EXPECT_NEAR(p.back().x, p[0].x, 0.0011);
+  EXPECT_NEAR(p.back().y, p[0].y, 0.0011);
+  EXPECT_NEAR(std::hypot(p[0].x - 6, p[0].y - 6), 5.125 + 0.015, 0.002);
+  for (size_t i = 1; i + 1 < p.size(); ++i) ASSERT_NEAR(std::hypot(p[i].x - 6, p[i].y - 6), 5.125, 0.0015);
 }
 
 TEST_F(GenerationTest, RegenerationIsNeededOnlyForWhatShapesThePaths) {
