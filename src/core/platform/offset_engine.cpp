@@ -687,8 +687,8 @@ std::string PathErrorText(int16_t status) {
     case kOffsetNoMemory: return "There is not enough memory to offset the contours.";
     case kOffsetBadOperation: return "The path library was asked for an operation it does not know.";
     case kOffsetTooComplex:
-      return "An offset contour has more points than one tool path holds (" + std::to_string(kMaxNodesPerRecord + 1) +
-             "), even simplified to within 0.001 inch.";
+      return "An offset contour has more points than one tool path holds (" +
+             std::to_string(kMaxNodesPerRecord + 1) + "), even simplified to within 0.001 inch.";
     default: return "The contours could not be offset (error " + std::to_string(status) + ").";
   }
 }

@@ -147,8 +147,8 @@ namespace {
 
 // A working line of nodes [first, last] of `nodes`, opening with a plain
 // first node; 0 when memory is short.
-ObjectHandle LinePart(HandleHeap& heap, ObjectHandle line, const std::vector<WorkingNode>& nodes, size_t first,
-                      size_t last) {
+ObjectHandle LinePart(HandleHeap& heap, ObjectHandle line, const std::vector<WorkingNode>& nodes,
+                      size_t first, size_t last) {
   const size_t size = wrk::kHeaderSize + (last - first + 1) * wrk::kLineNodeSize;
   const ObjectHandle h = heap.Alloc(size);
   if (!h) return 0;
@@ -183,7 +183,8 @@ bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
     // Hatch lines are straight, so every node is a line node.
     std::vector<ObjectHandle> parts;
     for (size_t first = 0; first + 1 < nodes.size(); first += kMaxLineNodes - 1) {
-      const ObjectHandle part = LinePart(heap, line, nodes, first, std::min(first + kMaxLineNodes - 1, nodes.size() - 1));
+      const ObjectHandle part =
+          LinePart(heap, line, nodes, first, std::min(first + kMaxLineNodes - 1, nodes.size() - 1));
       if (!part) {
         for (const ObjectHandle h : parts) heap.Free(h);
         return false;

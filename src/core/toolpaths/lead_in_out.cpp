@@ -178,7 +178,8 @@ bool AddLeadInOut(HandleHeap& heap, ObjectHandle list, int kind, const LeadLengt
   const uint32_t count = HandleCount(heap, list);
   for (uint32_t i = 0; i < count; ++i) {
     const ObjectHandle record = HandleAt(heap, list, i);
-    if (IsWellFormedRecord(heap.Bytes(record)) && RecordRef(heap.Data(record)).NodeCount() > kMaxNodesForLeads) {
+    if (IsWellFormedRecord(heap.Bytes(record)) &&
+        RecordRef(heap.Data(record)).NodeCount() > kMaxNodesForLeads) {
       if (withoutRoom) ++*withoutRoom;
       continue;
     }

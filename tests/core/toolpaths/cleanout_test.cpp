@@ -287,7 +287,8 @@ TEST_F(CleanoutTest, PolygonsOfThousandsOfNodesAreClearedEdgeToEdge) {
     std::vector<Pass> passes;
     for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
       for (const InchPoint& p : PointsInches(h)) {
-        auto it = std::find_if(passes.begin(), passes.end(), [&](const Pass& q) { return std::fabs(q.y - p.y) < kTol; });
+        auto it = std::find_if(passes.begin(), passes.end(),
+                               [&](const Pass& q) { return std::fabs(q.y - p.y) < kTol; });
         if (it == passes.end()) {
           passes.push_back({p.y, p.x, p.x});
         } else {

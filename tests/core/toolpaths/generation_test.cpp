@@ -550,7 +550,9 @@ TEST_F(GenerationTest, OutlinesAtTheRecordLimitSayWhatTheyMiss) {
       {13090, 1, 2070,
        "No room for a lead-in and lead-out on 1 contour(s): a tool path holds at most 13093 points.\r\n"
        "They are cut without leads."},
-      {13092, 0, 0, "An offset contour has more points than one tool path holds (13093), even simplified to within 0.001 inch."},
+      {13092, 0, 0,
+       "An offset contour has more points than one tool path holds (13093), "
+       "even simplified to within 0.001 inch."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);

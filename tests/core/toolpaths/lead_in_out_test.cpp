@@ -143,13 +143,16 @@ TEST_F(LeadInOutTest, ContoursTooFullForTheirLeadsAreCountedAndKeepTheirNodes) {
     // A strip 29 in long, its bottom edge in steps of some 2 world units.
     std::vector<InchPoint> pts{{1, 1}};
     const size_t steps = nodes - 4;
-    for (size_t k = 1; k <= steps; ++k) pts.push_back({1 + 29.0 * static_cast<double>(k) / static_cast<double>(steps), 1});
+    for (size_t k = 1; k <= steps; ++k)
+      pts.push_back({1 + 29.0 * static_cast<double>(k) / static_cast<double>(steps), 1});
     pts.push_back({30, 3});
     pts.push_back({1, 3});
     return Polygon(pts);  // closed by one more node
   };
-  const ObjectHandle full = BuildRecord(Heap(), {outline(kMaxNodesForLeads + 2)}, PT_MALE_BASIC, 0, CONTOUR_OUTER);
-  const ObjectHandle roomy = BuildRecord(Heap(), {outline(kMaxNodesForLeads)}, PT_MALE_BASIC, 0, CONTOUR_OUTER);
+  const ObjectHandle full =
+      BuildRecord(Heap(), {outline(kMaxNodesForLeads + 2)}, PT_MALE_BASIC, 0, CONTOUR_OUTER);
+  const ObjectHandle roomy =
+      BuildRecord(Heap(), {outline(kMaxNodesForLeads)}, PT_MALE_BASIC, 0, CONTOUR_OUTER);
   ASSERT_TRUE(full && roomy);
   ASSERT_EQ(RecordRef(Heap().Data(full)).UsedSize(), rec::kHeaderSize + 13093 * kNodeSize);
   const std::vector<uint8_t> before(Heap().Bytes(full).begin(), Heap().Bytes(full).end());
