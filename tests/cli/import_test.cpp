@@ -187,5 +187,96 @@ TEST(CliInfo, ShowsWhatTheSvgReaderSkipped) {
   EXPECT_EQ(r.err, "orvane: SVG: 2 text element(s) skipped: convert text to paths to import it\n");
 }
 
+// A drawing with a hole, a filled path left without Z, a stroked line and a
+// text: the summary gives each shape's contour codes and ends with the
+// reader's notes, which still go to standard error as the file is read.
+TEST(CliInfo, GivesContourCodesAndEndsWithTheReadersNotes) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "logo.svg";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3in\" height=\"1in\" viewBox=\"0 0 3 1\">"
+        "<path fill-rule=\"evenodd\" d=\"M0 0H1V1H0Z M0.2 0.2H0.6V0.6H0.2Z\"/>"
+        "<path d=\"M1.2 0.2 L1.8 0.2 L1.5 0.8\"/>"
+        "<path fill=\"none\" stroke=\"#000\" d=\"M2.1 0.9 L2.5 0.5 L2.9 0.9\"/>"
+        "<text>LOGO</text></svg>");
+  const std::string text = "SVG: 1 text element(s) skipped: convert text to paths to import it";
+  const std::string closed = "SVG: 1 sub-path(s) closed as filled";
+
+  const orv::testing::CliRun json = Cli({"--config", kConfig, "info", "--json", in});
+  ASSERT_EQ(json.code, kExitOk) << json.err;
+  EXPECT_NE(json.out.find("\"contours\":[[2],[1],[2],[3]],"), std::string::npos) << json.out;
+  const size_t notes = json.out.find("\"notes\":[");
+  ASSERT_NE(notes, std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"" + text + "\"", notes), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"" + closed + "\"", notes), std::string::npos) << json.out;
+
+  const orv::testing::CliRun plain = Cli({"--config", kConfig, "info", in});
+  ASSERT_EQ(plain.code, kExitOk) << plain.err;
+  const size_t block = plain.out.rfind("\nnotes: ");
+  ASSERT_NE(block, std::string::npos) << plain.out;
+  EXPECT_GT(block, plain.out.find("\nrouters: ")) << plain.out;
+  EXPECT_NE(plain.out.find("\n  " + text + "\n", block), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("\n  " + closed + "\n", block), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.err.rfind("orvane: SVG: ", 0), 0u) << plain.err;
+  EXPECT_NE(plain.err.find(closed + "\n"), std::string::npos) << plain.err;
+
+  // A design file's shapes have no notes; a record of several sub-paths
+  // lists the code on the first node of each.
+  const std::string plt = dir / "two.plt";
+  {
+    HandleHeap heap;
+    PlotFileWriter w;
+    ASSERT_EQ(w.Create(plt), kDesignOk);
+    auto square = [](double x, double y, double side) {
+      Outline o;
+      o.closed = true;
+      o.start = {x, y};
+      o.segments = {{false, {}, {}, {x + side, y}},
+                    {false, {}, {}, {x + side, y + side}},
+                    {false, {}, {}, {x, y + side}}};
+      return o;
+    };
+    const ObjectHandle h = BuildRecord(heap, {square(0, 0, 3000), square(1000, 1000, 1000)}, kFileShapeType, 0, 0);
+    ASSERT_NE(h, 0);
+    uint8_t* p = heap.Data(h);
+    p[rec::kHeaderSize] = static_cast<uint8_t>((p[rec::kHeaderSize] & ~NF_CONTOUR_MASK) | CONTOUR_OUTER);
+    const size_t second = rec::kHeaderSize + 4 * kNodeSize + kNodeSize;  // the first square closes on its start
+    ASSERT_TRUE(p[second] & NF_MOVE);
+    p[second] = static_cast<uint8_t>((p[second] & ~NF_CONTOUR_MASK) | CONTOUR_INNER);
+    ASSERT_EQ(w.Append(heap, h), kDesignOk);
+    ASSERT_EQ(w.Append(heap, BuildRecord(heap, {square(5000, 0, 1000)}, kFileShapeType, 0, 0)), kDesignOk);
+    const ObjectHandle header = heap.Alloc(hdr::kSize);
+    DesignHeader dh;
+    dh.PrepareForPlotFile(2, 0, 0, 6000, 3000);
+    std::copy(dh.bytes.begin(), dh.bytes.end(), heap.Data(header));
+    ASSERT_EQ(w.Append(heap, header), kDesignOk);
+    ASSERT_EQ(w.Finish(), kDesignOk);
+  }
+  const orv::testing::CliRun design = Cli({"--config", kConfig, "info", "--json", plt});
+  ASSERT_EQ(design.code, kExitOk) << design.err;
+  EXPECT_NE(design.out.find("\"contours\":[[2,1],[2]],"), std::string::npos) << design.out;
+  EXPECT_NE(design.out.find("\"notes\":[]}"), std::string::npos) << design.out;
+  const orv::testing::CliRun designText = Cli({"--config", kConfig, "info", plt});
+  EXPECT_EQ(designText.out.find("notes:"), std::string::npos) << designText.out;
+}
+
+// The notes end what the import prints, after the count of shapes written.
+TEST(CliImport, EndsWithTheReadersNotes) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "open.svg", out = dir / "open.plt";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"1in\" viewBox=\"0 0 1 1\">"
+        "<path d=\"M0.2 0.2 L0.8 0.2 L0.5 0.8\"/><text>A</text></svg>");
+  const std::vector<std::string> args = {"orvane-cli", "import", in, "-o", out};
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream both;  // standard output and error as a terminal shows them
+  ASSERT_EQ(RunCli(static_cast<int>(argv.size()), argv.data(), both, both), kExitOk) << both.str();
+  const std::string said = both.str();
+  EXPECT_EQ(said.rfind("1 shape written to " + out + "\norvane: SVG: ", 0), 0u) << said;
+  EXPECT_NE(said.find("SVG: 1 text element(s) skipped"), std::string::npos) << said;
+  EXPECT_NE(said.find("SVG: 1 sub-path(s) closed as filled\n"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace orv::cli

@@ -85,6 +85,7 @@ bool DesignRead(Session& s, const std::string& path) {
     ShowMessage(s.services, 0, -message, kErrorBox);
     return false;
   }
+  s.doc.readNotes = std::move(warnings);
   if (s.doc.useMaterial) {
     s.shell.menu.Check(cmd::kUseMaterial, true);
     BuildMaterialBox(s, true);
@@ -121,6 +122,7 @@ bool ReadDocument(Session& s, const std::string& path) {
   {
     WaitCursor wait(s.services);
     ResetObjectLists(s.doc.lists);
+    s.doc.readNotes.clear();
     s.shell.zoomHistoryDepth = 0;
     if (std::fabs(s.doc.materialHeightInches) <= 1e-6 || std::fabs(s.doc.materialLengthInches) <= 1e-6)
       ReadMaterialSize(s.prog, s.settings.metric, s.doc.materialHeightInches, s.doc.materialLengthInches);
