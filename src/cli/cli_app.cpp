@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "model/document_open.h"
 #include "shell/fp_fault.h"
+#include "shell/guarded_io.h"
 #include "shell/session.h"
 #include "shell/string_table.h"
 
@@ -79,6 +80,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
   }
+  IgnoreFileSizeSignal();
   // No trap is switched on, so only a division by zero in integers arrives;
   // the handler names it and ends the run instead of a bare crash.
   if (!InstallFpFaultHandler()) {

@@ -1,5 +1,7 @@
 #include "cli_services.h"
 
+#include <algorithm>
+
 #include "cli_app.h"
 #include "shell/string_table.h"
 
@@ -29,6 +31,8 @@ Answer CliServices::MessageBox(const MessageRequest& request) {
   // Boxes with their own caption (not the program's name) keep it as a prefix.
   if (!request.caption.empty() && request.caption != StringById(kProgramNameString))
     text = request.caption + ": " + text;
+  // Which file and why end the message's first line, where a script finds them.
+  if (!request.details.empty()) text.insert(std::min(text.find('\n'), text.size()), ": " + request.details);
   PrintMessage(err_, request.number, text);
   switch (request.style.buttons) {
     case Buttons::kOk: return Answer::kOk;

@@ -345,7 +345,7 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
     return Refuse(err, kExitFailed, "the dialog did not take the values");
 
   const size_t shownBefore = services.shown;
-  GenerateNew(session);
+  const bool ran = GenerateNew(session) != 0;
   std::map<int, uint32_t> made;
   uint32_t total = 0;
   for (uint32_t i = 0; i < lists.path.count; ++i) {
@@ -354,7 +354,8 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
     ++made[r->Type()];
     ++total;
   }
-  if (total == 0) {
+  // A failed run writes no job, whatever it may have left.
+  if (total == 0 || !ran) {
     if (services.shown != shownBefore) return kExitFailed;  // the run has said why
     return Refuse(err, kExitFailed, "no tool paths were made for the selected shapes");
   }

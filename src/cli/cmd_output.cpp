@@ -305,8 +305,9 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
   if (d.End(o.plot ? jo::kPlot : jo::kRout) == 0) return kExitFailed;  // the dialog said why
 
   std::vector<SpooledJob> spooled;
-  if (!SpoolJob(s, spool, &spooled)) {
-    ShowMessage(services, 0, kSpoolWriteError, kErrorBox);
+  std::string failure;
+  if (!SpoolJob(s, spool, &spooled, &failure)) {
+    ShowMessage(services, 0, kSpoolWriteError, kErrorBox, failure);
     return kExitFailed;
   }
   for (const SpooledJob& j : spooled) out << j.routerFile << "\n" << j.paramFile << "\n";

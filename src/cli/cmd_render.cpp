@@ -31,8 +31,10 @@ int RunRender(const GlobalOptions& global, const RenderOptions& opts, std::ostre
                        file.Output().Write(svg.data(), svg.size()) == static_cast<int64_t>(svg.size()) &&
                        file.Commit();
   if (!written) {
-    services.messageBuffer = std::string(StringById(kWriteError)) + "\n" + opts.output;
-    ShowMessage(services, 0, -kWriteError, {Buttons::kOk, Icon::kHand, false});
+    const std::string failure = file.FailureText();
+    services.messageBuffer = StringById(kWriteError);
+    ShowMessage(services, 0, -kWriteError, {Buttons::kOk, Icon::kHand, false},
+                failure.empty() ? opts.output : failure);
     return kExitFailed;
   }
   out << "drawing written to " << opts.output << "\n";

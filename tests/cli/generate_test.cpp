@@ -265,6 +265,43 @@ TEST(CliGenerate, RefusalsSayWhyAndWriteNothing) {
   }
 }
 
+// An engraving of 33 000 shapes needs 33 000 more records, which no job
+// can hold beside the shapes: none is made, the run says why and fails, and
+// no job is written. `info` shows how close a design or job comes.
+TEST(CliGenerate, ARunBeyondTheRecordsAJobHoldsMakesNothingAndWritesNoJob) {
+  orv::testing::TempDir tmp;
+  {
+    std::ofstream svg(tmp / "many.svg");
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200in\" height=\"200in\" "
+           "viewBox=\"0 0 20000 20000\">";
+    for (int i = 0; i < 33000; ++i)
+      svg << "<rect x=\"" << i % 200 * 100 << "\" y=\"" << i / 200 * 100 << "\" width=\"50\" height=\"50\"/>";
+    svg << "</svg>";
+  }
+  const orv::testing::CliRun info = orv::testing::RunCliWith({"--config", kConfig, "info", tmp / "many.svg"});
+  ASSERT_EQ(info.code, kExitOk) << info.err;
+  EXPECT_NE(info.out.find("records: 33003 of 65535\n"), std::string::npos) << info.out;
+
+  const orv::testing::CliRun r =
+      Generate(tmp / "many.svg", tmp / "MANY.RJF", {"--kind", "engrave", "--tool", "1/4 straight"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_EQ(r.err,
+            "orvane: [2061] This run needs more than the 65 535 records a job can hold, and was not made.\n"
+            "Generate fewer shapes per job.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(tmp / "MANY.RJF"));
+
+  // A hundred of them fit: the paths, their group and its member list count.
+  ASSERT_EQ(Generate(tmp / "many.svg", tmp / "SOME.RJF",
+                     {"--kind", "engrave", "--tool", "1/4 straight", "--select", "1-100"})
+                .code,
+            kExitOk);
+  const orv::testing::CliRun job =
+      orv::testing::RunCliWith({"--config", kConfig, "info", "--json", tmp / "SOME.RJF"});
+  ASSERT_EQ(job.code, kExitOk) << job.err;
+  EXPECT_NE(job.out.find("\"records\":{\"used\":33105,\"limit\":65535}"), std::string::npos) << job.out;
+}
+
 TEST(CliGenerate, SaysHowManySelectedShapesMadeNoPathAndWhy) {
   orv::testing::TempDir tmp;
   // A closed rectangle, an open corner, a rectangle that ends 0.003 in short

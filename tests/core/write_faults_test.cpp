@@ -319,6 +319,13 @@ TEST_P(WriteFaults, AWriteGivenUpAnywhereKeepsThePreviousFilesAndLeavesNothingBe
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(Differences(previous, FilesUnder(w->Dir())), "");
     EXPECT_EQ(w->Services().Numbers(), w->BoxesOnGivingUp(position, total));
+    // The question names the file it could not write, and why.
+    for (const RecordingServices::Box& b : w->Services().boxes) {
+      if (b.request.number != kWriteErrorMessage) continue;
+      EXPECT_TRUE(b.request.details.starts_with(w->Dir() + "/") &&
+                  b.request.details.ends_with(": No space left on device"))
+          << b.request.details;
+    }
     w->ExpectUnchanged();
   }
   // Past the last call the fault is never reached and the write goes through.

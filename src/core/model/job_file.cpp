@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kNotValidFile = 838;
 constexpr int kObjectsReadText = 814;
+constexpr int kIncompleteJobMessage = 2062;
 constexpr MessageStyle kPlainBox{Buttons::kOk, Icon::kNone, false};
 
 // Nothing we write comes near this; it keeps a hostile size from costing
@@ -110,10 +111,13 @@ class JobReader {
     ChunkReader chunks(bytes_, at);
     while (const std::optional<Chunk> c = chunks.Next()) {
       if (!ChunkBodyFits(c->kind, c->body, groupSize)) return kNotValidFile;
+      if (c->kind != kMemberList) MembersMissing();
       const int result = Take(*c);
       if (result != kJobReadOk) return result;
     }
     if (chunks.Truncated()) return kNotValidFile;
+    if (CutShort(chunks))
+      ShowMessage(s_.services, 0, kIncompleteJobMessage, {Buttons::kOk, Icon::kExclamation, false});
     TranslateHandles();
     // The extents are those of what was read: a header saved before its box
     // followed the records knows only the design's shapes, not the paths
@@ -155,6 +159,7 @@ class JobReader {
     // The second node's contour bits mean nothing in memory.
     if (const size_t second = SecondNodeFlags(p)) p[second] = static_cast<uint8_t>(p[second] & ~NF_CONTOUR_MASK);
     const bool materialBox = kind == kPathList && p[rec::kType] == PT_MATERIAL_BOX;
+    if (kind == kPathList && LoadU16(p + rec::kGroup) != 0) groupsNamed_.push_back(LoadU16(p + rec::kGroup));
     const uint8_t state = p[rec::kState];
     if (!AppendToList(lists_, kind, h)) {
       lists_.heap.Free(h);
@@ -194,6 +199,9 @@ class JobReader {
       std::copy_n(body.data(), kGroupRecordSize, p);
     }
     GroupRef group(p);
+    // A group saved with live members names their list, whose chunk must
+    // come next. (A converted version 1 group names none.)
+    membersPending_ = group.MemberList() != 0;
     group.SetSavedMemberList(0);
     // The member list comes in its own chunk; until then the field holds a
     // handle of the saving program's heap, which means nothing here.
@@ -222,6 +230,7 @@ class JobReader {
 
   // The member list of the group just read: handles as saved, then 0.
   int Members(std::span<const uint8_t> body) {
+    membersPending_ = false;
     if (!lastGroup_) return kJobReadOk;  // no group to belong to
     const ObjectHandle list = lists_.heap.Alloc(body.size());
     if (!list) return kNoMemoryMessage;
@@ -230,6 +239,24 @@ class JobReader {
     lists_.heap.Free(group.MemberList());  // a second member chunk replaces the first
     group.SetMemberList(list);
     return kJobReadOk;
+  }
+
+  // The group just read named a member list that did not follow.
+  void MembersMissing() {
+    if (membersPending_) incomplete_ = true;
+    membersPending_ = false;
+  }
+
+  // Cut short between chunks or inside a chunk's header, a file still reads;
+  // what it lost would be lost for good by the next save, so the user is
+  // told before.
+  bool CutShort(const ChunkReader& chunks) {
+    MembersMissing();
+    const size_t left = bytes_.size() - std::min(bytes_.size(), chunks.Position());
+    if (incomplete_ || (left > 0 && left < chunk::kHeaderBytes) || recordsRead_ < total_) return true;
+    // Every group a path belongs to is saved after the paths.
+    return std::any_of(groupsNamed_.begin(), groupsNamed_.end(),
+                       [&](ObjectHandle g) { return !map_.Contains(g); });
   }
 
   void TranslateHandles() {
@@ -250,6 +277,9 @@ class JobReader {
   ObjectHandle lastGroup_ = 0;
   uint32_t recordsRead_ = 0;
   uint32_t total_ = 0;
+  bool membersPending_ = false;
+  bool incomplete_ = false;
+  std::vector<ObjectHandle> groupsNamed_;  // as saved, by the paths read
 };
 
 // A failed read leaves nothing half read behind.
@@ -380,8 +410,9 @@ class JobWriter {
 
 // A step of the save that failed outside a write (making the temporary file,
 // renaming it) is offered for retry like a write.
-bool RetryWrite(Session& s) {
-  return ShowMessage(s.services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false}) == Answer::kYes;
+bool RetryWrite(Session& s, const FileReplacement& out) {
+  return ShowMessage(s.services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false},
+                     out.FailureText()) == Answer::kYes;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -405,7 +436,7 @@ bool WriteJob(Session& s, const std::string& path) {
   for (;;) {
     FileReplacement out(path);
     if (!out.IsOpen()) {
-      if (RetryWrite(s)) continue;
+      if (RetryWrite(s, out)) continue;
       return false;
     }
     try {
@@ -414,7 +445,7 @@ bool WriteJob(Session& s, const std::string& path) {
       return false;  // the replacement removes its temporary file
     }
     if (out.Commit()) break;
-    if (!RetryWrite(s)) return false;
+    if (!RetryWrite(s, out)) return false;
   }
   s.shell.documentPath = JobPathFor(path);
   s.shell.documentFilePart = FileNameOf(s.shell.documentPath);

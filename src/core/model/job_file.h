@@ -36,7 +36,10 @@ bool IsJobFile(const std::string& path);
 // job's material box. Returns kJobReadOk, kJobReadReported, or the number of
 // the message that says why not: 806 cannot open, 839 version 3 or later,
 // 838 damaged contents, 811 out of memory. On any failure the lists are left
-// empty and usable.
+// empty and usable. A file cut short where it still reads (between chunks
+// or inside a chunk header: fewer records than its header counts, a group
+// without the member list it names, a path without its group) opens with
+// what it holds after a warning (2062).
 int ReadJob(Session& session, const std::string& path);
 // The same over bytes already in memory (the fuzz target, tests).
 int ReadJobBytes(Session& session, std::span<const uint8_t> bytes);

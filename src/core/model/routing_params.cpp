@@ -18,6 +18,7 @@
 #include "output/job_layout.h"
 #include "output/output_info.h"
 #include "platform/bytes.h"
+#include "platform/file_kind.h"
 #include "platform/numeric.h"
 #include "shell/guarded_io.h"
 #include "shell/ini_file.h"
@@ -187,19 +188,31 @@ std::string DoubleText(double v) {
   return std::string(text, end);
 }
 
-// The file as it is now, without the program's section. False when it
-// exists but cannot be read: replacing it would lose what it holds.
-bool OtherSections(const std::string& path, std::string& kept) {
+// The file as it is now, without the program's section. False, with the
+// reason in `failure`, when it exists but cannot be read (replacing it would
+// lose what it holds) or is not a file at all (reading a pipe would wait for
+// ever).
+bool OtherSections(const std::string& path, std::string& kept, std::string& failure) {
   kept.clear();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return !ec;
+  if (const std::string refused = NotARegularFileReason(path); !refused.empty()) {
+    failure = FileFailureText(path, refused);
+    return false;
+  }
   File f = File::Open(path, FileMode::kRead);
-  if (!f.IsOpen()) return false;
+  if (!f.IsOpen()) {
+    failure = f.FailureText();
+    return false;
+  }
   std::string text;
   char buffer[8192];
   for (;;) {
     const int64_t n = f.Read(buffer, sizeof buffer);
-    if (n < 0) return false;
+    if (n < 0) {
+      failure = f.FailureText();
+      return false;
+    }
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
   }
@@ -428,14 +441,17 @@ void ReadRoutingParams(Session& s, const std::string& documentPath, bool useFile
   if (p.verticalPanels == 1) p.columnBands[0] = WholeColumn(doc.layout);
 }
 
-bool WriteRoutingParams(Session& s, const std::string& documentPath) {
+bool WriteRoutingParams(Session& s, const std::string& documentPath, std::string* failure) {
   StatusText status(s.services, kSavingParamsString);
   const Document& doc = s.doc;
   const RoutingParams& p = doc.routing;
   const std::string path = ParameterFilePath(documentPath);
 
-  std::string text;
-  if (!OtherSections(path, text)) return false;
+  std::string text, unreadable;
+  if (!OtherSections(path, text, unreadable)) {
+    if (failure) *failure = unreadable;
+    return false;
+  }
   text += "[" + Section() + "]\n";
   auto put = [&](const std::string& key, const std::string& value) { text += key + "=" + value + "\n"; };
   auto putInt = [&](const std::string& key, long value) { put(key, std::to_string(value)); };
@@ -482,7 +498,7 @@ bool WriteRoutingParams(Session& s, const std::string& documentPath) {
         line.begin(), line.end(), [](char c) { return c == '\0'; }, ' ');
     put("instructions", line);
   }
-  return ReplaceFileContents(path, text);
+  return ReplaceFileContents(path, text, failure);
 }
 
 void LoadRoutingParamsFor(Session& session, const std::string& documentPath) {

@@ -146,8 +146,8 @@ std::string ParameterFilePath(const std::string& documentPath);
 // (when useFile) or from the defaults, then lays the job out.
 void ReadRoutingParams(Session& session, const std::string& documentPath, bool useFile);
 // Rewrites the document's parameter file. A failure leaves the previous file
-// as it was and gives false.
-bool WriteRoutingParams(Session& session, const std::string& documentPath);
+// as it was and gives false, with its "path: reason" in `failure`.
+bool WriteRoutingParams(Session& session, const std::string& documentPath, std::string* failure = nullptr);
 
 // Step of opening a document: reads the parameter file when it exists,
 // otherwise takes the defaults.

@@ -120,13 +120,17 @@ bool Save(Session& s) {
   return true;
 }
 
-bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPaths, uint16_t& written) {
+bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPaths, uint16_t& written,
+                      std::string* failure) {
   HandleHeap& heap = lists.heap;
   written = 0;
   if (CountLive(heap, lists.design.block) + (withPaths ? CountLive(heap, lists.path.block) : 0) == 0) return false;
 
   PlotFileWriter writer;
-  if (writer.Create(path) != kDesignOk) return false;
+  if (writer.Create(path) != kDesignOk) {
+    if (failure) *failure = writer.FailureText();
+    return false;
+  }
   int64_t xmin = 2000000000, ymin = 2000000000, xmax = -2000000000, ymax = -2000000000;
 
   // One live record as a plot-file shape; false when the writer refused it.
@@ -181,7 +185,9 @@ bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPath
   std::copy(header.bytes.begin(), header.bytes.end(), heap.Data(hh));
   const int appended = writer.Append(heap, hh);
   heap.Free(hh);
-  return appended == kDesignOk && writer.Finish() == kDesignOk;
+  if (appended == kDesignOk && writer.Finish() == kDesignOk) return true;
+  if (failure) *failure = writer.FailureText();
+  return false;
 }
 
 bool WritePlotFile(Session& s, const std::string& path) {

@@ -37,8 +37,10 @@ bool Save(Session& session);
 // left out) through the design-file writer as a ".plt" plot file, with the
 // fields a plot file must not carry cleared and a header made from what was
 // written. `written` counts the records written; false when the write failed
-// or there was nothing to write (then `written` is 0).
-bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPaths, uint16_t& written);
+// or there was nothing to write (then `written` is 0). A failure of the file
+// itself puts its "path: reason" into `failure`.
+bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPaths, uint16_t& written,
+                      std::string* failure = nullptr);
 // The shapes and the tool paths as a plot file. False when nothing was written.
 bool WritePlotFile(Session& session, const std::string& path);
 // Save Plot File (command 150): chooser with ".plt", then WritePlotFile.

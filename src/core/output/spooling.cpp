@@ -89,7 +89,7 @@ bool MakeTempRouterFile(const std::string& tempDir, const std::string& spoolDir,
     }
     out.number = n;
     out.path = path;
-    out.file = File::Adopt(fd);
+    out.file = File::Adopt(fd, path);
     return true;
   }
   failedName = InDirectory(tempDir, std::string(kTempPrefix) + "????.tmp");
@@ -178,7 +178,7 @@ bool CopyFileKeepTime(Services& services, const std::string& source, const std::
   return out.Commit();
 }
 
-bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* spooled) {
+bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* spooled, std::string* failure) {
   Services& services = s.services;
   const ObjectLists& lists = s.doc.lists;
   if (lists.path.block == 0 || lists.path.count == 0) return true;
@@ -186,7 +186,7 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
   const std::string& documentPath = s.shell.documentPath;
   if (documentPath.empty()) return false;
 
-  if (!WriteRoutingParams(s, documentPath)) return false;
+  if (!WriteRoutingParams(s, documentPath, failure)) return false;
   const std::string& spoolDir = s.settings.spoolDir;
   if (!MakeSpoolDirs(spoolDir)) {
     ShowWithLine(services, kCannotAccessSpool, spoolDir);
@@ -262,6 +262,7 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
         }
       } catch (const FileAbandoned&) {
         services.ClearStatus();
+        if (failure) *failure = temp.file.FailureText();
         return false;
       }
       if (!temp.file.Close()) {

@@ -41,8 +41,11 @@ struct SpooledJob {
 // Writes and spools the open job. False (the caller then shows 843) when
 // the job has nothing to cut, a file could not be written or copied, or the
 // user gave up a write; true otherwise, also when the spool directory cannot
-// be made (after message 828) or the spooler does not start.
-bool SpoolJob(Session& session, const SpoolOptions& options = {}, std::vector<SpooledJob>* spooled = nullptr);
+// be made (after message 828) or the spooler does not start. When the
+// parameter file or the router file could not be written, `failure` gets
+// its "path: reason" for the caller's message.
+bool SpoolJob(Session& session, const SpoolOptions& options = {}, std::vector<SpooledJob>* spooled = nullptr,
+              std::string* failure = nullptr);
 
 // The spooler's arguments for a unique number: {"-f1a2b"}.
 std::vector<std::string> SpoolerArguments(uint16_t number);

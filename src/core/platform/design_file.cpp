@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include "model/design_header.h"
@@ -129,8 +130,10 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), kDesignMagic, 4) == 0;
 }
 
-int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
+namespace {
+
+int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                    std::vector<std::string>* warnings) {
   if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings);
   std::vector<ShapeSpan> shapes;
   if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
@@ -153,28 +156,40 @@ int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
   return kDesignOk;
 }
 
+}  // namespace
+
+// Running out of memory anywhere in a read, on any thread, ends it as a
+// failure like any other; the memory the read held is free again by then.
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
+  try {
+    return EnumerateDesign(heap, bytes, cb, warnings);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
+}
+
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
                         std::vector<std::string>* warnings) {
-  std::vector<uint8_t> bytes;
-  int result = kDesignOk;
-  if (!ReadWholeFile(path, bytes, result)) return result;
-  return EnumerateDesignBytes(heap, bytes, cb, warnings);
+  try {
+    std::vector<uint8_t> bytes;
+    int result = kDesignOk;
+    if (!ReadWholeFile(path, bytes, result)) return result;
+    return EnumerateDesign(heap, bytes, cb, warnings);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Plot-file writer
 
+PlotFileWriter::PlotFileWriter() = default;
+
 PlotFileWriter::~PlotFileWriter() { Abandon(); }
 
 void PlotFileWriter::Abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!tmpPath_.empty()) {
-    ::unlink(tmpPath_.c_str());
-    tmpPath_.clear();
-  }
+  out_.reset();  // removes the temporary file unless it was committed
   header_.clear();
   shapes_.clear();
   shapeCount_ = 0;
@@ -182,24 +197,21 @@ void PlotFileWriter::Abandon() {
 
 int PlotFileWriter::Create(const std::string& path, uint16_t formatWord1, uint16_t formatWord2) {
   Abandon();
+  failure_.clear();
   if (path.empty()) return kDesignCannotOpen;
-  std::string tmpl = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return kDesignCannotOpen;
-  // mkstemp makes the file private; a design file gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-  path_ = path;
-  tmpPath_ = tmpl;
-  fd_ = fd;
+  out_ = std::make_unique<FileReplacement>(path);
+  if (!out_->IsOpen()) {
+    failure_ = out_->FailureText();
+    Abandon();
+    return kDesignCannotOpen;
+  }
   formatWords_[0] = formatWord1;
   formatWords_[1] = formatWord2;
   return kDesignOk;
 }
 
 int PlotFileWriter::Append(const HandleHeap& heap, ObjectHandle record) {
-  if (fd_ < 0) return kDesignNotOpen;
+  if (!out_) return kDesignNotOpen;
   if (record == 0) return Finish();
   const std::span<const uint8_t> b = heap.Bytes(record);
   if (b.empty()) return kDesignBadArgument;
@@ -220,7 +232,7 @@ int PlotFileWriter::Append(const HandleHeap& heap, ObjectHandle record) {
 }
 
 int PlotFileWriter::Finish() {
-  if (fd_ < 0) return kDesignNotOpen;
+  if (!out_) return kDesignNotOpen;
   if (header_.empty()) {
     Abandon();
     return kDesignBadArgument;
@@ -233,19 +245,13 @@ int PlotFileWriter::Finish() {
   StoreU32(pre + kShapeCountAt, shapeCount_);
   // Through the program's file layer, so that a full disk (or the tests'
   // injected faults) comes up as a short write.
-  File out = File::Adopt(fd_);
-  fd_ = -1;
+  File& out = out_->Output();
   auto put = [&out](const uint8_t* p, size_t n) { return out.Write(p, n) == static_cast<int64_t>(n); };
   const bool ok = put(pre, sizeof pre) && put(header_.data(), header_.size()) &&
-                  put(shapes_.data(), shapes_.size()) && ::fsync(out.Descriptor()) == 0;
-  const bool closed = out.Close();
-  if (!ok || !closed || std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
-    Abandon();
-    return kDesignWriteFailed;
-  }
-  tmpPath_.clear();
+                  put(shapes_.data(), shapes_.size()) && out_->Commit();
+  if (!ok) failure_ = out_->FailureText();
   Abandon();
-  return kDesignOk;
+  return ok ? kDesignOk : kDesignWriteFailed;
 }
 
 // ---------------------------------------------------------------------------

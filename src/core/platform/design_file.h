@@ -8,6 +8,7 @@
 // them apart.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/handle_heap.h"
 
 namespace orv {
+
+class FileReplacement;
 
 enum DesignFileResult : int {
   kDesignOk = 1,
@@ -57,7 +60,8 @@ using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 // svg_reader.h) as if it were one. The file is checked completely before the
 // first callback, so a bad file delivers nothing. `warnings`, when given,
 // receives the reader's non-fatal notes (SVG only: skipped text, broken path
-// data) and the cause of a refused SVG.
+// data) and the cause of a refused SVG. Memory running short anywhere in the
+// read, the callback's work included, gives kDesignNoMemory.
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
                         std::vector<std::string>* warnings = nullptr);
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
@@ -68,9 +72,12 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 // Writes a plot file: Create, Append each shape (type 1), Append the header
 // (type 0) last, Finish. The file appears only when Finish succeeds; until
 // then it is a temporary file beside it, removed if the writer is dropped.
+// It replaces the old file as every rewritten file does (FileReplacement):
+// through a link, keeping its permissions, and never over a directory, a
+// pipe or a device (Create gives kDesignCannotOpen).
 class PlotFileWriter {
  public:
-  PlotFileWriter() = default;
+  PlotFileWriter();
   PlotFileWriter(const PlotFileWriter&) = delete;
   PlotFileWriter& operator=(const PlotFileWriter&) = delete;
   ~PlotFileWriter();
@@ -80,11 +87,12 @@ class PlotFileWriter {
   int Finish();
   // Drops the temporary file; the target is left as it was.
   void Abandon();
+  // "path: reason" when Create or Finish failed on the file itself, else empty.
+  const std::string& FailureText() const { return failure_; }
 
  private:
-  std::string path_;
-  std::string tmpPath_;
-  int fd_ = -1;
+  std::unique_ptr<FileReplacement> out_;
+  std::string failure_;
   std::vector<uint8_t> header_;
   std::vector<uint8_t> shapes_;
   uint32_t shapeCount_ = 0;

@@ -6,7 +6,14 @@ namespace orv {
 
 template <class Fill>
 ObjectHandle HandleHeap::Take(size_t size, Fill&& fill) {
-  if (size > blockLimit_ || liveCount_ >= limit_) return 0;
+  if (size > blockLimit_) {
+    ++memoryShortages_;
+    return 0;
+  }
+  if (liveCount_ >= limit_) {
+    ++handleShortages_;
+    return 0;
+  }
   ObjectHandle h = 0;
   try {
     if (!freeHandles_.empty()) {
@@ -14,13 +21,17 @@ ObjectHandle HandleHeap::Take(size_t size, Fill&& fill) {
       fill(blocks_[h].bytes);
       freeHandles_.pop_back();
     } else {
-      if (blocks_.size() > kMaxHandles) return 0;
+      if (blocks_.size() > kMaxHandles) {
+        ++handleShortages_;
+        return 0;
+      }
       Block b;
       fill(b.bytes);
       blocks_.push_back(std::move(b));
       h = static_cast<ObjectHandle>(blocks_.size() - 1);
     }
   } catch (const std::bad_alloc&) {
+    ++memoryShortages_;
     return 0;
   }
   blocks_[h].live = true;
@@ -37,10 +48,15 @@ ObjectHandle HandleHeap::AllocCopy(std::span<const uint8_t> bytes) {
 }
 
 bool HandleHeap::Resize(ObjectHandle h, size_t size) {
-  if (!IsLive(h) || size > blockLimit_) return false;
+  if (!IsLive(h)) return false;
+  if (size > blockLimit_) {
+    ++memoryShortages_;
+    return false;
+  }
   try {
     blocks_[h].bytes.resize(size, 0);
   } catch (const std::bad_alloc&) {
+    ++memoryShortages_;
     return false;
   }
   return true;

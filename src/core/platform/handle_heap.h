@@ -46,6 +46,11 @@ class HandleHeap {
   std::span<const uint8_t> Bytes(ObjectHandle h) const;
 
   size_t LiveCount() const { return liveCount_; }
+  // Allocations refused so far because every handle was taken, and because
+  // memory (or the block size limit) was short. A caller compares them
+  // before and after a piece of work to tell why it failed.
+  size_t HandleShortages() const { return handleShortages_; }
+  size_t MemoryShortages() const { return memoryShortages_; }
   // Lowers the number of handles that may be live at once, so that exhaustion
   // can be reached in tests. At most kMaxHandles.
   void SetHandleLimit(size_t limit);
@@ -66,6 +71,8 @@ class HandleHeap {
   std::vector<Block> blocks_{1};  // index 0 is never handed out
   std::vector<ObjectHandle> freeHandles_;
   size_t liveCount_ = 0;
+  size_t handleShortages_ = 0;
+  size_t memoryShortages_ = 0;
   size_t limit_ = kMaxHandles;
   size_t blockLimit_ = kMaxBlockSize;
 };

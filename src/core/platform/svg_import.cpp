@@ -17,10 +17,12 @@
 // own, so the result does not depend on how many there are.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "model/design_header.h"
@@ -157,12 +159,13 @@ Polygon Flatten(const Outline& o, std::vector<WorldPoint>& points) {
 }
 
 // Makes "ends where it starts" exact as the record will read it, or adds the
-// closing line of a closed outline that does not; true when closed.
+// closing line of a closed outline that does not; true when closed. Ends
+// that meet before rounding close even where rounding would part them.
 // `movedLast`, when given, tells whether the last point was moved.
 bool CloseOutline(Outline& o, const LocalFrame& frame, bool* movedLast = nullptr) {
   if (o.segments.empty()) return false;
   const WorldPoint last = LastPoint(o);
-  if (frame.SameLocal(o.start, last)) {
+  if (SvgEndsMeet(o.start, last) || frame.SameLocal(o.start, last)) {
     if (movedLast) *movedLast = last.x != o.start.x || last.y != o.start.y;
     o.segments.back().end = o.start;
     o.closed = true;
@@ -333,8 +336,16 @@ class RecordSink : public SvgOutlineSink {
     size_t dropped = 0;
   };
   std::vector<Part> parts;
+  // Shapes the design has room for. The parts' kept outlines are added up
+  // in steps, which keeps the threads off one counter: it can lag the true
+  // count, never pass it.
+  size_t capacity = static_cast<size_t>(-1);
+  static constexpr size_t kCountStep = 64;
+  alignas(64) std::atomic<size_t> counted{0};
 
   void Parts(size_t count) override { parts.resize(count); }
+  size_t Capacity() const override { return capacity; }
+  bool Full() const override { return counted.load(std::memory_order_relaxed) > capacity; }
 
   // Records take about two and a half bytes, polygons a fifth of a point,
   // per byte of path data: room for a little more saves copying the blocks
@@ -362,6 +373,7 @@ class RecordSink : public SvgOutlineSink {
       return;
     }
     slot.kept = true;
+    if ((p.slots.size() - p.dropped) % kCountStep == 0) counted.fetch_add(kCountStep, std::memory_order_relaxed);
     bool movedLast = false;
     if (CloseOutline(o, LocalFrame(plan.bounds), &movedLast)) {
       p.polys.push_back(Flatten(o, p.points));
@@ -388,10 +400,19 @@ class RecordSink : public SvgOutlineSink {
 
 }  // namespace
 
-int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                      std::vector<std::string>* warnings) {
+namespace {
+
+// Every shape needs a handle while it is listed, beside the header and the
+// lists themselves.
+constexpr size_t kReservedHandles = 16;
+
+int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                 std::vector<std::string>* warnings) {
   RecordSink sink;
+  const size_t free = HandleHeap::kMaxHandles - std::min(HandleHeap::kMaxHandles, heap.LiveCount());
+  sink.capacity = free > kReservedHandles ? free - kReservedHandles : 0;
   std::vector<SvgRun> order;
+  const size_t warningsBefore = warnings ? warnings->size() : 0;
   if (const int r = ReadSvgParts(bytes, sink, order, warnings); r != kDesignOk) return r;
 
   size_t tooLong = 0;
@@ -411,14 +432,13 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
     if (warnings) warnings->push_back("SVG: the drawing holds no shapes that can be imported");
     return kDesignSvgNoShapes;
   }
-  // Every shape needs a handle while it is listed, beside the header and the
-  // lists themselves: refuse before delivering any rather than stop half way.
-  constexpr size_t kReservedHandles = 16;
-  const size_t free = HandleHeap::kMaxHandles - std::min(HandleHeap::kMaxHandles, heap.LiveCount());
-  if (count + kReservedHandles > free) {
+  // Refuse before delivering any rather than stop half way. The reading
+  // stops as soon as its count is past the room; one just past may be found
+  // only here, and is told the same way.
+  if (count > sink.capacity) {
     if (warnings) {
-      std::snprintf(line, sizeof line, "SVG: %zu shapes are more than a design can hold (%zu)", count,
-                    free > kReservedHandles ? free - kReservedHandles : 0);
+      warnings->resize(warningsBefore);
+      std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.capacity);
       warnings->push_back(line);
     }
     return kDesignSvgTooManyShapes;
@@ -499,6 +519,17 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
         return true;
       });
   return result;
+}
+
+}  // namespace
+
+int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                      std::vector<std::string>* warnings) {
+  try {
+    return EnumerateSvg(heap, bytes, cb, warnings);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;  // what the reading held is gone with the unwinding
+  }
 }
 
 }  // namespace orv

@@ -4,7 +4,12 @@
 // commands and shorthands come out absolute, quadratics as cubics; arcs stay
 // arcs for the caller to convert. Parsing stops at the first fault, keeping
 // every command that was complete before it, as renderers do.
+//
+// Transform lists are read here too, with the same numbers: minified files
+// write "translate(10-5)", which only the path grammar's rules read right.
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -245,6 +250,78 @@ bool ParsePathData(std::string_view d, Sink& sink) {
     previous = upper;
     SkipSeparator(p, end);
   }
+}
+
+// An affine map [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
+using Affine = std::array<double, 6>;
+
+// m then n: the map that applies n first, then m.
+inline Affine Compose(const Affine& m, const Affine& n) {
+  return {m[0] * n[0] + m[2] * n[1],        m[1] * n[0] + m[3] * n[1],
+          m[0] * n[2] + m[2] * n[3],        m[1] * n[2] + m[3] * n[3],
+          m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
+}
+
+// Reads a transform list (matrix, translate, scale, rotate with an optional
+// centre, skewX, skewY; white space or commas between them, arguments
+// separated as in path data) into one map, the first transform outermost.
+// False for any fault: a broken list counts as none at all.
+inline bool ParseTransformList(std::string_view text, Affine& out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  Affine m{1, 0, 0, 1, 0, 0};
+  auto skipSpace = [&] {
+    while (p < end && IsSpace(*p)) ++p;
+  };
+  bool first = true;
+  while (true) {
+    skipSpace();
+    if (!first) {
+      while (p < end && (*p == ',' || IsSpace(*p))) ++p;
+    }
+    if (p >= end) break;
+    first = false;
+    const char* nameStart = p;
+    while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) ++p;
+    const std::string_view name(nameStart, static_cast<size_t>(p - nameStart));
+    skipSpace();
+    if (p >= end || *p != '(') return false;
+    ++p;
+    skipSpace();
+    double v[6] = {};
+    int count = 0;
+    while (p < end && *p != ')') {
+      if (count == 6) return false;
+      if (count > 0) SkipSeparator(p, end);
+      if (!ParseNumber(p, end, v[count])) return false;
+      ++count;
+      skipSpace();
+    }
+    if (p >= end) return false;
+    ++p;  // ')'
+    Affine t;
+    if (name == "matrix" && count == 6) {
+      t = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    } else if (name == "translate" && (count == 1 || count == 2)) {
+      t = {1, 0, 0, 1, v[0], count == 2 ? v[1] : 0};
+    } else if (name == "scale" && (count == 1 || count == 2)) {
+      t = {v[0], 0, 0, count == 2 ? v[1] : v[0], 0, 0};
+    } else if (name == "rotate" && (count == 1 || count == 3)) {
+      const double c = std::cos(v[0] * kDegree), s = std::sin(v[0] * kDegree);
+      t = {c, s, -s, c, 0, 0};
+      if (count == 3) t = Compose(Compose({1, 0, 0, 1, v[1], v[2]}, t), {1, 0, 0, 1, -v[1], -v[2]});
+    } else if (name == "skewX" && count == 1) {
+      t = {1, 0, std::tan(v[0] * kDegree), 1, 0, 0};
+    } else if (name == "skewY" && count == 1) {
+      t = {1, std::tan(v[0] * kDegree), 0, 1, 0, 0};
+    } else {
+      return false;
+    }
+    m = Compose(m, t);
+  }
+  out = m;
+  return true;
 }
 
 }  // namespace orv::svgpath

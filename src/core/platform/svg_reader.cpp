@@ -27,6 +27,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,8 @@ constexpr size_t kMaxUseExpansions = 20000;
 constexpr size_t kMaxCaptureExpansions = 50 * kMaxUseExpansions;
 constexpr size_t kMaxSegments = 8u << 20;
 constexpr double kMinArcPiece = 3.14159265358979323846 / 256;
+// An outline of at most this many segments fits one record, whatever they are.
+constexpr size_t kSurelyFits = (rec::kMaxSize - rec::kHeaderSize - 2 * kNodeSize) / kCurveNodeSize;
 constexpr size_t kNoFrame = static_cast<size_t>(-1);
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
@@ -100,17 +103,14 @@ XmlElement NextSvgElement(XmlElement e) {
 bool IsPathElement(XmlElement e) { return NameOf(e) == "path" && IsSvgElement(e); }
 
 // An affine map [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
-using Matrix = std::array<double, 6>;
+using Matrix = svgpath::Affine;
 constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
-Matrix Multiply(const Matrix& m, const Matrix& n) {
-  return {m[0] * n[0] + m[2] * n[1],        m[1] * n[0] + m[3] * n[1],
-          m[0] * n[2] + m[2] * n[3],        m[1] * n[2] + m[3] * n[3],
-          m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
-}
+Matrix Multiply(const Matrix& m, const Matrix& n) { return svgpath::Compose(m, n); }
 
 // What a container hands down to the <path>s it notes: its transform,
-// its style and the clip its drawing is cut to.
+// its style (which also tells whether they are filled, and so closed) and
+// the clip its drawing is cut to.
 struct Frame {
   Matrix matrix;
   SvgStyle style;
@@ -124,7 +124,7 @@ struct Capture {
   std::vector<uint8_t> rules;  // each outline's clip-rule
 };
 
-// A <path> noted by the walk: read later under the transform `frame`.
+// A <path> noted by the walk: read later under `frame`.
 struct PathJob {
   XmlElement element;
   size_t frame;
@@ -195,6 +195,11 @@ struct alignas(64) ReadState {
   size_t unresolvedUses = 0;
   size_t invisible = 0;  // drawing elements left out: nothing of them shows
   size_t clipped = 0;    // elements cut by a clip path
+  size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
+  // The walk keeps its outlines until the sink is known: it counts those
+  // that surely become shapes against the sink's room.
+  size_t capacity = static_cast<size_t>(-1);
+  size_t fitting = 0;
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -216,6 +221,7 @@ struct alignas(64) ReadState {
     if (sink) {
       sink->Take(part, o);
       ++taken;
+      if (sink->Full()) Fail(kDesignSvgTooManyShapes, {});
     } else {
       outlines.push_back(o);
     }
@@ -268,6 +274,7 @@ class CaptureScope {
         unresolved_(st.unresolvedUses),
         invisible_(st.invisible),
         clipped_(st.clipped),
+        closed_(st.closedAsFilled),
         expansions_(st.useExpansions) {
     st.capture = &capture;
   }
@@ -278,6 +285,7 @@ class CaptureScope {
     st_.unresolvedUses = unresolved_;
     st_.invisible = invisible_;
     st_.clipped = clipped_;
+    st_.closedAsFilled = closed_;
     st_.useExpansions = expansions_;
   }
   CaptureScope(const CaptureScope&) = delete;
@@ -286,7 +294,7 @@ class CaptureScope {
  private:
   ReadState& st_;
   Capture* saved_;
-  size_t broken_, unknown_, unresolved_, invisible_, clipped_, expansions_;
+  size_t broken_, unknown_, unresolved_, invisible_, clipped_, closed_, expansions_;
 };
 
 class BaseContext {
@@ -304,10 +312,13 @@ class BaseContext {
         disabled_(parent.disabled_),
         style_(parent.style_),
         clip_(parent.clip_) {}
-  // A container (svg, g, a): notes its <path> children as the walk passes them.
+  // A container (svg, g, a, symbol): notes its <path> children as the walk
+  // passes them. A viewport takes no transform of its own.
   BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
     container_ = element;
     style_ = StyleOf(element, parent.style_, State().sheet);
+    const std::string_view name = NameOf(element);
+    if (name != "svg" && name != "symbol") ReadTransform(element);
   }
   BaseContext& operator=(const BaseContext&) = delete;
 
@@ -342,6 +353,21 @@ class BaseContext {
   }
   // The root's style, from the initial one.
   void SetRootStyle(XmlElement root) { style_ = StyleOf(root, SvgStyle(), State().sheet); }
+  // The element's `transform`, read here with the numbers of path data
+  // (svgpp's grammar wants separators that minified files leave out). A
+  // broken transform counts as none.
+  void ReadTransform(XmlElement e) {
+    for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
+      if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
+        continue;
+      svgpath::Affine m;
+      if (svgpath::ParseTransformList(std::string_view(a->value(), a->value_size()), m)) {
+        ctm_ = Multiply(ctm_, m);
+      } else {
+        ++State().brokenValues;
+      }
+    }
+  }
   void SetContainer(XmlElement element) { container_ = element; }
   // The resolved paint of this element: whether its inside is filled (its
   // sub-paths then close) or it is a line, and the fill rule.
@@ -480,6 +506,15 @@ class BaseContext {
     if (out.size() > before) out.back().end = ToWorld(x, y);
   }
 
+  // A filled sub-path is closed whether it says so or not: the fill closes
+  // it. One straight segment encloses nothing and stays as drawn.
+  void CloseIfFilled(Outline& o) const {
+    if (o.closed || o.segments.empty() || !Paint().filled) return;
+    if (o.segments.size() == 1 && !o.segments[0].curve) return;
+    o.closed = true;
+    if (!SvgEndsMeet(o.start, o.segments.back().end)) ++State().closedAsFilled;
+  }
+
   // Finite and within range; a failure is recorded.
   bool Check(const WorldPoint& start, std::span<const OutlineSegment> segments) const {
     auto bad = [&](const WorldPoint& w) {
@@ -542,6 +577,7 @@ class ShapeContext : public BaseContext {
   ShapeContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
     style_ = StyleOf(element, parent.Style(), State().sheet);
     isLine_ = NameOf(element) == "line";
+    ReadTransform(element);
   }
 
   void path_move_to(double x, double y, svgpp::tag::coordinate::absolute) {
@@ -632,6 +668,7 @@ class ShapeContext : public BaseContext {
       }
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
+      CloseIfFilled(o);
       st.outlines.push_back(std::move(o));
     }
     const auto from = st.outlines.begin() + static_cast<std::ptrdiff_t>(first);
@@ -650,6 +687,14 @@ class ShapeContext : public BaseContext {
       ApplyClips(mine, own);
       std::move(mine.begin(), mine.end(), std::back_inserter(st.outlines));
     }
+    // Counted once clipped: what the clip removes takes no room.
+    for (size_t k = first; k < st.outlines.size(); ++k) {
+      if (st.outlines[k].segments.size() <= kSurelyFits && ++st.fitting > st.capacity) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        st.outlines.resize(k);
+        break;
+      }
+    }
     if (st.outlines.size() > first) st.batches.push_back({st.nextKey, first, st.outlines.size() - first});
     st.NextKey();
   }
@@ -659,8 +704,8 @@ class ShapeContext : public BaseContext {
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
 };
 
-// A <path>, read from a job: svgpp reads its attributes (its transform), our
-// reader its data, straight into world units since the transform is known.
+// A <path>, read from a job: its transform and style first, then its data,
+// straight into world units since the transform is known.
 class PathContext : public BaseContext {
  public:
   PathContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
@@ -680,7 +725,10 @@ class PathContext : public BaseContext {
     EndSubpath();
     if (clipping_ && !stopped_ && !pending_.empty()) {
       ApplyClips(pending_, own);
-      for (Outline& o : pending_) st.Emit(o);
+      for (Outline& o : pending_) {
+        st.Emit(o);
+        if (st.failure == kDesignSvgTooManyShapes) break;
+      }
     }
   }
 
@@ -750,6 +798,7 @@ class PathContext : public BaseContext {
       return;
     }
     if (o.segments.empty()) return;
+    CloseIfFilled(o);
     if (st.capture) {
       st.capture->outlines.push_back(o);
       st.capture->rules.push_back(style_.clipRule);
@@ -757,6 +806,7 @@ class PathContext : public BaseContext {
       pending_.push_back(o);
     } else {
       st.Emit(o);
+      if (st.failure == kDesignSvgTooManyShapes) stopped_ = true;
     }
   }
 
@@ -770,8 +820,12 @@ class PathContext : public BaseContext {
 
 class UseContext : public BaseContext {
  public:
+  // The size of an outer use is not this one's.
   UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    refWidth_.reset();
+    refHeight_.reset();
     style_ = StyleOf(element, parent.Style(), State().sheet);
+    ReadTransform(element);
   }
 
   void set(svgpp::tag::attribute::x, double v) { x_ = v; }
@@ -782,6 +836,9 @@ class UseContext : public BaseContext {
   void on_exit_element();
 
  private:
+  void PlaceSymbol(XmlElement symbol);
+  void LoadTarget(XmlElement target);
+
   XmlElement element_;
   double x_ = 0, y_ = 0;
 };
@@ -807,9 +864,10 @@ struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
 // The walk tells every context when its content starts and after each child.
 struct TraversalControl {
   static bool proceed_to_element_content(BaseContext& c) { return c.EnterContent(); }
+  // Past the sink's room nothing more is wanted.
   static bool proceed_to_next_child(BaseContext& c) {
     c.NextChild();
-    return true;
+    return c.State().failure != kDesignSvgTooManyShapes;
   }
   template <class XMLElement>
   static bool process_child(BaseContext&, XMLElement&) {
@@ -873,13 +931,13 @@ using WalkedElements = boost::mpl::erase_key<ProcessedElements, svgpp::tag::elem
 using ProcessedAttributes = boost::mpl::fold<
     boost::mpl::protect<
         boost::mpl::joint_view<svgpp::traits::shapes_attributes_by_element, svgpp::traits::viewport_attributes>>,
-    boost::mpl::set<svgpp::tag::attribute::transform,
-                    boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
+    boost::mpl::set<boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::y>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::width>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::height>>::type,
     boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type;
-// Path data is read by hand (PathContext), not by the walk.
+// Path data is read by hand (PathContext), not by the walk; transforms by
+// ReadTransform.
 using WalkedAttributes =
     boost::mpl::erase_key<ProcessedAttributes, boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
 
@@ -1022,13 +1080,7 @@ const SvgClipRegion* BaseContext::OwnClip(XmlElement clip, const std::optional<U
   BaseContext inside(*this);
   inside.clip_ = nullptr;
   // The clip path's transform, then the box its units measure.
-  for (auto* a = clip->first_attribute(); a; a = a->next_attribute()) {
-    if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
-      continue;
-    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
-    svgpp::value_parser<svgpp::tag::type::transform_list, svgpp::error_policy<ErrorPolicy>>::parse(
-        svgpp::tag::attribute::transform(), inside, value, svgpp::tag::source::attribute());
-  }
+  inside.ReadTransform(clip);
   bool empty = false;
   if (boxUnits) {
     if (box && box->maxX > box->minX && box->maxY > box->minY) {
@@ -1134,8 +1186,10 @@ void UseContext::on_exit_element() {
     return;
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
+  const bool symbol = NameOf(target) == "symbol" && IsSvgElement(target);
   st.useChain.push_back(target);
-  // The reference's own clip, in its space (the offset included).
+  // The reference's own clip, in its space (the offset included; a symbol's
+  // viewport lies within it).
   if (const XmlElement own = st.capture ? nullptr : ClipElement(style_.clipPath)) {
     const auto* units = AttributeOf(own, "clipPathUnits");
     std::optional<UserBox> box;
@@ -1143,7 +1197,13 @@ void UseContext::on_exit_element() {
       Capture capture;
       {
         CaptureScope scope(st, capture);
-        ReadCaptured(target);
+        if (symbol) {
+          UseContext placed(*this);
+          placed.PlaceSymbol(target);
+          placed.LoadTarget(target);
+        } else {
+          ReadCaptured(target);
+        }
       }
       box = UserBoxOf(capture.outlines);
     }
@@ -1156,12 +1216,45 @@ void UseContext::on_exit_element() {
       st.AddJob(target, PushFrame());
     }
   } else {
-    Traversal::load_referenced_element<
-        svgpp::referencing_element<svgpp::tag::element::use_>,
-        svgpp::expected_elements<svgpp::traits::reusable_elements>,
-        svgpp::processed_elements<WalkedElements>>::load(target, *this);
+    if (symbol) PlaceSymbol(target);
+    LoadTarget(target);
   }
   st.useChain.pop_back();
+}
+
+// A symbol is drawn here only: the walk passes it by where it stands.
+void UseContext::LoadTarget(XmlElement target) {
+  Traversal::load_referenced_element<
+      svgpp::referencing_element<svgpp::tag::element::use_>,
+      svgpp::expected_elements<svgpp::traits::reusable_elements>,
+      svgpp::processed_elements<boost::mpl::insert<WalkedElements, svgpp::tag::element::symbol>::type>>::
+      load(target, *this);
+}
+
+// A symbol is a viewport as a nested <svg> is: of the use's size, else of
+// its own, else of the viewport's, placed at its own x, y within the use.
+// svgpp fits its viewBox; the size and place of its own are read here.
+void UseContext::PlaceSymbol(XmlElement symbol) {
+  using LengthPolicy = svgpp::policy::length::forward_to_method<BaseContext>;
+  using LengthParser = svgpp::value_parser<svgpp::tag::type::length, svgpp::length_policy<LengthPolicy>,
+                                           svgpp::error_policy<ErrorPolicy>>;
+  const bool hasWidth = refWidth_.has_value(), hasHeight = refHeight_.has_value();
+  x_ = y_ = 0;
+  for (auto* a = symbol->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() != 0) continue;
+    const std::string_view name(a->local_name(), a->local_name_size());
+    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
+    if (name == "x") {
+      LengthParser::parse(svgpp::tag::attribute::x(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "y") {
+      LengthParser::parse(svgpp::tag::attribute::y(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "width" && !hasWidth) {
+      LengthParser::parse(svgpp::tag::attribute::width(), *this, value, svgpp::tag::source::attribute());
+    } else if (name == "height" && !hasHeight) {
+      LengthParser::parse(svgpp::tag::attribute::height(), *this, value, svgpp::tag::source::attribute());
+    }
+  }
+  if (x_ != 0 || y_ != 0) transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
 }
 
 // Skips an optional UTF-8 byte-order mark and white space.
@@ -1174,6 +1267,66 @@ size_t ContentStart(std::span<const uint8_t> b) {
 
 bool StartsWith(std::span<const uint8_t> b, size_t at, std::string_view s) {
   return b.size() - at >= s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
+}
+
+bool StartsLikeSvg(std::span<const uint8_t> b) {
+  const size_t at = ContentStart(b);
+  return StartsWith(b, at, "<?xml") || StartsWith(b, at, "<svg") || StartsWith(b, at, "<!--") ||
+         StartsWith(b, at, "<!DOCTYPE");
+}
+
+// UTF-16 text, told by its byte-order mark or, without one, by a first '<'
+// (as XML tells its encodings apart).
+enum class Utf16 { kNo, kLittle, kBig };
+Utf16 Utf16Order(std::span<const uint8_t> b) {
+  if (b.size() < 2) return Utf16::kNo;
+  if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == '<' && b[1] == 0)) return Utf16::kLittle;
+  if ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && b[1] == '<')) return Utf16::kBig;
+  return Utf16::kNo;
+}
+
+// The text as UTF-8, without its byte-order mark; false when it is not
+// whole UTF-16 (an odd byte at the end, a surrogate without its other
+// half). With `units`, only the start is wanted: as many code units.
+bool Utf16ToUtf8(std::span<const uint8_t> b, Utf16 order, std::string& out,
+                 size_t units = static_cast<size_t>(-1)) {
+  const bool big = order == Utf16::kBig;
+  auto unit = [&](size_t i) -> uint32_t {
+    return big ? (uint32_t{b[i]} << 8) | b[i + 1] : b[i] | (uint32_t{b[i + 1]} << 8);
+  };
+  size_t i = b[0] == '<' || b[1] == '<' ? 0 : 2;
+  const size_t whole = (b.size() - i) / 2;
+  if (units == static_cast<size_t>(-1) && (b.size() - i) % 2 != 0) return false;
+  const size_t end = i + 2 * std::min(units, whole);
+  out.clear();
+  out.reserve((end - i) / 2);
+  for (; i + 1 < end; i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xDC00 && c < 0xE000) return false;
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 3 >= b.size()) return false;
+      const uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
 }
 
 // The '>' that ends the tag whose name ends at `k`, passing over quoted
@@ -1641,21 +1794,15 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
 }
 
 // A <path> as svgpp's walk would read it, without the walk: its style
-// decides whether it is read at all, then `transform` is read by svgpp and
-// the path data by hand.
+// decides whether it is read at all, then its `transform` is read and the
+// path data by hand.
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
   if (!path.Drawn()) {
     if (!parent.State().capture) ++parent.State().invisible;
     return;
   }
-  for (auto* a = element->first_attribute(); a; a = a->next_attribute()) {
-    if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
-      continue;
-    const boost::iterator_range<const char*> value(a->value(), a->value() + a->value_size());
-    svgpp::value_parser<svgpp::tag::type::transform_list, svgpp::error_policy<ErrorPolicy>>::parse(
-        svgpp::tag::attribute::transform(), path, value, svgpp::tag::source::attribute());
-  }
+  path.ReadTransform(element);
   path.on_exit_element();
 }
 
@@ -1697,7 +1844,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   const size_t grain = GrainFor(jobs.size(), 32);
   parts.resize((jobs.size() + grain - 1) / grain);
   sink.Parts(parts.size() + 1);
-  for (Outline& o : walk.outlines) sink.Take(0, o);
+  for (Outline& o : walk.outlines) {
+    if (sink.Full()) return;
+    sink.Take(0, o);
+  }
   if (jobs.empty()) return;
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
@@ -1708,6 +1858,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
     st.xml = walk.xml;
     st.sink = &sink;
     st.part = begin / grain + 1;
+    if (sink.Full()) {  // before the sink reserves room for this range
+      st.Fail(kDesignSvgTooManyShapes, {});
+      return;
+    }
     size_t dataBytes = 0;
     for (size_t j = begin; j < end; ++j) {
       if (const auto* d = AttributeOf(jobs[j].element, "d")) dataBytes += d->value_size();
@@ -1721,6 +1875,10 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
         st.Fail(kDesignSvgTooComplex, "SVG: the drawing has more geometry than can be imported");
         break;
       }
+      if (sink.Full()) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        break;
+      }
       const size_t first = st.taken;
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
@@ -1728,6 +1886,8 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
       parent.SetFrame(walk.frames[job.frame]);
       try {
         ReadPath(job.element, parent);
+      } catch (const std::bad_alloc&) {
+        throw;  // the import's own failure, not a fault of the drawing
       } catch (const std::exception& e) {
         st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
       } catch (const boost::exception&) {
@@ -1743,15 +1903,25 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
 }  // namespace
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes) {
-  const size_t at = ContentStart(bytes);
-  return StartsWith(bytes, at, "<?xml") || StartsWith(bytes, at, "<svg") || StartsWith(bytes, at, "<!--") ||
-         StartsWith(bytes, at, "<!DOCTYPE");
+  const Utf16 order = Utf16Order(bytes);
+  if (order == Utf16::kNo) return StartsLikeSvg(bytes);
+  // Enough of the start for white space and the longest mark.
+  std::string head;
+  Utf16ToUtf8(bytes, order, head, 256);
+  return StartsLikeSvg({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
 }
 
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
                  std::vector<std::string>* warnings) {
   order.clear();
-  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string utf8;
+  if (const Utf16 encoding = Utf16Order(bytes); encoding != Utf16::kNo) {
+    if (!Utf16ToUtf8(bytes, encoding, utf8))
+      return Fail(warnings, kDesignSvgMalformed,
+                  "SVG: the text is not valid UTF-16 (an odd number of bytes or a broken surrogate pair)");
+    input = utf8;
+  }
   // The exact scan, for a large drawing, finds where its parse may be split
   // and how deep it nests; else the rough depth guards the parser's
   // recursion. Both only read.
@@ -1795,6 +1965,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   XmlElement root = xml.root;
   ReadState st;
   st.root = root;
+  st.capacity = sink.Capacity();
   if (!textElements) textElements = CountText(root, false);
   st.xml = &xml;
   SvgStyleSheet sheet;
@@ -1816,22 +1987,31 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   }
   try {
     Traversal::load_document(root, context);
+  } catch (const std::bad_alloc&) {
+    throw;  // the import's own failure, not a fault of the drawing
   } catch (const std::exception& e) {
     st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
   if (xml.split) JoinRootPaths(xml, st);
-  // Paths after a failure of the walk would not be read by a serial walk either.
+  // Paths after a failure of the walk would not be read by a serial walk
+  // either; past the sink's room none is wanted.
+  if (st.failure == kDesignSvgTooManyShapes) st.jobs.clear();
   if (st.failure != kDesignOk)
     std::erase_if(st.jobs, [&](const PathJob& j) { return j.key >= st.failureKey; });
 
   std::vector<ReadState> parts;
   std::atomic<size_t> segments{st.segments};
-  try {
-    ReadPathJobs(st, sink, parts, segments);
-  } catch (const std::bad_alloc&) {
-    return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
+  ReadPathJobs(st, sink, parts, segments);
+
+  // More shapes than the sink can hold stand whichever part noticed them.
+  // The drawing was then not read to its end: what the notes would count is
+  // only partly known, so the cause goes alone.
+  if (st.failure == kDesignSvgTooManyShapes || sink.Full()) {
+    char line[200];
+    std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.Capacity());
+    return Fail(warnings, kDesignSvgTooManyShapes, line);
   }
 
   // The failure earliest in the drawing stands; too much geometry in all
@@ -1845,6 +2025,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     st.unresolvedUses += p.unresolvedUses;
     st.invisible += p.invisible;
     st.clipped += p.clipped;
+    st.closedAsFilled += p.closedAsFilled;
     if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
       failure = p.failure;
       failureText = std::move(p.failureText);
@@ -1860,6 +2041,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
+  Note(warnings, st.closedAsFilled, "sub-path(s) closed as filled");
   Note(warnings, st.invisible, "element(s) skipped as invisible (no fill or stroke, hidden or transparent)");
   Note(warnings, st.clipped, "element(s) clipped by a clip path");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);

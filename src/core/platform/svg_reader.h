@@ -7,6 +7,11 @@
 // space, then "<?xml", "<svg", "<!--" or "<!DOCTYPE". The extension is not
 // looked at, so a misnamed file still opens; a design file can never start
 // with '<'. An XML file whose root is not <svg> is refused as not an SVG.
+// UTF-16 text (little or big endian, with its byte-order mark or starting
+// with '<') is recognised the same way and read as its UTF-8 equivalent.
+//
+// Sub-paths: those of a filled element are closed contours whether they end
+// with Z or not (the fill closes them); only unfilled ones stay open.
 //
 // Geometry: lengths resolve at 96 px per inch (in, mm, cm, pt, pc, px), the
 // root's width/height with its viewBox give the scale, y is turned upwards
@@ -35,6 +40,13 @@ inline constexpr double kSvgArcToleranceWorld = 0.05;
 inline constexpr double kSvgMaxWorld = 1e8;
 // Elements deeper than this are refused before they can exhaust the stack.
 inline constexpr int kSvgMaxDepth = 256;
+// The ends of a sub-path closer than this, in world units before they are
+// rounded, are one point: it closes exactly, with no closing line between.
+inline constexpr double kSvgEndsMeetWorld = 0.5;
+inline bool SvgEndsMeet(const WorldPoint& a, const WorldPoint& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy <= kSvgEndsMeetWorld * kSvgEndsMeetWorld;
+}
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes);
 
@@ -60,6 +72,14 @@ class SvgOutlineSink {
   // parts may arrive at the same time on different threads. The outline is
   // the reader's to reuse afterwards; the sink may change or move from it.
   virtual void Take(size_t part, Outline& outline) = 0;
+  // How many outlines the sink can use (for the message), and whether it has
+  // taken more than that. The reader asks after each outline and before each
+  // path, and once the sink is full stops reading and fails with
+  // kDesignSvgTooManyShapes, so that a drawing far beyond a design's room
+  // costs no more than what fits. The walk counts on every outline that fits
+  // one record counting toward Full().
+  virtual size_t Capacity() const { return static_cast<size_t>(-1); }
+  virtual bool Full() const { return false; }
 };
 // A run of outlines in document order: `count` outlines of `part`, the first
 // being that part's outline number `first`.
@@ -78,7 +98,8 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 
 // Reads the SVG and delivers a header (type 0) and one shape (type 1) per
 // sub-path, as EnumerateDesignBytes does for a design file. Everything is
-// checked before the first callback.
+// checked before the first callback; memory running short gives
+// kDesignNoMemory. (ReadSvgOutlines and ReadSvgParts throw std::bad_alloc.)
 int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
                       std::vector<std::string>* warnings = nullptr);
 

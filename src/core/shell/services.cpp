@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <utility>
+
 #include "shell/string_table.h"
 
 extern char** environ;
@@ -13,13 +15,15 @@ namespace {
 constexpr int kSavePreferenceCaption = 825;
 }
 
-Answer ShowMessage(Services& services, int captionNumber, int textNumber, MessageStyle style) {
+Answer ShowMessage(Services& services, int captionNumber, int textNumber, MessageStyle style,
+                   std::string details) {
   MessageRequest r;
   r.caption = StringById(captionNumber != 0 ? captionNumber : kProgramNameString);
   r.text = textNumber > 0 ? std::string(StringById(textNumber)) : services.messageBuffer;
   r.style = style;
   r.number = textNumber > 0 ? textNumber : -textNumber;
   r.helpContext = r.number;
+  r.details = std::move(details);
   return services.MessageBox(r);
 }
 

@@ -28,6 +28,10 @@ struct MessageRequest {
   MessageStyle style;
   int number = 0;       // the message's string number, 0 when it has none
   int helpContext = 0;  // help topic while the box is up
+  // What the text alone leaves out, such as the file and the system's reason
+  // of a failed write ("/jobs/SIGN.RJF: Read-only file system"); the box
+  // shows it as its details, the terminal on the message line. May be empty.
+  std::string details;
 };
 
 struct FileChooserRequest {
@@ -78,7 +82,8 @@ inline constexpr int kProgramNameString = 804;
 // Shows message `textNumber` (or, when it is 0 or negative, the message
 // buffer) with caption `captionNumber` (0: the program name). The help topic
 // while the box is up is the text number's absolute value.
-Answer ShowMessage(Services& services, int captionNumber, int textNumber, MessageStyle style);
+Answer ShowMessage(Services& services, int captionNumber, int textNumber, MessageStyle style,
+                   std::string details = {});
 // A box with a caption and text that are not numbered strings.
 Answer ShowText(Services& services, const std::string& caption, const std::string& text, MessageStyle style);
 // "Orvane - Save Preference" with OK and Cancel: true unless Cancel.

@@ -332,6 +332,8 @@ void CleanoutRun::ReportSkipped(uint32_t firstPath) {
 }
 
 int CleanoutRun::Fail(int16_t status) {
+  // Whichever step ran out of handles or memory, none of the run may stay.
+  if (RanShort(heap_, work_)) return TakeBackShortRun(s_, work_);
   AbandonRunWork(s_, work_);
   if (status != kOffsetOk) ShowPathError(s_.services, status);
   return 0;
@@ -413,7 +415,8 @@ bool CleanoutRun::SplitClipSet() {
     reference::ClassifyHatchLines(heap_, clipSet_);
   else
     ClassifyHatchLines(heap_, clipSet_);
-  if (!FromWorkingForm(heap_, clipSet_)) return false;
+  // A line across thousands of pockets can gain more nodes than one record holds.
+  if (!PartLongHatchLines(heap_, clipSet_) || !FromWorkingForm(heap_, clipSet_)) return false;
 
   // Back into two lists by role, in clip set order.
   const uint32_t n = HandleCount(heap_, clipSet_);
@@ -614,7 +617,7 @@ int CleanoutRun::Run(bool newRun) {
       AbandonRunWork(s_, work_);
       return 1;
     }
-    if (!StoreFinishPaths()) return Fail(kOffsetOk);
+    if (!StoreFinishPaths()) return TakeBackShortRun(s_, work_);
     ReportSkipped(firstPath);
     FinishRunWork(s_, work_);
     return 1;
@@ -624,13 +627,16 @@ int CleanoutRun::Run(bool newRun) {
   if (!ListExtents(heap_, clip_, box)) return Fail(kOffsetOk);
   lines_ = MakeHatchLines(heap_, horizontal, box.minX * 0.001, box.minY * 0.001, box.maxX * 0.001,
                           box.maxY * 0.001, r, hatchFactor, scales_);
-  if (!lines_) return Fail(kOffsetOk);
-  if (!BuildClipSet()) return Fail(kOffsetOk);
-  if (!SplitClipSet()) return Fail(lastStatus_);
+  // Without a refused allocation, the hatch would have needed more lines
+  // than there are handles.
+  if (!lines_) return TakeBackShortRun(s_, work_, !RanShort(heap_, work_));
+  if (!BuildClipSet()) return TakeBackShortRun(s_, work_);
+  if (!SplitClipSet()) return Fail(lastStatus_);  // stopped, or short
 
   const int joined = Join(horizontal);
-  if (joined != kJoinDone) return Fail(joined == kJoinStopped ? lastStatus_ : kOffsetOk);
-  if (!StoreFinishPaths()) return Fail(kOffsetOk);
+  if (joined == kJoinNoMemory) return TakeBackShortRun(s_, work_);
+  if (joined != kJoinDone) return Fail(lastStatus_);
+  if (!StoreFinishPaths()) return TakeBackShortRun(s_, work_);
   ReportSkipped(firstPath);
   FinishRunWork(s_, work_);
   s_.services.ClearStatus();

@@ -31,7 +31,8 @@ BoxInches ShapeBoxInches(const RecordRef& r) {
   return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
-// One arm of a drill cross, appended to the PathList. False when memory is short.
+// One arm of a drill cross, appended to the PathList. False when handles or
+// memory are short.
 bool AppendArm(Session& session, double x1, double y1, double x2, double y2, uint8_t type, ObjectHandle shape,
                ObjectHandle group) {
   ObjectLists& lists = session.doc.lists;
@@ -55,7 +56,7 @@ bool AppendArm(Session& session, double x1, double y1, double x2, double y2, uin
 int GenerateDrill(Session& session, bool newRun) {
   const double toolInches = session.generationParams.BasicTool().size;
   RunWork work;
-  if (!BeginRunWork(session, newRun, work)) return 0;
+  if (!BeginRunWork(session, newRun, work)) return FailRunWork(session, work);
 
   HandleHeap& heap = session.doc.lists.heap;
   bool skipped = false;
@@ -80,10 +81,8 @@ int GenerateDrill(Session& session, bool newRun) {
     const double cx = (box.x1 + box.x2) * 0.5;
     const double cy = (box.y1 + box.y2) * 0.5;
     if (!AppendArm(session, box.x1, cy, box.x2, cy, PT_DRILL, shape, work.group) ||
-        !AppendArm(session, cx, box.y1, cx, box.y2, PT_DRILL_ALT, shape, work.group)) {
-      FinishRunWork(session, work);
-      return 0;
-    }
+        !AppendArm(session, cx, box.y1, cx, box.y2, PT_DRILL_ALT, shape, work.group))
+      return TakeBackShortRun(session, work);
   }
   if (skipped) ShowMessage(session.services, 0, kShapesTooBigMessage, {Buttons::kOk, Icon::kNone, false});
   RelayoutOrDefer(session);

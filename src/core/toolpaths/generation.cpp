@@ -10,6 +10,8 @@
 #include "platform/offset_engine.h"
 #include "platform/path_reverse.h"
 #include "shell/menu_state.h"
+#include "shell/services.h"
+#include "shell/string_table.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/drill.h"
 #include "toolpaths/lead_in_out.h"
@@ -125,8 +127,8 @@ void SelectLivePathsOfGroup(ObjectLists& l, ObjectHandle group, bool skipNew) {
   }
 }
 
-// Engrave: each shape's own outline, node for node. False when memory ran
-// short; the copies made before stay.
+// Engrave: each shape's own outline, node for node. False when handles or
+// memory ran short; the copies made before are the caller's to take back.
 bool EngraveCopies(ObjectLists& l, ObjectHandle work, ObjectHandle group) {
   HandleHeap& heap = l.heap;
   const uint32_t n = HandleCount(heap, work);
@@ -208,8 +210,14 @@ int16_t OffsetPasses(Session& s, ObjectHandle work, PassLists& out) {
 
   if (p.LeadInOut()) {
     const LeadLengths lengths{s.settings.leadInInches, s.settings.leadOutInches};
+    uint32_t withoutRoom = 0;
     for (ObjectHandle list : {finishingList, finishingShoulder})
-      if (list && !AddLeadInOut(heap, list, p.Kind(), lengths)) return kOffsetNoMemory;
+      if (list && !AddLeadInOut(heap, list, p.Kind(), lengths, &withoutRoom)) return kOffsetNoMemory;
+    if (withoutRoom > 0) {
+      s.services.messageBuffer = FormatStringById(kNoRoomForLeadsMessage, static_cast<int>(withoutRoom),
+                                                  static_cast<int>(kMaxNodesForLeads + 2));
+      ShowMessage(s.services, 0, -kNoRoomForLeadsMessage, {Buttons::kOk, Icon::kExclamation, false});
+    }
   }
   return kOffsetOk;
 }
@@ -226,7 +234,8 @@ ObjectHandle ShapeBehind(HandleHeap& heap, PassLists& lists, ObjectHandle interm
 }
 
 // Appends the pass results to the path list, basic first. False when the
-// path list could not grow; the records not stored are freed.
+// path list could not grow; the records not stored are freed, those stored
+// are the caller's to take back.
 bool StorePasses(Session& s, PassLists& passes, ObjectHandle group) {
   ObjectLists& l = s.doc.lists;
   HandleHeap& heap = l.heap;
@@ -346,17 +355,13 @@ int RunGeneration(Session& session, bool newRun) {
   if (kind != tp::KIND_ENGRAVE && kind != tp::KIND_MALE && kind != tp::KIND_FEMALE) return 0;
 
   RunWork work;
-  if (!BeginRunWork(session, newRun, work)) {
-    AbandonRunWork(session, work);
-    return 0;
-  }
+  if (!BeginRunWork(session, newRun, work)) return FailRunWork(session, work);
 
   if (kind == tp::KIND_ENGRAVE) {
-    const bool ok = EngraveCopies(l, work.list, work.group);
-    // Copies made before a shortage stay, and belong to the run like any other.
+    if (!EngraveCopies(l, work.list, work.group)) return TakeBackShortRun(session, work);
     RefreshExtentsOrDefer(session);
     FinishRunWork(session, work);
-    return ok ? 1 : 0;
+    return 1;
   }
 
   const uint32_t firstPath = l.path.count;
@@ -364,6 +369,9 @@ int RunGeneration(Session& session, bool newRun) {
   const int16_t status = OffsetPasses(session, work.list, passes);
   if (status != kOffsetOk) {
     passes.FreeAll(heap);
+    // The engine's own shortage of memory says so in its message; one of
+    // the heap's is the run's to report.
+    if (status == kOffsetNoMemory && RanShort(heap, work)) return TakeBackShortRun(session, work);
     // Nothing left of any shape: how many were open and how many too small
     // says more than the engine can.
     if (status == kOffsetNothingLeft)
@@ -373,7 +381,7 @@ int RunGeneration(Session& session, bool newRun) {
     AbandonRunWork(session, work);
     return 0;
   }
-  const bool stored = StorePasses(session, passes, work.group);
+  if (!StorePasses(session, passes, work.group)) return TakeBackShortRun(session, work);
   const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(l, firstPath);
   const ToolpathParams& p = session.generationParams;
   const double finishingRadius = (p.FinishCut() ? p.FinishTool().size : p.BasicTool().size) / 2;
@@ -381,7 +389,7 @@ int RunGeneration(Session& session, bool newRun) {
                       CountSkippedShapes(heap, work.list, madeFrom, FinishingChain(p), finishingRadius));
   RefreshExtentsOrDefer(session);
   FinishRunWork(session, work);
-  return stored ? 1 : 0;
+  return 1;
 }
 
 int GenerateNew(Session& session) {

@@ -19,8 +19,9 @@ namespace orv {
 // The run itself, for the kind in session.generationParams: a new run works on
 // the selected shapes, a re-run on the members of the group being edited
 // (generationParams names its member list). 1 on success, 0 when there was
-// nothing to work on, no tool, memory ran short, or the offset engine failed
-// (its message shown; earlier paths untouched).
+// nothing to work on, no tool, or the offset engine failed (its message
+// shown; earlier paths untouched). A run that runs out of handles or memory
+// is taken back whole and says so (TakeBackShortRun).
 int RunGeneration(Session& session, bool newRun);
 
 // The menu command after a default-mode dialog returned Generate: commit,

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 
+#include "shell/services.h"
+
 namespace orv {
+
+namespace {
+constexpr int kNoMemoryAvailableMessage = 811;
+}  // namespace
 
 bool BeginRunWork(Session& session, bool newRun, RunWork& work) {
   ObjectLists& lists = session.doc.lists;
   HandleHeap& heap = lists.heap;
   work = RunWork{};
   work.newRun = newRun;
+  work.firstPath = lists.path.count;
+  work.handleShortages = heap.HandleShortages();
+  work.memoryShortages = heap.MemoryShortages();
   if (!HasLiveShape(lists)) return false;
   // -1 is the defaults' "no tool"; a record cleared for a re-opened run
   // whose tool is not in the table holds 0. Neither can cut anything.
@@ -67,6 +76,43 @@ void AbandonRunWork(Session& session, RunWork& work) {
   }
   if (!work.newRun && work.filtered) heap.Free(work.list);
   work.list = 0;
+}
+
+bool RanOutOfHandles(const HandleHeap& heap, const RunWork& work) {
+  return heap.HandleShortages() != work.handleShortages;
+}
+
+bool RanShort(const HandleHeap& heap, const RunWork& work) {
+  return RanOutOfHandles(heap, work) || heap.MemoryShortages() != work.memoryShortages;
+}
+
+int TakeBackShortRun(Session& session, RunWork& work, bool handlesOut) {
+  ObjectLists& lists = session.doc.lists;
+  HandleHeap& heap = lists.heap;
+  const bool handles = handlesOut || RanOutOfHandles(heap, work);
+  // The run's paths are the tail of the path list.
+  if (lists.path.count > work.firstPath) {
+    for (uint32_t i = work.firstPath; i < lists.path.count; ++i) {
+      heap.Free(lists.At(kPathList, i));
+      StoreU16(heap.Data(lists.path.block) + size_t{i} * sizeof(ObjectHandle), 0);
+    }
+    lists.path.count = work.firstPath;
+  }
+  AbandonRunWork(session, work);
+  if (work.newRun && work.group) {
+    RemoveFromGroupList(lists, kGroupList, work.group);
+    heap.Free(work.group);
+    work.group = 0;
+  }
+  ShowMessage(session.services, 0, handles ? kRunNeedsTooManyRecordsMessage : kNoMemoryAvailableMessage,
+              {Buttons::kOk, Icon::kHand, false});
+  return 0;
+}
+
+int FailRunWork(Session& session, RunWork& work) {
+  if (RanShort(session.doc.lists.heap, work)) return TakeBackShortRun(session, work);
+  AbandonRunWork(session, work);
+  return 0;
 }
 
 }  // namespace orv

@@ -12,7 +12,15 @@ struct RunWork {
   ObjectHandle group = 0;
   ObjectHandle list = 0;  // the shapes to work on
   bool filtered = false;  // list is a re-run's own list of the live members
+  // Where the run began: the paths it appends follow firstPath, and the
+  // heap's refusal counts tell whether it has since run short.
+  uint32_t firstPath = 0;
+  size_t handleShortages = 0;
+  size_t memoryShortages = 0;
 };
+
+// The message of a run that needs more records than a job can hold.
+inline constexpr int kRunNeedsTooManyRecordsMessage = 2061;
 
 // False when there is nothing to work on: no live shape, no tool (a basic
 // tool size that is not positive), no selected shape (new run; the new group then stays
@@ -28,5 +36,21 @@ void FinishRunWork(Session& session, RunWork& work);
 // Failure: a new run's member list goes, and neither the group nor
 // generationParams keeps naming it.
 void AbandonRunWork(Session& session, RunWork& work);
+
+// Whether the heap refused the run a handle, or any allocation, since the
+// run began.
+bool RanOutOfHandles(const HandleHeap& heap, const RunWork& work);
+bool RanShort(const HandleHeap& heap, const RunWork& work);
+
+// A run that ran out of handles or memory cannot be finished, and a part of
+// it must not pass for the whole: every record it added goes (its paths, a
+// new run's group and member list), so the document is as it was before the
+// run, and one message says why: 2061 when the handles ran out (or
+// `handlesOut` says they would have), else 811. Returns 0, the run's result.
+int TakeBackShortRun(Session& session, RunWork& work, bool handlesOut = false);
+
+// BeginRunWork's failure: a shortage is taken back and reported as above,
+// anything else (nothing to work on) abandoned without a word. Returns 0.
+int FailRunWork(Session& session, RunWork& work);
 
 }  // namespace orv

@@ -356,6 +356,49 @@ TEST_F(JobFileTest, FileEndingInsideAChunkHeaderKeepsWhatCameBefore) {
   WriteBytes(Job(), file);
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   EXPECT_EQ(reread_->doc.lists.design.count, 1u);
+  EXPECT_EQ(services_.Numbers(), std::vector<int>{2062}) << "the user is told the file was cut short";
+}
+
+// A saved job cut short where its chunks still read: the document opens
+// with what is there, and the user is warned before a save would make the
+// loss final. Only the whole file opens without a word.
+TEST_F(JobFileTest, JobCutShortWhereItStillReadsOpensWithAWarning) {
+  const ObjectHandle a = Add(kDesignList, PT_SHAPE, 0);
+  const ObjectHandle b = Add(kDesignList, PT_SHAPE, 3000);
+  const ObjectHandle g = AddGroup({a, b}, 5);
+  AddPath(PT_ENGRAVE, a, g, 6000);
+  AddPath(PT_ENGRAVE, b, g, 9000);
+  ASSERT_TRUE(WriteJob(S(), Job()));
+  const std::vector<uint8_t> whole = ReadBytes(Job());
+  const size_t members = chunk::kHeaderBytes + 3 * sizeof(ObjectHandle);
+  const size_t group = chunk::kHeaderBytes + kGroupRecordSize;
+  const size_t path =
+      chunk::kHeaderBytes + LoadU16(S().doc.lists.heap.Data(S().doc.lists.At(kPathList, 1)) + rec::kUsedSize);
+
+  const struct {
+    const char* what;
+    size_t cut;  // bytes taken off the end
+    bool warned;
+    uint32_t paths, members;
+  } cases[] = {
+      {"whole", 0, false, 2, 2},
+      {"inside the member list's chunk header", members - 2, true, 2, 0},
+      {"before the member list", members, true, 2, 0},
+      {"before the group", members + group, true, 2, 0},
+      {"before the last path", members + group + path, true, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Job(), {whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut)});
+    services_.boxes.clear();
+    ASSERT_EQ(ReadBack(Job()), kJobReadOk);
+    EXPECT_EQ(services_.Numbers(), c.warned ? std::vector<int>{2062} : std::vector<int>{});
+    ObjectLists& r = reread_->doc.lists;
+    EXPECT_EQ(r.design.count, 2u);
+    EXPECT_EQ(r.path.count, c.paths);
+    const ObjectHandle list = r.group.count ? GroupRef(r.heap.Data(r.At(kGroupList, 0))).MemberList() : 0;
+    EXPECT_EQ(HandleCount(r.heap, list), c.members);
+  }
 }
 
 TEST_F(JobFileTest, ReadFailuresGiveTheirMessages) {

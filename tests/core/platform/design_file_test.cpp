@@ -1,6 +1,8 @@
 #include "platform/design_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "model/design_header.h"
@@ -221,6 +224,38 @@ TEST_F(DesignFileTest, WriterRefusesWhatItCouldNotReadBack) {
 
   PlotFileWriter badDir;
   EXPECT_EQ(badDir.Create((dir_ / "missing" / "z.plt").string()), kDesignCannotOpen);
+  EXPECT_EQ(badDir.FailureText(), (dir_ / "missing" / "z.plt").string() + ": No such file or directory");
+}
+
+// A plot file is replaced as every file the program rewrites: through a
+// link, and never over a pipe or a device.
+TEST_F(DesignFileTest, WriterGoesThroughALinkButNotIntoAPipeOrADevice) {
+  const fs::path real = dir_ / "real.plt", link = dir_ / "link.plt";
+  WriteDesign(real, {{Square(0, 0, 500, true)}});
+  fs::create_symlink(real, link);
+  WriteDesign(link, {{Square(0, 0, 100, true)}, {Square(200, 0, 100, true)}});
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  HandleHeap heap;
+  size_t shapes = 0;
+  EXPECT_EQ(EnumerateDesignFile(heap, real.string(), [&](ObjectHandle) { return ++shapes, true; }), kDesignOk);
+  EXPECT_EQ(shapes, 3u) << "two shapes and the header, in the file the link names";
+
+  const fs::path fifo = dir_ / "pipe.plt", device = dir_ / "device.plt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A device of our own where the system lets us make one: a fault then costs no real one.
+  const fs::path node = dir_ / "node";
+  const bool own = ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  fs::create_symlink(own ? node : fs::path("/dev/null"), device);
+  for (const auto& [path, reason] : {std::pair{fifo, "it is a named pipe (FIFO), not a file"},
+                                     std::pair{device, "it is a device, not a file"}}) {
+    SCOPED_TRACE(path);
+    PlotFileWriter w;
+    EXPECT_EQ(w.Create(path.string()), kDesignCannotOpen);
+    EXPECT_EQ(w.FailureText(), path.string() + ": " + reason);
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(device)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), own ? 5 : 4) << "nothing temporary";
 }
 
 // --- node append and insert ----------------------------------------------

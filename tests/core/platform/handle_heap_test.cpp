@@ -81,6 +81,24 @@ TEST(HandleHeap, ExhaustingTheHandleSpaceIsAFailureResult) {
   EXPECT_EQ(heap.Alloc(1), 0);
 }
 
+// Work that failed can tell whether the handles or the memory ran out.
+TEST(HandleHeap, RefusalsAreCountedByWhatRanOut) {
+  HandleHeap heap;
+  heap.SetHandleLimit(2);
+  const ObjectHandle h = heap.Alloc(4);
+  ASSERT_NE(heap.Alloc(4), 0);
+  EXPECT_EQ(heap.Alloc(4), 0);
+  EXPECT_EQ(heap.AllocCopy(std::vector<uint8_t>{1}), 0);
+  EXPECT_EQ(heap.HandleShortages(), 2u);
+  EXPECT_EQ(heap.MemoryShortages(), 0u);
+  heap.Free(h);
+  heap.SetBlockSizeLimit(8);
+  EXPECT_EQ(heap.Alloc(9), 0);
+  EXPECT_FALSE(heap.Resize(heap.Alloc(8), 9));
+  EXPECT_EQ(heap.HandleShortages(), 2u);
+  EXPECT_EQ(heap.MemoryShortages(), 2u);
+}
+
 TEST(HandleHeap, OversizedRequestsFail) {
   HandleHeap heap;
   EXPECT_EQ(heap.Alloc(HandleHeap::kMaxBlockSize + 1), 0);

@@ -293,6 +293,20 @@ TEST(IniFile, AWriteLeavesNoTemporaryFileAndKeepsModeAndLinks) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A settings file that is a named pipe is neither waited on nor replaced.
+TEST(IniFile, ANamedPipeIsLeftAlone) {
+  TempDir dir;
+  const std::string fifo = dir / "Orvane.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::alarm(60);  // a read that blocks fails the test instead of hanging it
+  IniFile ini(fifo);
+  EXPECT_EQ(ini.ReadInt("s", "k", 7), 7);
+  EXPECT_FALSE(ini.WriteInt("s", "k", 2));
+  ::alarm(0);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"Orvane.ini"});
+}
+
 TEST(IniFile, AWriteSeesWhatOthersWroteSinceTheLoad) {
   TempDir dir;
   IniFile first(WriteText(dir / "p.ini", "[s]\na=1\n"));

@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <numbers>
 
 #include "core/toolpaths/run_fixture.h"
 #include "model/record_builder.h"
 #include "platform/offset_engine.h"
 #include "shell/ini_file.h"
 #include "support/temp_dir.h"
+#include "toolpaths/lead_in_out.h"
 #include "toolpaths/working_form.h"
 
 namespace orv {
@@ -478,6 +481,147 @@ TEST_F(GenerationTest, ShapesThatMadeNoPathAreCountedInOneMessage) {
   }
 }
 
+// Every record of the document as bytes: the three lists in order, each
+// entry's record, and each group's member list.
+struct DocumentImage {
+  std::vector<std::vector<uint8_t>> records;
+  size_t live = 0;
+  bool operator==(const DocumentImage&) const = default;
+};
+
+DocumentImage ImageOf(ObjectLists& l) {
+  DocumentImage image;
+  image.live = l.heap.LiveCount();
+  const auto bytes = [&](ObjectHandle h) {
+    const auto b = l.heap.Bytes(h);
+    return std::vector<uint8_t>(b.begin(), b.end());
+  };
+  for (uint16_t kind : {kDesignList, kPathList, kGroupList}) {
+    image.records.push_back({static_cast<uint8_t>(l.ListOf(kind)->count)});
+    for (uint32_t i = 0; i < l.ListOf(kind)->count; ++i) {
+      const ObjectHandle h = l.At(kind, i);
+      image.records.push_back(bytes(h));
+      if (kind == kGroupList) image.records.push_back(bytes(GroupOf(l.heap, h)->MemberList()));
+    }
+  }
+  return image;
+}
+
+// A run stopped by the handle limit at any point of its work, from its group
+// to the last path, takes back all it made and says why; the runs of each kind
+// are swept over every limit below the one they need.
+TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) {
+  const Outline pocket[] = {Rect(0.5, 0.5, 3.5, 2.5), Circle(2, 1.5, 0.6, true)};
+  struct Case {
+    const char* name;
+    int kind;
+    bool rerun;
+    std::function<void(ToolpathParams&)> params;
+  };
+  const Case cases[] = {
+      {"engrave", tp::KIND_ENGRAVE, false, [](ToolpathParams&) {}},
+      {"male with finish, inlay, shoulder and leads", tp::KIND_MALE, false,
+       [](ToolpathParams& p) {
+         p.SetFinishCut(true);
+         p.SetFinishTool(Eighth());
+         p.SetFinishAmount(0.01);
+         p.SetInlay(true);
+         p.SetGap(0.01);
+         p.SetLipWidth(0.05);
+         p.SetLeadInOut(true);
+       }},
+      {"female re-run", tp::KIND_FEMALE, true, [](ToolpathParams&) {}},
+      {"cleanout", tp::KIND_CLEANOUT, false,
+       [](ToolpathParams& p) {
+         p.SetOverlap(10);
+         p.SetSafetyDistance(10);
+         p.SetDirection(kDirectionHorizontal);
+       }},
+      {"cleanout re-run without safety distance", tp::KIND_CLEANOUT, true,
+       [](ToolpathParams& p) {
+         p.SetOverlap(10);
+         p.SetUseDiagonals(true);
+         p.SetDirection(kDirectionVertical);
+       }},
+      {"drill", tp::KIND_DRILL, false, [](ToolpathParams&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    // An earlier run whose paths and group must come through untouched.
+    AddShape({Rect(8, 1, 9, 2)});
+    Params(tp::KIND_ENGRAVE, Quarter());
+    ASSERT_EQ(RunGeneration(session, true), 1);
+    CommitEdits(session);
+    DeselectAll(session.doc.lists, kDesignList);
+    if (c.kind == tp::KIND_DRILL) {
+      for (double x : {1.0, 2.0, 3.0}) AddShape({Rect(x, 1, x + 0.2, 1.2)});
+    } else {
+      AddShape({pocket[0], pocket[1]});
+      AddShape({Rect(4, 0.5, 5, 1.5)});
+    }
+    Params(c.kind, Quarter());
+    c.params(session.generationParams);
+    const ToolpathParams params = session.generationParams;
+    if (c.rerun) {
+      ASSERT_EQ(RunGeneration(session, true), 1);
+      CommitEdits(session);
+      const ObjectHandle group = session.doc.lists.At(kGroupList, 1);
+      session.generationParams = params;
+      StoreU16(session.generationParams.bytes.data() + tp::kSourceObjects,
+               GroupOf(Heap(), group)->MemberList());
+    }
+    const ToolpathParams before = session.generationParams;
+    const DocumentImage image = ImageOf(session.doc.lists);
+
+    size_t failures = 0;
+    bool failedWhileJoining = false;
+    for (size_t spare = 0;; ++spare) {
+      ASSERT_LT(spare, 20000u) << "the run never fits";
+      Heap().SetHandleLimit(image.live + spare);
+      services.boxes.clear();
+      services.log.clear();
+      session.generationParams = before;
+      if (RunGeneration(session, !c.rerun) == 1) break;
+      ++failures;
+      ASSERT_EQ(ImageOf(session.doc.lists), image) << "stopped with " << spare << " handles to spare";
+      ASSERT_EQ(services.Numbers(), std::vector<int>{2061}) << spare;
+      EXPECT_EQ(LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects),
+                c.rerun ? LoadU16(before.bytes.data() + tp::kSourceObjects) : 0);
+      failedWhileJoining |=
+          std::count(services.log.begin(), services.log.end(), "progress open Optimizing Cleanouts") > 0;
+    }
+    Heap().SetHandleLimit(HandleHeap::kMaxHandles);
+    EXPECT_GT(failures, 1u);
+    // The joining holds the hatch lines while it makes its paths: without
+    // separate clip contours it needs the most handles of the stages.
+    if (c.kind == tp::KIND_CLEANOUT && params.SafetyDistance() == 0) {
+      EXPECT_TRUE(failedWhileJoining);
+    }
+  }
+}
+
+TEST_F(GenerationTest, ARunThatRunsOutOfMemoryIsTakenBackAndSaysSo) {
+  AddShape({Rect(8, 1, 9, 2)});
+  Params(tp::KIND_ENGRAVE, Quarter());
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  CommitEdits(session);
+  DeselectAll(session.doc.lists, kDesignList);
+  AddShape({Rect(1, 1, 2, 2)});
+  // A shape too big for the block size allowed: its copy cannot be made,
+  // after the first shape's was.
+  std::vector<InchPoint> many;
+  for (int i = 0; i < 60; ++i) many.push_back({5 + std::cos(i * 0.1), 5 + std::sin(i * 0.1)});
+  const ObjectHandle big = AddShape({Polygon(many)});
+  ASSERT_GT(Heap().Size(big), kGroupRecordSize);
+  const DocumentImage image = ImageOf(session.doc.lists);
+  Heap().SetBlockSizeLimit(kGroupRecordSize);
+  EXPECT_EQ(RunGeneration(session, true), 0);
+  Heap().SetBlockSizeLimit(HandleHeap::kMaxBlockSize);
+  EXPECT_EQ(ImageOf(session.doc.lists), image);
+  EXPECT_EQ(services.Numbers(), std::vector<int>{811});
+}
+
 TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
   AddShape({Rect(1, 1, 3, 2)});
   Params(tp::KIND_MALE, Quarter());
@@ -500,6 +644,82 @@ TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
     } else {
       EXPECT_EQ(p.front().x, p.back().x);
       EXPECT_EQ(p.front().y, p.back().y);
+    }
+  }
+}
+
+// A star of 12 000 nodes (6000 thin points on a 10-inch circle): grown by the
+// tool radius it becomes a circle of some 9000 nodes, whose working form for
+// the lead's side test passes 64 KB.
+TEST_F(GenerationTest, ALargeOutlineGetsItsLeads) {
+  constexpr int kPoints = 6000;
+  std::vector<InchPoint> corners;
+  for (int i = 0; i < 2 * kPoints; ++i) {
+    const double a = std::numbers::pi * i / kPoints, r = i % 2 ? 3 : 5;
+    corners.push_back({6 + r * std::cos(a), 6 + r * std::sin(a)});
+  }
+  AddShape({Polygon(corners)});
+  Params(tp::KIND_MALE, Quarter());
+  session.generationParams.SetLeadInOut(true);
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  EXPECT_TRUE(services.boxes.empty());
+  const std::vector<ObjectHandle> paths = Paths();
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(Rec(paths[0]).Type(), PT_MALE_BASIC);
+  const std::vector<InchPoint> p = PointsInches(paths[0]);
+  ASSERT_GT(p.size(), 3850u);
+  // Both leads run 0.015 in from one point outside the contour.
+  EXPECT_NEAR(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 0.015, 0.0015);
+  EXPECT_NEAR(std::hypot(p[p.size() - 2].x - p.back().x, p[p.size() - 2].y - p.back().y), 0.015, 0.0015);
+  EXPECT_NEAR(p.back().x, p[0].x, 0.0011);
+  EXPECT_NEAR(p.back().y, p[0].y, 0.0011);
+  EXPECT_NEAR(std::hypot(p[0].x - 6, p[0].y - 6), 5.125 + 0.015, 0.002);
+  for (size_t i = 1; i + 1 < p.size(); ++i) ASSERT_NEAR(std::hypot(p[i].x - 6, p[i].y - 6), 5.125, 0.0015);
+}
+
+// Outlines at the limit of one record: a zig-zag circle of 13 090 or 13 092
+// points, cut with a tool so fine that its contour keeps every point. The
+// first has no room left for its leads and is cut without them; the second
+// cannot be stored at all. Both say so, naming the limit.
+TEST_F(GenerationTest, OutlinesAtTheRecordLimitSayWhatTheyMiss) {
+  struct Case {
+    int points;
+    size_t paths;
+    int number;
+    std::string message;
+  };
+  const Case cases[] = {
+      {13090, 1, 2070,
+       "No room for a lead-in and lead-out on 1 contour(s): a tool path holds at most 13093 points.\r\n"
+       "They are cut without leads."},
+      {13092, 0, 0,
+       "An offset contour has more points than one tool path holds (13093), "
+       "even simplified to within 0.001 inch."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    ResetObjectLists(session.doc.lists);
+    services.boxes.clear();
+    std::vector<InchPoint> corners;
+    for (int i = 0; i < c.points; ++i) {
+      const double a = 2 * std::numbers::pi * i / c.points, r = i % 2 ? 4.98 : 5;
+      corners.push_back({6 + r * std::cos(a), 6 + r * std::sin(a)});
+    }
+    AddShape({Polygon(corners)});
+    Params(tp::KIND_MALE, {"hair", 0.00002});
+    session.generationParams.SetLeadInOut(true);
+    EXPECT_EQ(RunGeneration(session, true), c.paths > 0 ? 1 : 0);
+    ASSERT_EQ(Paths().size(), c.paths);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].request.number, c.number);
+    EXPECT_EQ(services.boxes[0].request.text, c.message);
+    if (c.paths > 0) {
+      const std::vector<Node> nodes = ReadNodes(Heap().Bytes(Paths()[0]));
+      ASSERT_GT(nodes.size(), kMaxNodesForLeads);
+      const std::vector<InchPoint> p = PointsInches(Paths()[0]);
+      // It starts on the zig-zag, not 0.015 in off it.
+      const double r = std::hypot(p[0].x - 6, p[0].y - 6);
+      EXPECT_TRUE(r > 4.98 - 0.0011 && r < 5 + 0.0011) << r;
     }
   }
 }

@@ -302,6 +302,8 @@ TEST(SvgClip, UnitsTransformsRulesAndNesting) {
       "<clipPath id=\"half\" clipPathUnits=\"objectBoundingBox\"><rect width=\"0.5\" height=\"1\"/></clipPath>"
       "<clipPath id=\"moved\" transform=\"translate(2 0)\"><rect width=\"1\" height=\"10\" "
       "transform=\"scale(2 1)\"/></clipPath>"
+      "<clipPath id=\"compact\" transform=\"translate(2-1)\"><rect width=\"1\" height=\"10\" "
+      "transform=\"scale(2 1)\"/></clipPath>"
       "<clipPath id=\"top\"><rect width=\"10\" height=\"5\"/><rect width=\"10\" height=\"10\" display=\"none\"/>"
       "</clipPath>"
       "<clipPath id=\"ring\" clip-rule=\"evenodd\"><path d=\"M0 0H10V10H0Z M3 3H7V7H3Z\"/></clipPath>"
@@ -319,6 +321,8 @@ TEST(SvgClip, UnitsTransformsRulesAndNesting) {
        {2, 8, 4, 9}, 1, 1},
       {"the clip path's transform and its children's",
        "<rect width=\"10\" height=\"1\" clip-path=\"url(#moved)\"/>", {2, 9, 4, 10}, 1, 1},
+      {"a clip path's transform in compact numbers",
+       "<rect width=\"10\" height=\"1\" clip-path=\"url(#compact)\"/>", {2, 9, 4, 10}, 1, 1},
       {"a transformed element's clip lies in its own space",
        "<g transform=\"translate(0 2)\"><rect width=\"10\" height=\"1\" clip-path=\"url(#moved)\" "
        "transform=\"translate(1 0)\"/></g>",
@@ -354,6 +358,25 @@ TEST(SvgClip, UnitsTransformsRulesAndNesting) {
     EXPECT_NEAR(e.maxY, c.expected.maxY * 1000, 0.01);
     EXPECT_EQ(NoteCount(r.warnings, kClipped), c.clipped) << Joined(r.warnings);
   }
+}
+
+// A symbol clipped in objectBoundingBox units is measured as placed in the
+// use's viewport; measuring it says nothing of its own.
+TEST(SvgClip, AClippedSymbolIsMeasuredWhereItIsPlaced) {
+  const Read r = ReadText(Page(
+      "<defs><clipPath id=\"half\" clipPathUnits=\"objectBoundingBox\"><rect width=\"0.5\" height=\"1\"/>"
+      "</clipPath><symbol id=\"sq\" viewBox=\"0 0 1 1\"><path d=\"M0 0H1V1H0\"/></symbol></defs>"
+      "<use xlink:href=\"#sq\" x=\"2\" y=\"2\" width=\"4\" height=\"2\" clip-path=\"url(#half)\"/>"));
+  ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+  ASSERT_EQ(r.outlines.size(), 1u) << Joined(r.warnings);
+  // The square fills 2 x 2 in the middle of the 4 x 2 viewport; its left half stays.
+  const Extent e = ExtentOf(r.outlines);
+  EXPECT_NEAR(e.minX, 3000, 0.01);
+  EXPECT_NEAR(e.maxX, 4000, 0.01);
+  EXPECT_NEAR(e.minY, 6000, 0.01);
+  EXPECT_NEAR(e.maxY, 8000, 0.01);
+  EXPECT_EQ(NoteCount(r.warnings, kClipped), 1u) << Joined(r.warnings);
+  EXPECT_EQ(NoteCount(r.warnings, "sub-path(s) closed as filled"), 1u) << Joined(r.warnings);
 }
 
 TEST(SvgClip, ReferencesReadForClipsHaveABudgetOfTheirOwn) {
