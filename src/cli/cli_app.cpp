@@ -63,6 +63,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   CLI::App* importCmd = app.add_subcommand("import", "Convert a drawing (.svg) into a design file (.plt)");
   importCmd->add_option("FILE", import.file, "Drawing to convert (.svg, or a .plt)")->required();
   importCmd->add_option("-o,--output", import.output, "Design file to write (.plt)")->required();
+  importCmd->add_option("--strokes", import.strokes, "SVG strokes as centre lines or as closed outlines")
+      ->check(CLI::IsMember({"centre", "center", "outline"}));
 
   RenderOptions render;
   CLI::App* renderCmd = app.add_subcommand("render", "Draw a design or job as an SVG picture");

@@ -40,8 +40,10 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
   ResetObjectLists(doc.lists);
   DesignRecordSink sink(doc, [&](std::string_view text) { services.ShowStatus(text); });
   std::vector<std::string> warnings;
+  SvgReadOptions svg;
+  svg.strokeOutlines = opts.strokes == "outline";
   const int read =
-      EnumerateDesignFile(doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings);
+      EnumerateDesignFile(doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings, svg);
   services.ClearStatus();
   // The reader's notes end the output; before a failure they say its cause.
   auto showNotes = [&] {

@@ -133,8 +133,8 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
 namespace {
 
 int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                    std::vector<std::string>* warnings) {
-  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings);
+                    std::vector<std::string>* warnings, const SvgReadOptions& svg) {
+  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings, svg);
   std::vector<ShapeSpan> shapes;
   if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
 
@@ -161,21 +161,22 @@ int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const Desi
 // Running out of memory anywhere in a read, on any thread, ends it as a
 // failure like any other; the memory the read held is free again by then.
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings) {
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings,
+                         const SvgReadOptions& svg) {
   try {
-    return EnumerateDesign(heap, bytes, cb, warnings);
+    return EnumerateDesign(heap, bytes, cb, warnings, svg);
   } catch (const std::bad_alloc&) {
     return kDesignNoMemory;
   }
 }
 
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
-                        std::vector<std::string>* warnings) {
+                        std::vector<std::string>* warnings, const SvgReadOptions& svg) {
   try {
     std::vector<uint8_t> bytes;
     int result = kDesignOk;
     if (!ReadWholeFile(path, bytes, result)) return result;
-    return EnumerateDesign(heap, bytes, cb, warnings);
+    return EnumerateDesign(heap, bytes, cb, warnings, svg);
   } catch (const std::bad_alloc&) {
     return kDesignNoMemory;
   }

@@ -56,6 +56,13 @@ inline constexpr size_t kMaxDesignFileSize = 256u << 20;
 // belongs to the reader. Returning false stops the read.
 using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 
+// How an SVG drawing is read; the defaults are the plain import.
+struct SvgReadOptions {
+  // Strokes become closed outlines of their width (to be cut out) instead
+  // of their centre lines.
+  bool strokeOutlines = false;
+};
+
 // Reads a whole design file, or an SVG drawing (recognised by its content, see
 // svg_reader.h) as if it were one. The file is checked completely before the
 // first callback, so a bad file delivers nothing. `warnings`, when given,
@@ -63,9 +70,10 @@ using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 // data) and the cause of a refused SVG. Memory running short anywhere in the
 // read, the callback's work included, gives kDesignNoMemory.
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
-                        std::vector<std::string>* warnings = nullptr);
+                        std::vector<std::string>* warnings = nullptr, const SvgReadOptions& svg = {});
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr);
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr,
+                         const SvgReadOptions& svg = {});
 // True when the bytes start like a design file (they may still be damaged).
 bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 

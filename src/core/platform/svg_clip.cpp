@@ -243,4 +243,54 @@ SvgClipRegion::Result SvgClipRegion::Clip(std::vector<Outline>& outlines, const 
   return outlines.empty() ? Result::kGone : Result::kCut;
 }
 
+std::vector<Outline> SvgStrokeOutlines(std::span<const Outline> lines, const SvgStrokeShape& stroke,
+                                       std::span<const Outline> fill, uint8_t fillRule) {
+  using ClipperLib::EndType;
+  using ClipperLib::JoinType;
+  const JoinType join = stroke.join == SvgLineJoin::kRound   ? ClipperLib::jtRound
+                        : stroke.join == SvgLineJoin::kBevel ? ClipperLib::jtSquare
+                                                             : ClipperLib::jtMiter;
+  const EndType openEnd = stroke.cap == SvgLineCap::kRound    ? ClipperLib::etOpenRound
+                          : stroke.cap == SvgLineCap::kSquare ? ClipperLib::etOpenSquare
+                                                              : ClipperLib::etOpenButt;
+  // Clipper's miter limit is the tip's distance from the corner in half
+  // widths, which is the same ratio as SVG's miter length over the width.
+  ClipperLib::ClipperOffset offset(stroke.miterLimit, kSvgClipToleranceWorld * kScale);
+  Path path;
+  for (const Outline& o : lines) {
+    Flatten(o, path);
+    if (o.closed && path.size() > 2) {
+      if (path.front() == path.back()) path.pop_back();
+      offset.AddPath(path, join, ClipperLib::etClosedLine);
+    } else {
+      offset.AddPath(path, join, openEnd);
+    }
+  }
+  Paths region;
+  if (stroke.width > 0) offset.Execute(region, stroke.width / 2 * kScale);
+
+  Paths filled;
+  for (const Outline& o : fill) {
+    Flatten(o, path);
+    if (path.size() >= 3) filled.push_back(path);
+  }
+  Paths united;
+  ClipperLib::Clipper c;
+  c.AddPaths(filled, ClipperLib::ptSubject, true);
+  c.AddPaths(region, ClipperLib::ptClip, true);
+  c.Execute(ClipperLib::ctUnion, united, FillType(fillRule), ClipperLib::pftNonZero);
+
+  std::vector<Outline> out;
+  out.reserve(united.size());
+  for (const Path& p : united) {
+    if (p.size() < 3) continue;
+    Outline& o = out.emplace_back();
+    o.start = FromClip(p[0]);
+    o.closed = true;
+    o.segments.reserve(p.size() + 1);
+    for (size_t k = 1; k < p.size(); ++k) o.segments.push_back({false, {}, {}, FromClip(p[k])});
+  }
+  return out;
+}
+
 }  // namespace orv

@@ -47,4 +47,21 @@ class SvgClipRegion {
   ClipperLib::IntRect bounds_{0, 0, 0, 0};
 };
 
+// How a stroke is drawn, its width in world units.
+struct SvgStrokeShape {
+  double width = 0;
+  SvgLineCap cap = SvgLineCap::kButt;
+  SvgLineJoin join = SvgLineJoin::kMiter;
+  double miterLimit = 4;
+};
+
+// The region a stroke along `lines` covers (a closed one runs back to its
+// start, an open one gets its caps), united with `fill` (the element's own
+// sub-paths filled by `fillRule`; empty for an unfilled one), as closed
+// outlines of straight segments: outer boundaries and holes, in no
+// particular direction. Curves are flattened within kSvgClipToleranceWorld.
+// A bevel join comes out squared at half the width from the corner.
+std::vector<Outline> SvgStrokeOutlines(std::span<const Outline> lines, const SvgStrokeShape& stroke,
+                                       std::span<const Outline> fill, uint8_t fillRule);
+
 }  // namespace orv

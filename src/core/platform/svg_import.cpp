@@ -407,13 +407,13 @@ namespace {
 constexpr size_t kReservedHandles = 16;
 
 int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                 std::vector<std::string>* warnings) {
+                 std::vector<std::string>* warnings, const SvgReadOptions& options) {
   RecordSink sink;
   const size_t free = HandleHeap::kMaxHandles - std::min(HandleHeap::kMaxHandles, heap.LiveCount());
   sink.capacity = free > kReservedHandles ? free - kReservedHandles : 0;
   std::vector<SvgRun> order;
   const size_t warningsBefore = warnings ? warnings->size() : 0;
-  if (const int r = ReadSvgParts(bytes, sink, order, warnings); r != kDesignOk) return r;
+  if (const int r = ReadSvgParts(bytes, sink, order, warnings, options); r != kDesignOk) return r;
 
   size_t tooLong = 0;
   WorldBounds bounds;
@@ -524,9 +524,9 @@ int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignR
 }  // namespace
 
 int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                      std::vector<std::string>* warnings) {
+                      std::vector<std::string>* warnings, const SvgReadOptions& options) {
   try {
-    return EnumerateSvg(heap, bytes, cb, warnings);
+    return EnumerateSvg(heap, bytes, cb, warnings, options);
   } catch (const std::bad_alloc&) {
     return kDesignNoMemory;  // what the reading held is gone with the unwinding
   }

@@ -196,6 +196,9 @@ struct alignas(64) ReadState {
   size_t invisible = 0;  // drawing elements left out: nothing of them shows
   size_t clipped = 0;    // elements cut by a clip path
   size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
+  size_t centreLines = 0;     // unfilled stroked elements read as their centre lines
+  size_t unevenStrokes = 0;   // strokes outlined under a scale that differs by direction
+  bool strokeOutlines = false;  // strokes become the outlines of their width
   // The walk keeps its outlines until the sink is known: it counts those
   // that surely become shapes against the sink's room.
   size_t capacity = static_cast<size_t>(-1);
@@ -441,7 +444,28 @@ class BaseContext {
   std::optional<UserBox> UserBoxOf(std::span<const Outline> outlines) const;
   // Cuts an element's outlines to its clips, the inherited one and its own
   // (`own`, null for none); counts the element when that changes anything.
-  void ApplyClips(std::vector<Outline>& outlines, XmlElement own);
+  // `asArea`: the outlines are a region (a stroke's outline), whatever the
+  // element's paint.
+  void ApplyClips(std::vector<Outline>& outlines, XmlElement own, bool asArea = false);
+  // Whether this element's stroke is read as the outline of its width, and
+  // the element counted when it is read as its centre line instead.
+  bool OutlinesStroke() const {
+    const ReadState& st = State();
+    if (st.capture) return false;
+    const SvgPaint p = Paint();
+    if (st.strokeOutlines) return p.stroked;
+    if (p.stroked && !p.filled) ++State().centreLines;
+    return false;
+  }
+  // The stroke's width in world units under the current transform, with
+  // its caps and joins.
+  SvgStrokeShape StrokeShape() const;
+  // The element's outlines as its stroke's outline (united with its fill
+  // when filled); `lines` are its sub-paths as drawn, `fill` as filled.
+  std::vector<Outline> Stroked(std::span<const Outline> lines, std::span<const Outline> fill) const {
+    const SvgPaint p = Paint();
+    return SvgStrokeOutlines(lines, StrokeShape(), p.filled ? fill : std::span<const Outline>(), p.fillRule);
+  }
   // Reads one element into the capture under way, as a child of this one.
   void ReadCaptured(XmlElement child);
 
@@ -640,6 +664,8 @@ class ShapeContext : public BaseContext {
   void Emit() {
     ReadState& st = State();
     const size_t first = st.outlines.size();
+    const bool stroking = OutlinesStroke();
+    std::vector<Outline> lines;  // the sub-paths as the stroke follows them
     for (const RawPath& p : paths_) {
       if (st.failure != kDesignOk) break;
       Outline o;
@@ -668,8 +694,14 @@ class ShapeContext : public BaseContext {
       }
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
+      if (stroking) lines.push_back(o);
       CloseIfFilled(o);
       st.outlines.push_back(std::move(o));
+    }
+    if (stroking && st.failure == kDesignOk) {
+      std::vector<Outline> outline = Stroked(lines, std::span(st.outlines).subspan(first));
+      st.outlines.resize(first);
+      std::move(outline.begin(), outline.end(), std::back_inserter(st.outlines));
     }
     const auto from = st.outlines.begin() + static_cast<std::ptrdiff_t>(first);
     if (st.capture) {
@@ -684,7 +716,7 @@ class ShapeContext : public BaseContext {
     if ((clip_ || own) && st.failure == kDesignOk && st.outlines.size() > first) {
       std::vector<Outline> mine(std::make_move_iterator(from), std::make_move_iterator(st.outlines.end()));
       st.outlines.resize(first);
-      ApplyClips(mine, own);
+      ApplyClips(mine, own, stroking);
       std::move(mine.begin(), mine.end(), std::back_inserter(st.outlines));
     }
     // Counted once clipped: what the clip removes takes no room.
@@ -717,14 +749,17 @@ class PathContext : public BaseContext {
     // A clipped path is cut as a whole once read.
     const XmlElement own = st.capture ? nullptr : ClipElement(style_.clipPath);
     clipping_ = !st.capture && (clip_ || own);
+    // An outlined stroke is made of the whole element, as a clip is.
+    stroking_ = OutlinesStroke();
     for (auto* a = element_->first_attribute(); a; a = a->next_attribute()) {
       if (a->local_name_size() != 1 || *a->local_name() != 'd' || a->namespace_uri_size() != 0) continue;
       if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this)) ++State().brokenValues;
       break;
     }
     EndSubpath();
-    if (clipping_ && !stopped_ && !pending_.empty()) {
-      ApplyClips(pending_, own);
+    if (stroking_ && !stopped_ && !lines_.empty()) pending_ = Stroked(lines_, pending_);
+    if ((clipping_ || stroking_) && !stopped_ && !pending_.empty()) {
+      if (clipping_) ApplyClips(pending_, own, stroking_);
       for (Outline& o : pending_) {
         st.Emit(o);
         if (st.failure == kDesignSvgTooManyShapes) break;
@@ -798,11 +833,12 @@ class PathContext : public BaseContext {
       return;
     }
     if (o.segments.empty()) return;
+    if (stroking_) lines_.push_back(o);
     CloseIfFilled(o);
     if (st.capture) {
       st.capture->outlines.push_back(o);
       st.capture->rules.push_back(style_.clipRule);
-    } else if (clipping_) {
+    } else if (clipping_ || stroking_) {
       pending_.push_back(o);
     } else {
       st.Emit(o);
@@ -811,8 +847,9 @@ class PathContext : public BaseContext {
   }
 
   XmlElement element_;
-  std::vector<Outline> pending_;  // the sub-paths of a clipped path
-  bool clipping_ = false;
+  std::vector<Outline> pending_;  // the sub-paths of a clipped or outlined path
+  std::vector<Outline> lines_;    // those of an outlined stroke, as drawn
+  bool clipping_ = false, stroking_ = false;
   bool open_ = false, closed_ = false, stopped_ = false;
   size_t commands_ = 0;
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
@@ -1118,7 +1155,26 @@ const SvgClipRegion* BaseContext::OwnClip(XmlElement clip, const std::optional<U
   return &region;
 }
 
-void BaseContext::ApplyClips(std::vector<Outline>& outlines, XmlElement own) {
+SvgStrokeShape BaseContext::StrokeShape() const {
+  SvgStrokeShape shape;
+  double width = style_.strokeWidth;
+  if (style_.strokeWidthPercent)
+    width = lengthFactory_.create_length(width, svgpp::tag::length_units::percent(),
+                                         svgpp::tag::length_dimension::not_width_nor_height());
+  // The width follows the transform's scale; one that differs by direction
+  // would make the width vary along the line: its average is taken.
+  const double a = ctm_[0], b = ctm_[1], c = ctm_[2], d = ctm_[3];
+  const double largest = LargestScale() / kWorldPerPx;
+  const double smallest = largest > 0 ? std::fabs(a * d - b * c) / largest : 0;
+  if (largest - smallest > 1e-9 * largest) ++State().unevenStrokes;
+  shape.width = width * (largest + smallest) / 2 * kWorldPerPx;
+  shape.cap = style_.lineCap;
+  shape.join = style_.lineJoin;
+  shape.miterLimit = style_.miterLimit;
+  return shape;
+}
+
+void BaseContext::ApplyClips(std::vector<Outline>& outlines, XmlElement own, bool asArea) {
   const SvgClipRegion* region = clip_;
   if (own) {
     const auto* units = AttributeOf(own, "clipPathUnits");
@@ -1127,7 +1183,9 @@ void BaseContext::ApplyClips(std::vector<Outline>& outlines, XmlElement own) {
     region = OwnClip(own, boxUnits ? UserBoxOf(outlines) : std::nullopt);
   }
   if (!region) return;
-  if (region->Clip(outlines, Paint()) != SvgClipRegion::Result::kUntouched) ++State().clipped;
+  SvgPaint paint = Paint();
+  if (asArea) paint = {true, false, kSvgNonZero};
+  if (region->Clip(outlines, paint) != SvgClipRegion::Result::kUntouched) ++State().clipped;
 }
 
 void BaseContext::ClipContainer() {
@@ -1854,6 +1912,7 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
     st.rootHeightPx = walk.rootHeightPx;
     st.sheet = walk.sheet;
     st.clips = walk.clips;
+    st.strokeOutlines = walk.strokeOutlines;
     st.root = walk.root;  // for references inside clip paths
     st.xml = walk.xml;
     st.sink = &sink;
@@ -1912,7 +1971,7 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes) {
 }
 
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
-                 std::vector<std::string>* warnings) {
+                 std::vector<std::string>* warnings, const SvgReadOptions& options) {
   order.clear();
   std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string utf8;
@@ -1966,6 +2025,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   ReadState st;
   st.root = root;
   st.capacity = sink.Capacity();
+  st.strokeOutlines = options.strokeOutlines;
   if (!textElements) textElements = CountText(root, false);
   st.xml = &xml;
   SvgStyleSheet sheet;
@@ -2026,6 +2086,8 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     st.invisible += p.invisible;
     st.clipped += p.clipped;
     st.closedAsFilled += p.closedAsFilled;
+    st.centreLines += p.centreLines;
+    st.unevenStrokes += p.unevenStrokes;
     if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
       failure = p.failure;
       failureText = std::move(p.failureText);
@@ -2044,6 +2106,9 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   Note(warnings, st.closedAsFilled, "sub-path(s) closed as filled");
   Note(warnings, st.invisible, "element(s) skipped as invisible (no fill or stroke, hidden or transparent)");
   Note(warnings, st.clipped, "element(s) clipped by a clip path");
+  Note(warnings, st.centreLines,
+       "stroked element(s) imported as centre lines (use --strokes outline to cut their outlines)");
+  Note(warnings, st.unevenStrokes, "stroke(s) scaled unevenly were outlined at their average width");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);
 
   // Every element's outlines in document order. The ranges' runs follow
@@ -2065,7 +2130,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
 }
 
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings) {
+                    std::vector<std::string>* warnings, const SvgReadOptions& options) {
   struct Collect : SvgOutlineSink {
     std::vector<std::vector<Outline>> parts;
     void Parts(size_t count) override { parts.resize(count); }
@@ -2080,7 +2145,7 @@ int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlin
   } collect;
   std::vector<SvgRun> order;
   outlines.clear();
-  const int r = ReadSvgParts(bytes, collect, order, warnings);
+  const int r = ReadSvgParts(bytes, collect, order, warnings, options);
   if (r != kDesignOk) return r;
   for (const SvgRun& run : order) {
     auto from = collect.parts[run.part].begin() + static_cast<std::ptrdiff_t>(run.first);

@@ -18,6 +18,11 @@
 // about the root's height. Quadratics and arcs become cubics; arcs are cut
 // finely enough to stay within kSvgArcToleranceWorld of the true ellipse.
 //
+// Strokes: an unfilled stroked element is read as its centre line (open
+// sub-paths stay open, right for engraving) and counted in a note; with
+// SvgReadOptions::strokeOutlines every stroke becomes the closed outline of
+// its width, caps and joins instead, united with the element's fill.
+//
 // Paint: what the drawing does not show is not imported. An element without
 // fill or stroke, with display:none, visibility:hidden or opacity:0 (or in a
 // group so hidden) stays out; presentation attributes, `style` and simple
@@ -55,7 +60,7 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes);
 // problem met or thing left out (skipped text, broken path data, invisible or
 // clipped elements, ...) and, on failure, the cause.
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings = nullptr);
+                    std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 // The drawing read in parts, several at once, for a caller that turns each
 // outline into something else while it is fresh in the cache (the import
@@ -89,7 +94,7 @@ struct SvgRun {
 // As ReadSvgOutlines, with the outlines going to `sink`; `order` gets the
 // runs that put them in document order.
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
-                 std::vector<std::string>* warnings = nullptr);
+                 std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 // Contour codes by even-odd nesting among the closed outlines (nested in an odd
 // number of others: inner 1, else outer 2; open: 3), with the closed outlines
@@ -101,6 +106,6 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 // checked before the first callback; memory running short gives
 // kDesignNoMemory. (ReadSvgOutlines and ReadSvgParts throw std::bad_alloc.)
 int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 }  // namespace orv

@@ -22,6 +22,9 @@ enum Property : uint8_t {
   kFillRule,
   kClipRule,
   kClipPath,
+  kStrokeLineCap,
+  kStrokeLineJoin,
+  kStrokeMiterLimit,
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -62,6 +65,21 @@ std::optional<double> Number(std::string_view v, std::string_view* unit = nullpt
     return std::nullopt;
   }
   return x;
+}
+
+// User units per unit of a length (px being the user unit; a percentage
+// stays a percentage); nothing for a unit that is not one. Font-relative
+// units take the initial font size, 16 px.
+std::optional<double> UserUnitsPer(std::string_view unit) {
+  if (unit.empty() || unit == "%" || Is(unit, "px")) return 1.0;
+  if (Is(unit, "in")) return 96.0;
+  if (Is(unit, "cm")) return 96 / 2.54;
+  if (Is(unit, "mm")) return 96 / 25.4;
+  if (Is(unit, "pt")) return 96 / 72.0;
+  if (Is(unit, "pc")) return 16.0;
+  if (Is(unit, "em")) return 16.0;
+  if (Is(unit, "ex")) return 8.0;
+  return std::nullopt;
 }
 
 // An opacity: a number or a percentage.
@@ -170,7 +188,7 @@ std::string_view Trim(std::string_view s) {
 
 uint8_t PropertyOf(std::string_view name, bool caseless) {
   // Property names in CSS are ASCII case-insensitive; attribute names are not.
-  char buffer[16];
+  char buffer[24];
   if (caseless) {
     if (name.size() > sizeof buffer) return kNoProperty;
     for (size_t i = 0; i < name.size(); ++i) buffer[i] = Lower(name[i]);
@@ -193,7 +211,11 @@ uint8_t PropertyOf(std::string_view name, bool caseless) {
     case 12:
       return name == "fill-opacity" ? kFillOpacity : name == "stroke-width" ? kStrokeWidth : kNoProperty;
     case 14:
-      return name == "stroke-opacity" ? kStrokeOpacity : kNoProperty;
+      return name == "stroke-opacity" ? kStrokeOpacity : name == "stroke-linecap" ? kStrokeLineCap : kNoProperty;
+    case 15:
+      return name == "stroke-linejoin" ? kStrokeLineJoin : kNoProperty;
+    case 17:
+      return name == "stroke-miterlimit" ? kStrokeMiterLimit : kNoProperty;
     default:
       return kNoProperty;
   }
@@ -468,11 +490,48 @@ void SvgStyleResolver::Apply(uint8_t property, std::string_view value) {
       break;
     case kStrokeWidth:
       if (keyword != Keyword::kNone) {
-        s.strokeThin = pick(true).strokeThin;
+        const SvgStyle& from = pick(true);
+        s.strokeThin = from.strokeThin;
+        s.strokeWidth = from.strokeWidth;
+        s.strokeWidthPercent = from.strokeWidthPercent;
       } else {
         std::string_view unit;
         const std::optional<double> w = Number(value, &unit);
-        if (w && *w >= 0) s.strokeThin = *w == 0;
+        const std::optional<double> perUnit = UserUnitsPer(unit);
+        if (w && *w >= 0 && perUnit) {
+          s.strokeThin = *w == 0;
+          s.strokeWidthPercent = unit == "%";
+          s.strokeWidth = *w * *perUnit;
+        }
+      }
+      break;
+    case kStrokeLineCap:
+      if (keyword != Keyword::kNone) {
+        s.lineCap = pick(true).lineCap;
+      } else if (Is(value, "butt")) {
+        s.lineCap = SvgLineCap::kButt;
+      } else if (Is(value, "round")) {
+        s.lineCap = SvgLineCap::kRound;
+      } else if (Is(value, "square")) {
+        s.lineCap = SvgLineCap::kSquare;
+      }
+      break;
+    case kStrokeLineJoin:
+      if (keyword != Keyword::kNone) {
+        s.lineJoin = pick(true).lineJoin;
+      } else if (Is(value, "miter") || Is(value, "miter-clip") || Is(value, "arcs")) {
+        s.lineJoin = SvgLineJoin::kMiter;
+      } else if (Is(value, "round")) {
+        s.lineJoin = SvgLineJoin::kRound;
+      } else if (Is(value, "bevel")) {
+        s.lineJoin = SvgLineJoin::kBevel;
+      }
+      break;
+    case kStrokeMiterLimit:
+      if (keyword != Keyword::kNone) {
+        s.miterLimit = pick(true).miterLimit;
+      } else if (const auto m = Number(value); m && *m >= 1) {
+        s.miterLimit = *m;
       }
       break;
     case kFillRule:

@@ -28,6 +28,10 @@ namespace orv {
 inline constexpr uint8_t kSvgNonZero = 0;
 inline constexpr uint8_t kSvgEvenOdd = 1;
 
+// stroke-linecap and stroke-linejoin.
+enum class SvgLineCap : uint8_t { kButt, kRound, kSquare };
+enum class SvgLineJoin : uint8_t { kMiter, kRound, kBevel };
+
 // An element's resolved paint: a filled element's inside is material (its
 // sub-paths close), an unfilled stroked one is drawn as a line.
 struct SvgPaint {
@@ -44,6 +48,13 @@ struct SvgStyle {
   bool strokeSet = false;    // stroke: neither none nor a transparent colour
   bool strokeClear = false;  // stroke-opacity: 0
   bool strokeThin = false;   // stroke-width: 0
+  // stroke-width: in user units, or when `strokeWidthPercent` in percent of
+  // the viewport's normalised diagonal (resolved where the viewport is known).
+  bool strokeWidthPercent = false;
+  double strokeWidth = 1;
+  SvgLineCap lineCap = SvgLineCap::kButt;
+  SvgLineJoin lineJoin = SvgLineJoin::kMiter;
+  double miterLimit = 4;
   bool hidden = false;       // visibility: hidden or collapse
   uint8_t fillRule = kSvgNonZero;
   uint8_t clipRule = kSvgNonZero;
@@ -144,6 +155,8 @@ class SvgStyleResolver {
       case 10:
       case 12:
       case 14:
+      case 15:
+      case 17:
         Presentation(name, value);
         return;
       default:
