@@ -260,6 +260,37 @@ TEST(CliInfo, GivesContourCodesAndEndsWithTheReadersNotes) {
   EXPECT_EQ(designText.out.find("notes:"), std::string::npos) << designText.out;
 }
 
+// Strokes come in as centre lines, with a note, unless asked for as outlines.
+TEST(CliImport, StrokesAsCentreLinesOrAsOutlines) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "line.svg", out = dir / "line.plt";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4in\" height=\"1in\" viewBox=\"0 0 4 1\">"
+        "<path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"M1 0.5 H3\"/></svg>");
+  auto extents = [&] {
+    const orv::testing::CliRun info = Cli({"--config", kConfig, "info", out});
+    EXPECT_EQ(info.code, kExitOk) << info.err;
+    const size_t at = info.out.find("extents: ");
+    return at == std::string::npos ? std::string() : info.out.substr(at, info.out.find('\n', at) - at);
+  };
+  for (const char* centre : {"", "centre", "center"}) {
+    SCOPED_TRACE(centre);
+    std::vector<std::string> args = {"import", in, "-o", out};
+    if (*centre) args.insert(args.end(), {"--strokes", centre});
+    const orv::testing::CliRun r = Cli(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("SVG: 1 stroked element(s) imported as centre lines"), std::string::npos) << r.err;
+    EXPECT_EQ(extents(), "extents: 1.000 0.500 3.000 0.500 in (xmin ymin xmax ymax)");
+  }
+  const orv::testing::CliRun r = Cli({"import", in, "-o", out, "--strokes", "outline"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "1 shape written to " + out + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(extents(), "extents: 1.000 0.250 3.000 0.750 in (xmin ymin xmax ymax)");
+
+  EXPECT_EQ(Cli({"import", in, "-o", out, "--strokes", "outlines"}).code, kExitUsage);
+}
+
 // The notes end what the import prints, after the count of shapes written.
 TEST(CliImport, EndsWithTheReadersNotes) {
   const orv::testing::TempDir dir;

@@ -60,7 +60,8 @@ struct SvgStrokeShape {
 // sub-paths filled by `fillRule`; empty for an unfilled one), as closed
 // outlines of straight segments: outer boundaries and holes, in no
 // particular direction. Curves are flattened within kSvgClipToleranceWorld.
-// A bevel join comes out squared at half the width from the corner.
+// A bevel join comes out squared at half the width from the corner, and a
+// miter limit below 2 counts as 2 (the least Clipper takes).
 std::vector<Outline> SvgStrokeOutlines(std::span<const Outline> lines, const SvgStrokeShape& stroke,
                                        std::span<const Outline> fill, uint8_t fillRule);
 
