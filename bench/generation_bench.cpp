@@ -3,8 +3,15 @@
 // finish cut (six offsets), and with lead-in/out, beside the floor of the
 // same single offset called on the engine directly. The ratio driver / floor
 // of the one-pass run is what the driver adds around the engine.
+//
+// Beside the sign, one large outline: a star of 12 000 nodes (6000 narrow
+// points 2 inches deep on a 10-inch circle), cut male with and without
+// lead-in/out. Its offset overlaps itself some fifty times over, and its
+// contour needs a working form of more than 64 KB for the lead's side test.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "job_generator.h"
@@ -16,12 +23,25 @@
 namespace orv {
 namespace {
 
+// A star of `points` narrow points: outer radius 5 in, inner 3 in.
+Outline Star(int points) {
+  Outline o;
+  o.closed = true;
+  const auto at = [&](int i) {
+    const double a = std::numbers::pi * i / points, r = i % 2 ? 3000.0 : 5000.0;
+    return WorldPoint{std::round(6000 + r * std::cos(a)), std::round(6000 + r * std::sin(a))};
+  };
+  o.start = at(0);
+  for (int i = 1; i <= 2 * points; ++i) o.segments.push_back({false, {}, {}, at(i % (2 * points))});
+  return o;
+}
+
 struct Sign {
   bench::SilentServices services;
   Session session{services, ConfigPaths{}};
-  Sign() {
+  explicit Sign(bool star = false) {
     ResetObjectLists(session.doc.lists);
-    for (const Outline& o : signgen::SignOutlines({})) {
+    for (const Outline& o : star ? std::vector<Outline>{Star(6000)} : signgen::SignOutlines({})) {
       const ObjectHandle h = BuildRecord(session.doc.lists.heap, {o}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0);
       if (h) AppendToList(session.doc.lists, kDesignList, h);
     }
@@ -30,8 +50,8 @@ struct Sign {
 
 enum Variant { kOnePass, kInlayFinish, kLeads };
 
-void RunMale(benchmark::State& state, Variant v) {
-  Sign sign;
+void RunMale(benchmark::State& state, Variant v, bool star = false) {
+  Sign sign(star);
   Session& s = sign.session;
   ToolpathParams p;
   p.SetKind(static_cast<int16_t>(tp::KIND_MALE));
@@ -43,6 +63,7 @@ void RunMale(benchmark::State& state, Variant v) {
   p.SetFinishAmount(0.01);
   p.SetLipWidth(0.05);
   p.SetLeadInOut(v == kLeads);
+  uint32_t made = 0;
   for (auto _ : state) {
     state.PauseTiming();
     s.generationParams = p;
@@ -51,6 +72,7 @@ void RunMale(benchmark::State& state, Variant v) {
     state.PauseTiming();
     // Next round from the same sign: the run's paths, group and member list go.
     ObjectLists& l = s.doc.lists;
+    made = l.path.count;
     for (uint32_t i = 0; i < l.path.count; ++i) RecordOf(l.heap, l.At(kPathList, i))->Set(OF_DELETED);
     l.heap.Free(LoadU16(s.generationParams.bytes.data() + tp::kSourceObjects));
     PurgeDeleted(l, kPathList);
@@ -59,11 +81,14 @@ void RunMale(benchmark::State& state, Variant v) {
     state.ResumeTiming();
   }
   state.counters["shapes"] = static_cast<double>(s.doc.lists.design.count);
+  state.counters["paths"] = static_cast<double>(made);
 }
 
 void BM_DriverMaleOnePass(benchmark::State& state) { RunMale(state, kOnePass); }
 void BM_DriverMaleInlayFinishShoulder(benchmark::State& state) { RunMale(state, kInlayFinish); }
 void BM_DriverMaleWithLeads(benchmark::State& state) { RunMale(state, kLeads); }
+void BM_StarMaleOnePass(benchmark::State& state) { RunMale(state, kOnePass, true); }
+void BM_StarMaleWithLeads(benchmark::State& state) { RunMale(state, kLeads, true); }
 
 // The floor: the one offset of the one-pass run, on the engine directly.
 void BM_EngineOffsetOnly(benchmark::State& state) {
@@ -85,6 +110,8 @@ BENCHMARK(BM_EngineOffsetOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverMaleOnePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverMaleWithLeads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DriverMaleInlayFinishShoulder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarMaleOnePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarMaleWithLeads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orv

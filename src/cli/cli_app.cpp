@@ -26,7 +26,7 @@ void PrintMessage(std::ostream& err, int number, const std::string& text) {
 
 bool ShowsProgress(const GlobalOptions& global) { return !global.quiet && ::isatty(STDERR_FILENO) == 1; }
 
-bool OpenNamedDocument(Session& session, const std::string& file, const DesignReadOptions& read) {
+bool OpenNamedDocument(Session& session, const std::string& file, const SvgReadOptions& read) {
   session.shell.designRead = read;
   session.shell.pendingNames = {file};
   OpenDocument(session);
@@ -71,6 +71,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   CLI::App* importCmd = app.add_subcommand("import", "Convert a drawing (.svg) into a design file (.plt)");
   importCmd->add_option("FILE", import.file, "Drawing to convert (.svg, or a .plt)")->required();
   importCmd->add_option("-o,--output", import.output, "Design file to write (.plt)")->required();
+  importCmd->add_option("--strokes", import.strokes, "SVG strokes as centre lines or as closed outlines")
+      ->check(CLI::IsMember({"centre", "center", "outline"}));
   addReadOptions(importCmd);
 
   RenderOptions render;

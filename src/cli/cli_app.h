@@ -18,7 +18,7 @@ struct GlobalOptions {
   MeasureOverride measure = MeasureOverride::kNone;
   bool quiet = false;
   // How the commands that open a design read a drawing (--keep-overlaps).
-  DesignReadOptions read;
+  SvgReadOptions read;
 };
 
 // Exit codes: 0 success, 1 failed or refused, 2 wrong usage.
@@ -37,6 +37,6 @@ bool ShowsProgress(const GlobalOptions& global);
 // Opens a file named on the command line as Open does, drawings read as
 // `read` says. False, with the message shown, when there is no document
 // afterwards.
-bool OpenNamedDocument(Session& session, const std::string& file, const DesignReadOptions& read = {});
+bool OpenNamedDocument(Session& session, const std::string& file, const SvgReadOptions& read = {});
 
 }  // namespace orv::cli

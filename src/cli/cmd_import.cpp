@@ -22,6 +22,7 @@ namespace orv::cli {
 
 namespace {
 constexpr int kCannotOpenFile = 806;
+constexpr int kNoMemory = 811;
 constexpr int kWriteError = 843;
 constexpr int kEmptyDesign = 2014;
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
@@ -39,15 +40,21 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
   ResetObjectLists(doc.lists);
   DesignRecordSink sink(doc, [&](std::string_view text) { services.ShowStatus(text); });
   std::vector<std::string> warnings;
-  const int read = EnumerateDesignFile(
-      doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings, global.read);
+  SvgReadOptions svg = global.read;
+  svg.strokeOutlines = opts.strokes == "outline";
+  const int read =
+      EnumerateDesignFile(doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings, svg);
   services.ClearStatus();
-  if (!warnings.empty()) {
+  // The reader's notes end the output; before a failure they say its cause.
+  auto showNotes = [&] {
+    if (warnings.empty()) return;
     std::string text;
     for (const std::string& w : warnings) text += w + "\n";
     ShowText(services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
-  }
+  };
+  if (read != kDesignOk) showNotes();
   if (read == kDesignCannotOpen) return fail(kCannotOpenFile, std::string(StringById(kCannotOpenFile)) + opts.file);
+  if (read == kDesignNoMemory) return fail(kNoMemory, std::string(StringById(kNoMemory)) + "\n" + opts.file);
   if (read != kDesignOk) {
     std::string text = std::string(StringById(kNotValidFileMessage)) + "\n" + opts.file;
     if (read == kDesignNotRegularFile) text += "\n" + NotARegularFileReason(opts.file);
@@ -57,12 +64,14 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
   uint16_t written = 0;
   std::string failure;
   if (!WritePlotRecords(doc.lists, opts.output, false, written, &failure)) {
+    showNotes();
     if (CountLive(doc.lists.heap, doc.lists.design.block) == 0)
       return fail(kEmptyDesign, std::string(StringById(kEmptyDesign)) + "\n" + opts.file);
     if (!failure.empty()) return fail(kWriteError, StringById(kWriteError), failure);
     return fail(kWriteError, std::string(StringById(kWriteError)) + "\n" + opts.output);
   }
-  out << written << (written == 1 ? " shape" : " shapes") << " written to " << opts.output << "\n";
+  out << written << (written == 1 ? " shape" : " shapes") << " written to " << opts.output << std::endl;
+  showNotes();
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "cli_services.h"
@@ -15,6 +16,7 @@
 #include "shell/startup.h"
 #include "json_writer.h"
 #include "model/job_file.h"
+#include "model/object_record.h"
 #include "platform/bytes.h"
 #include "platform/design_file.h"
 #include "shell/string_table.h"
@@ -99,6 +101,9 @@ struct RoutingSummary {
 struct Summary {
   std::optional<RoutingSummary> routing;
   uint32_t shapes = 0;
+  // Per live shape in design order, the contour code (1 inner, 2 outer,
+  // 3 open) each of its sub-paths carries on its first node.
+  std::vector<std::vector<uint8_t>> contours;
   std::map<int, uint32_t> pathsByType;
   uint32_t paths = 0;
   std::vector<GroupSummary> groups;
@@ -106,6 +111,7 @@ struct Summary {
   DesignExtents extents;
   Division division;
   bool job = false;  // one of our job files, not a design
+  std::vector<std::string> notes;  // what the reader noted, one line per kind
 };
 
 ToolSummary ToolAt(const uint8_t* group, size_t descAt, size_t sizeAt) {
@@ -123,6 +129,15 @@ Summary Summarise(Document& doc) {
   ObjectLists& l = doc.lists;
   s.shapes = CountLive(l.heap, l.design.block);
   s.records = static_cast<uint32_t>(l.heap.LiveCount());
+  for (uint32_t i = 0; i < l.design.count; ++i) {
+    const ObjectHandle h = l.At(kDesignList, i);
+    auto r = RecordOf(l.heap, h);
+    if (!r || r->Has(OF_DELETED)) continue;
+    std::vector<uint8_t>& codes = s.contours.emplace_back();
+    const std::vector<Node> nodes = ReadNodes(l.heap.Bytes(h));
+    for (size_t k = 0; k < nodes.size(); ++k)
+      if (k == 0 || (nodes[k].flags & NF_MOVE)) codes.push_back(nodes[k].flags & NF_CONTOUR_MASK);
+  }
   for (uint32_t i = 0; i < l.path.count; ++i) {
     auto r = RecordOf(l.heap, l.At(kPathList, i));
     if (!r || r->Has(OF_DELETED)) continue;
@@ -142,6 +157,7 @@ Summary Summarise(Document& doc) {
   }
   s.extents = doc.extents;
   s.division = DivisionOf(doc.routing);
+  s.notes = doc.readNotes;
   return s;
 }
 
@@ -275,6 +291,12 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s, con
                   r.bedLength, r.bedHeight, r.routerType, r.routerKind, r.maxFeed, r.maxPlunge);
     out << line;
   }
+  // The reader's notes end the summary, where they are seen last; they went
+  // to standard error as the file was read, too.
+  if (!s.notes.empty()) {
+    out << "notes: " << s.notes.size() << "\n";
+    for (const std::string& n : s.notes) out << "  " << n << "\n";
+  }
 }
 
 void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) {
@@ -282,6 +304,13 @@ void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) 
   j.BeginObject();
   j.Key("file").String(s.job ? "job" : "design");
   j.Key("shapes").Int(s.shapes);
+  j.Key("contours").BeginArray();
+  for (const std::vector<uint8_t>& codes : s.contours) {
+    j.BeginArray();
+    for (uint8_t c : codes) j.Int(c);
+    j.EndArray();
+  }
+  j.EndArray();
   j.Key("paths").BeginObject();
   for (const auto& [type, n] : s.pathsByType) j.Key(std::to_string(type)).Int(n);
   j.EndObject();
@@ -325,6 +354,9 @@ void PrintJson(std::ostream& out, const Summary& s, const RouterTable& routers) 
   }
   j.EndArray();
   j.Key("current_router").Int(routers.current);
+  j.Key("notes").BeginArray();
+  for (const std::string& n : s.notes) j.String(n);
+  j.EndArray();
   j.EndObject();
   out << j.Text() << "\n";
 }

@@ -27,6 +27,7 @@ int RunDecode(const GlobalOptions& global, const DecodeOptions& opts, std::ostre
 struct ImportOptions {
   std::string file;
   std::string output;
+  std::string strokes = "centre";  // centre (center) or outline
 };
 int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostream& out, std::ostream& err);
 

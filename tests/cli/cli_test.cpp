@@ -47,13 +47,15 @@ TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
   const orv::testing::CliRun r = Cli({"--config", kConfig, "info", "--json", kExample});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out,
-            "{\"file\":\"design\",\"shapes\":10,\"paths\":{},\"groups\":[],"
+            "{\"file\":\"design\",\"shapes\":10,"
+            "\"contours\":[[2],[2],[1],[2],[1],[2],[2],[2],[2],[2]],\"paths\":{},\"groups\":[],"
             "\"records\":{\"used\":13,\"limit\":65535},"
             "\"extents_in\":[0.5,0.5,12.5,6.5],"
             "\"panels\":{\"columns\":1,\"rows\":1,\"paneling\":0,\"overlap\":true,\"overlap_in\":0.1,"
             "\"horizontal_cutlines_in\":[],\"vertical_cutlines_in\":[]},"
             "\"routers\":[{\"name\":\"RX3-1\",\"step\":0.001,\"bed_length\":48,\"bed_height\":96,"
-            "\"type\":51,\"kind\":5,\"max_feed\":600,\"max_plunge\":200}],\"current_router\":0}\n");
+            "\"type\":51,\"kind\":5,\"max_feed\":600,\"max_plunge\":200}],\"current_router\":0,"
+            "\"notes\":[]}\n");
 }
 
 TEST(CliInfo, ShowsTheRoutingParametersOfTheParameterFileBesideTheDocument) {

@@ -313,6 +313,9 @@ TEST(CliGenerate, SaysHowManySelectedShapesMadeNoPathAndWhy) {
          "<path d=\"M 6000 1000 L 7000 1000 L 7000 2000 L 6000 2000 L 6000 1003\" fill=\"none\" "
          "stroke=\"black\"/>"
          "<rect x=\"8000\" y=\"1000\" width=\"100\" height=\"100\"/></svg>";
+  // The reading says first that the two stroked lines came in as lines.
+  const std::string lines =
+      "orvane: SVG: 2 stroked element(s) imported as centre lines (use --strokes outline to cut their outlines)\n";
   const struct {
     std::vector<std::string> args;
     std::string made;
@@ -320,14 +323,14 @@ TEST(CliGenerate, SaysHowManySelectedShapesMadeNoPathAndWhy) {
   } cases[] = {
       {{"--kind", "male", "--select", "1-3"},
        "paths made: 1 (type 2: 1)\n",
-       "orvane: [2046] 2 of 3 selected shapes made no path: 2 open, 0 too small for the tool\n"},
+       lines + "orvane: [2046] 2 of 3 selected shapes made no path: 2 open, 0 too small for the tool\n"},
       {{"--kind", "female"},
        "paths made: 1 (type 3: 1)\n",
-       "orvane: [2046] 3 of 4 selected shapes made no path: 2 open, 1 too small for the tool\n"},
+       lines + "orvane: [2046] 3 of 4 selected shapes made no path: 2 open, 1 too small for the tool\n"},
       {{"--kind", "cleanout"},
        "paths made: 2 (type 19: 1, type 20: 1)\n",
-       "orvane: [2046] 3 of 4 selected shapes made no path: 2 open, 1 too small for the tool\n"},
-      {{"--kind", "engrave"}, "paths made: 4 (type 1: 4)\n", ""},
+       lines + "orvane: [2046] 3 of 4 selected shapes made no path: 2 open, 1 too small for the tool\n"},
+      {{"--kind", "engrave"}, "paths made: 4 (type 1: 4)\n", lines},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);

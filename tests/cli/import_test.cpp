@@ -12,6 +12,7 @@
 #include "model/object_record.h"
 #include "model/record_builder.h"
 #include "platform/design_file.h"
+#include "support/address_limit.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -44,6 +45,31 @@ TEST(CliImport, WritesADesignThatOpensLikeTheDrawing) {
   // quarter of a world unit past the circle: the box holds what is stored.
   EXPECT_NE(fromSvg.out.find("\"extents_in\":[0.125,0.124,11.875,3.876]"), std::string::npos) << fromSvg.out;
   EXPECT_EQ(fromSvg.err, "");  // the sign's <title> is no text to warn about
+}
+
+TEST(CliImport, RunningOutOfMemoryIsMessage811AndNoAbort) {
+#if defined(ORVANE_NO_ADDRESS_LIMIT)
+  GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+#else
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "squares.svg", out = dir / "squares.plt";
+  Write(in, orv::testing::TinySquares(800000));
+  // A child of its own, started afresh: the pool's threads do not survive a plain fork.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!orv::testing::LimitAddressSpace(64u << 20)) std::exit(3);
+        const orv::testing::CliRun r = Cli({"import", in, "-o", out});
+        const bool ok = r.code == kExitFailed && r.err == "orvane: [811] No memory Available\n" + in + "\n";
+        std::error_code ec;
+        fs::remove_all(dir.Path(), ec);  // exit() unwinds nothing
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  EXPECT_FALSE(fs::exists(out));
+#endif
 }
 
 TEST(CliImport, BadDrawingsAreRefusedWithTheCauseAndNothingIsWritten) {
@@ -183,6 +209,128 @@ TEST(CliImport, OverlapsMergeUnlessKeptAsDrawn) {
   const orv::testing::CliRun keptInfo = Cli({"--config", kConfig, "info", "--keep-overlaps", in});
   EXPECT_NE(keptInfo.out.find("shapes: 2\n"), std::string::npos) << keptInfo.out;
   EXPECT_EQ(keptInfo.err, "");
+}
+
+// A drawing with a hole, a filled path left without Z, a stroked line and a
+// text: the summary gives each shape's contour codes and ends with the
+// reader's notes, which still go to standard error as the file is read.
+TEST(CliInfo, GivesContourCodesAndEndsWithTheReadersNotes) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "logo.svg";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3in\" height=\"1in\" viewBox=\"0 0 3 1\">"
+        "<path fill-rule=\"evenodd\" d=\"M0 0H1V1H0Z M0.2 0.2H0.6V0.6H0.2Z\"/>"
+        "<path d=\"M1.2 0.2 L1.8 0.2 L1.5 0.8\"/>"
+        "<path fill=\"none\" stroke=\"#000\" d=\"M2.1 0.9 L2.5 0.5 L2.9 0.9\"/>"
+        "<text>LOGO</text></svg>");
+  const std::string text = "SVG: 1 text element(s) skipped: convert text to paths to import it";
+  const std::string closed = "SVG: 1 sub-path(s) closed as filled";
+
+  const orv::testing::CliRun json = Cli({"--config", kConfig, "info", "--json", in});
+  ASSERT_EQ(json.code, kExitOk) << json.err;
+  EXPECT_NE(json.out.find("\"contours\":[[2],[1],[2],[3]],"), std::string::npos) << json.out;
+  const size_t notes = json.out.find("\"notes\":[");
+  ASSERT_NE(notes, std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"" + text + "\"", notes), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"" + closed + "\"", notes), std::string::npos) << json.out;
+
+  const orv::testing::CliRun plain = Cli({"--config", kConfig, "info", in});
+  ASSERT_EQ(plain.code, kExitOk) << plain.err;
+  const size_t block = plain.out.rfind("\nnotes: ");
+  ASSERT_NE(block, std::string::npos) << plain.out;
+  EXPECT_GT(block, plain.out.find("\nrouters: ")) << plain.out;
+  EXPECT_NE(plain.out.find("\n  " + text + "\n", block), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("\n  " + closed + "\n", block), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.err.rfind("orvane: SVG: ", 0), 0u) << plain.err;
+  EXPECT_NE(plain.err.find(closed + "\n"), std::string::npos) << plain.err;
+
+  // A design file's shapes have no notes; a record of several sub-paths
+  // lists the code on the first node of each.
+  const std::string plt = dir / "two.plt";
+  {
+    HandleHeap heap;
+    PlotFileWriter w;
+    ASSERT_EQ(w.Create(plt), kDesignOk);
+    auto square = [](double x, double y, double side) {
+      Outline o;
+      o.closed = true;
+      o.start = {x, y};
+      o.segments = {{false, {}, {}, {x + side, y}},
+                    {false, {}, {}, {x + side, y + side}},
+                    {false, {}, {}, {x, y + side}}};
+      return o;
+    };
+    const ObjectHandle h = BuildRecord(heap, {square(0, 0, 3000), square(1000, 1000, 1000)}, kFileShapeType, 0, 0);
+    ASSERT_NE(h, 0);
+    uint8_t* p = heap.Data(h);
+    p[rec::kHeaderSize] = static_cast<uint8_t>((p[rec::kHeaderSize] & ~NF_CONTOUR_MASK) | CONTOUR_OUTER);
+    const size_t second = rec::kHeaderSize + 4 * kNodeSize + kNodeSize;  // the first square closes on its start
+    ASSERT_TRUE(p[second] & NF_MOVE);
+    p[second] = static_cast<uint8_t>((p[second] & ~NF_CONTOUR_MASK) | CONTOUR_INNER);
+    ASSERT_EQ(w.Append(heap, h), kDesignOk);
+    ASSERT_EQ(w.Append(heap, BuildRecord(heap, {square(5000, 0, 1000)}, kFileShapeType, 0, 0)), kDesignOk);
+    const ObjectHandle header = heap.Alloc(hdr::kSize);
+    DesignHeader dh;
+    dh.PrepareForPlotFile(2, 0, 0, 6000, 3000);
+    std::copy(dh.bytes.begin(), dh.bytes.end(), heap.Data(header));
+    ASSERT_EQ(w.Append(heap, header), kDesignOk);
+    ASSERT_EQ(w.Finish(), kDesignOk);
+  }
+  const orv::testing::CliRun design = Cli({"--config", kConfig, "info", "--json", plt});
+  ASSERT_EQ(design.code, kExitOk) << design.err;
+  EXPECT_NE(design.out.find("\"contours\":[[2,1],[2]],"), std::string::npos) << design.out;
+  EXPECT_NE(design.out.find("\"notes\":[]}"), std::string::npos) << design.out;
+  const orv::testing::CliRun designText = Cli({"--config", kConfig, "info", plt});
+  EXPECT_EQ(designText.out.find("notes:"), std::string::npos) << designText.out;
+}
+
+// Strokes come in as centre lines, with a note, unless asked for as outlines.
+TEST(CliImport, StrokesAsCentreLinesOrAsOutlines) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "line.svg", out = dir / "line.plt";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4in\" height=\"1in\" viewBox=\"0 0 4 1\">"
+        "<path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"M1 0.5 H3\"/></svg>");
+  auto extents = [&] {
+    const orv::testing::CliRun info = Cli({"--config", kConfig, "info", out});
+    EXPECT_EQ(info.code, kExitOk) << info.err;
+    const size_t at = info.out.find("extents: ");
+    return at == std::string::npos ? std::string() : info.out.substr(at, info.out.find('\n', at) - at);
+  };
+  for (const char* centre : {"", "centre", "center"}) {
+    SCOPED_TRACE(centre);
+    std::vector<std::string> args = {"import", in, "-o", out};
+    if (*centre) args.insert(args.end(), {"--strokes", centre});
+    const orv::testing::CliRun r = Cli(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("SVG: 1 stroked element(s) imported as centre lines"), std::string::npos) << r.err;
+    EXPECT_EQ(extents(), "extents: 1.000 0.500 3.000 0.500 in (xmin ymin xmax ymax)");
+  }
+  const orv::testing::CliRun r = Cli({"import", in, "-o", out, "--strokes", "outline"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "1 shape written to " + out + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(extents(), "extents: 1.000 0.250 3.000 0.750 in (xmin ymin xmax ymax)");
+
+  EXPECT_EQ(Cli({"import", in, "-o", out, "--strokes", "outlines"}).code, kExitUsage);
+}
+
+// The notes end what the import prints, after the count of shapes written.
+TEST(CliImport, EndsWithTheReadersNotes) {
+  const orv::testing::TempDir dir;
+  const std::string in = dir / "open.svg", out = dir / "open.plt";
+  Write(in,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1in\" height=\"1in\" viewBox=\"0 0 1 1\">"
+        "<path d=\"M0.2 0.2 L0.8 0.2 L0.5 0.8\"/><text>A</text></svg>");
+  const std::vector<std::string> args = {"orvane-cli", "import", in, "-o", out};
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream both;  // standard output and error as a terminal shows them
+  ASSERT_EQ(RunCli(static_cast<int>(argv.size()), argv.data(), both, both), kExitOk) << both.str();
+  const std::string said = both.str();
+  EXPECT_EQ(said.rfind("1 shape written to " + out + "\norvane: SVG: ", 0), 0u) << said;
+  EXPECT_NE(said.find("SVG: 1 text element(s) skipped"), std::string::npos) << said;
+  EXPECT_NE(said.find("SVG: 1 sub-path(s) closed as filled\n"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 // One open document: its lists with their heap, the design header and extents.
+#include <string>
+#include <vector>
+
 #include "model/design_header.h"
 #include "model/object_lists.h"
 #include "model/routing_params.h"
@@ -23,6 +26,9 @@ struct Document {
   // The speed a job without a parameter file starts with; the router
   // selection's preference sets it.
   uint16_t defaultSpeed = 0;
+  // What the design's reader noted when it was read (an SVG's sub-paths
+  // closed, elements skipped, ...), one line per kind; empty for a job.
+  std::vector<std::string> readNotes;
 };
 
 }  // namespace orv

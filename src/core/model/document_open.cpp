@@ -79,10 +79,13 @@ bool DesignRead(Session& s, const std::string& path) {
     ShowText(s.services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
   }
   if (result != kDesignOk) {
-    s.services.messageBuffer = std::string(StringById(kNotValidFileMessage)) + "\n" + path;
-    ShowMessage(s.services, 0, -kNotValidFileMessage, kErrorBox);
+    // Memory running out is no fault of the file.
+    const int message = result == kDesignNoMemory ? kNoMemoryMessage : kNotValidFileMessage;
+    s.services.messageBuffer = std::string(StringById(message)) + "\n" + path;
+    ShowMessage(s.services, 0, -message, kErrorBox);
     return false;
   }
+  s.doc.readNotes = std::move(warnings);
   if (s.doc.useMaterial) {
     s.shell.menu.Check(cmd::kUseMaterial, true);
     BuildMaterialBox(s, true);
@@ -119,6 +122,7 @@ bool ReadDocument(Session& s, const std::string& path) {
   {
     WaitCursor wait(s.services);
     ResetObjectLists(s.doc.lists);
+    s.doc.readNotes.clear();
     s.shell.zoomHistoryDepth = 0;
     if (std::fabs(s.doc.materialHeightInches) <= 1e-6 || std::fabs(s.doc.materialLengthInches) <= 1e-6)
       ReadMaterialSize(s.prog, s.settings.metric, s.doc.materialHeightInches, s.doc.materialLengthInches);

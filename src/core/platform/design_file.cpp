@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include "model/design_header.h"
@@ -129,10 +130,11 @@ bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
   return bytes.size() >= 4 && std::memcmp(bytes.data(), kDesignMagic, 4) == 0;
 }
 
-int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings,
-                         const DesignReadOptions& options) {
-  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings, options);
+namespace {
+
+int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                    std::vector<std::string>* warnings, const SvgReadOptions& svg) {
+  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings, svg);
   std::vector<ShapeSpan> shapes;
   if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
 
@@ -154,12 +156,30 @@ int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
   return kDesignOk;
 }
 
+}  // namespace
+
+// Running out of memory anywhere in a read, on any thread, ends it as a
+// failure like any other; the memory the read held is free again by then.
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings,
+                         const SvgReadOptions& svg) {
+  try {
+    return EnumerateDesign(heap, bytes, cb, warnings, svg);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
+}
+
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
-                        std::vector<std::string>* warnings, const DesignReadOptions& options) {
-  std::vector<uint8_t> bytes;
-  int result = kDesignOk;
-  if (!ReadWholeFile(path, bytes, result)) return result;
-  return EnumerateDesignBytes(heap, bytes, cb, warnings, options);
+                        std::vector<std::string>* warnings, const SvgReadOptions& svg) {
+  try {
+    std::vector<uint8_t> bytes;
+    int result = kDesignOk;
+    if (!ReadWholeFile(path, bytes, result)) return result;
+    return EnumerateDesign(heap, bytes, cb, warnings, svg);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
 }
 
 // ---------------------------------------------------------------------------

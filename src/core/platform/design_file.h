@@ -51,28 +51,32 @@ inline constexpr uint16_t kDesignVersion = 1;
 inline constexpr size_t kDesignPreambleSize = 16;
 inline constexpr size_t kMaxDesignFileSize = 256u << 20;
 
-// How drawings from outside are read (SVG; design files have nothing to choose).
-struct DesignReadOptions {
-  // Outlines that overlap are imported as drawn, each its own shape, instead
-  // of the region their paint covers.
-  bool keepOverlaps = false;
-};
-
 // Called once per record in file order: the header (type 0) first, then each
 // shape (type 1). The callback keeps or frees a shape block; the header block
 // belongs to the reader. Returning false stops the read.
 using DesignRecordCallback = std::function<bool(ObjectHandle)>;
 
+// How an SVG drawing is read; the defaults are the plain import.
+struct SvgReadOptions {
+  // Strokes become closed outlines of their width (to be cut out) instead
+  // of their centre lines.
+  bool strokeOutlines = false;
+  // Outlines that overlap are imported as drawn, each its own shape, instead
+  // of the region their paint covers.
+  bool keepOverlaps = false;
+};
+
 // Reads a whole design file, or an SVG drawing (recognised by its content, see
 // svg_reader.h) as if it were one. The file is checked completely before the
 // first callback, so a bad file delivers nothing. `warnings`, when given,
 // receives the reader's non-fatal notes (SVG only: skipped text, broken path
-// data) and the cause of a refused SVG.
+// data) and the cause of a refused SVG. Memory running short anywhere in the
+// read, the callback's work included, gives kDesignNoMemory.
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
-                        std::vector<std::string>* warnings = nullptr, const DesignReadOptions& options = {});
+                        std::vector<std::string>* warnings = nullptr, const SvgReadOptions& svg = {});
 int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
                          const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr,
-                         const DesignReadOptions& options = {});
+                         const SvgReadOptions& svg = {});
 // True when the bytes start like a design file (they may still be damaged).
 bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 

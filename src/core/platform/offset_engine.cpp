@@ -365,6 +365,109 @@ void OffsetOutline(const Path& src, double delta, double stepsPerRad, Paths& out
   out.push_back(std::move(dest));
 }
 
+size_t VertexCount(const Paths& paths) {
+  size_t n = 0;
+  for (const Path& p : paths) n += p.size();
+  return n;
+}
+
+// Where the edge from a to b, which has its ends on either side of x = xc,
+// meets that line. Worked out from the end with the smaller x whichever way
+// the edge runs, so that the two halves of a split get the same point.
+IntPoint CrossingAtX(const IntPoint& a, const IntPoint& b, cInt xc) {
+  const IntPoint& u = a.X < b.X ? a : b;
+  const IntPoint& v = a.X < b.X ? b : a;
+  const long double t = static_cast<long double>(xc - u.X) / static_cast<long double>(v.X - u.X);
+  return IntPoint(xc, u.Y + std::llround(t * static_cast<long double>(v.Y - u.Y)));
+}
+
+// The part of a closed path on one side of x = xc (the line included), closed
+// along the line where the path crosses to the other side. Every point
+// strictly on that side keeps the winding number it had.
+Path HalfAtX(const Path& path, cInt xc, bool right) {
+  const auto inside = [&](const IntPoint& q) { return right ? q.X >= xc : q.X <= xc; };
+  Path out;
+  const size_t n = path.size();
+  for (size_t i = 0; i < n; ++i) {
+    const IntPoint& a = path[(i + n - 1) % n];
+    const IntPoint& b = path[i];
+    // An end on the line is itself the crossing.
+    if (inside(a) != inside(b) && a.X != xc && b.X != xc) out.push_back(CrossingAtX(a, b, xc));
+    if (inside(b)) out.push_back(b);
+  }
+  if (out.size() < 3) out.clear();
+  return out;
+}
+
+// Outlines of more points than this are united in vertical slabs of about
+// kSlabVertices points each (see UniteInSlabs).
+constexpr size_t kSweepVertices = 20000;
+constexpr size_t kSlabVertices = 4000;
+constexpr int kMaxSlabDepth = 16;
+
+// Unites `paths` under `fill` and adds the result to `out`, splitting at the
+// median x of their points until each part is small.
+void UniteSlab(Paths paths, ClipperLib::PolyFillType fill, int depth, Paths& out) {
+  std::vector<cInt> xs;
+  xs.reserve(VertexCount(paths));
+  for (const Path& p : paths)
+    for (const IntPoint& q : p) xs.push_back(q.X);
+  if (xs.size() > kSlabVertices && depth < kMaxSlabDepth) {
+    std::nth_element(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(xs.size() / 2), xs.end());
+    const cInt xc = xs[xs.size() / 2];
+    const auto [lo, hi] = std::minmax_element(xs.begin(), xs.end());
+    if (*lo < xc && xc < *hi) {
+      Paths left, right;
+      for (const Path& p : paths) {
+        const Box b = BoxOf(p);
+        if (b.xmax <= xc) {
+          left.push_back(p);
+        } else if (b.xmin >= xc) {
+          right.push_back(p);
+        } else {
+          if (Path l = HalfAtX(p, xc, false); !l.empty()) left.push_back(std::move(l));
+          if (Path r = HalfAtX(p, xc, true); !r.empty()) right.push_back(std::move(r));
+        }
+      }
+      // Where the edges run across the slab, most points of the halves are
+      // the cut's own crossings: halving gains nothing, and the slab is
+      // swept as it is.
+      const size_t larger = std::max(VertexCount(left), VertexCount(right));
+      if (4 * larger <= 3 * xs.size()) {
+        paths.clear();
+        xs.clear();
+        xs.shrink_to_fit();
+        UniteSlab(std::move(left), fill, depth + 1, out);
+        UniteSlab(std::move(right), fill, depth + 1, out);
+        return;
+      }
+    }
+  }
+  ClipperLib::Clipper clip;
+  clip.AddPaths(paths, ClipperLib::ptSubject, true);
+  Paths united;
+  clip.Execute(ClipperLib::ctUnion, united, fill, fill);
+  out.insert(out.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
+}
+
+// The union of the raw offset outlines under `fill`. A sweep costs about its
+// scanbeams times the edges it holds at once, and an outline that overlaps
+// itself many times over, such as a star of thin points grown by more than
+// their spacing, holds thousands of edges at every scanbeam: one sweep over
+// it takes seconds. Cut into vertical slabs, each slab holds few; the cut
+// keeps the winding number of every point inside a slab, so each slab's
+// part of the region comes out exact, and a last sweep over the clean parts
+// joins them along the cuts.
+Paths UniteInSlabs(Paths raw, ClipperLib::PolyFillType fill) {
+  Paths parts;
+  UniteSlab(std::move(raw), fill, 0, parts);
+  ClipperLib::Clipper clip;
+  clip.AddPaths(parts, ClipperLib::ptSubject, true);
+  Paths united;
+  clip.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  return united;
+}
+
 // The region grown by delta (Clipper units; negative shrinks), from its clean
 // outlines (outer ones counter-clockwise, holes clockwise).
 Paths GrowRegion(const Paths& region, double delta) {
@@ -383,6 +486,9 @@ Paths GrowRegion(const Paths& region, double delta) {
     if (shrinks && static_cast<double>(std::min(b.xmax - b.xmin, b.ymax - b.ymin)) < 2 * std::fabs(delta)) continue;
     OffsetOutline(p, delta, stepsPerRad, raw);
   }
+  // The region is where the raw outlines wind positively, grown or shrunk;
+  // the frame below takes the same points for a shrink.
+  if (VertexCount(raw) > kSweepVertices) return UniteInSlabs(std::move(raw), ClipperLib::pftPositive);
 
   ClipperLib::Clipper clip;
   clip.AddPaths(raw, ClipperLib::ptSubject, true);
@@ -580,7 +686,9 @@ std::string PathErrorText(int16_t status) {
     case kOffsetBadDistance: return "The offset distance is not a usable number.";
     case kOffsetNoMemory: return "There is not enough memory to offset the contours.";
     case kOffsetBadOperation: return "The path library was asked for an operation it does not know.";
-    case kOffsetTooComplex: return "An offset contour has too many points for one tool path.";
+    case kOffsetTooComplex:
+      return "An offset contour has more points than one tool path holds (" +
+             std::to_string(kMaxNodesPerRecord + 1) + "), even simplified to within 0.001 inch.";
     default: return "The contours could not be offset (error " + std::to_string(status) + ").";
   }
 }

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -406,8 +407,16 @@ class RecordSink : public SvgOutlineSink {
     size_t dropped = 0;
   };
   std::vector<Part> parts;
+  // Shapes the design has room for. The parts' kept outlines are added up
+  // in steps, which keeps the threads off one counter: it can lag the true
+  // count, never pass it.
+  size_t capacity = static_cast<size_t>(-1);
+  static constexpr size_t kCountStep = 64;
+  alignas(64) std::atomic<size_t> counted{0};
 
   void Parts(size_t count) override { parts.resize(count); }
+  size_t Capacity() const override { return capacity; }
+  bool Full() const override { return counted.load(std::memory_order_relaxed) > capacity; }
 
   // Records take about two and a half bytes, polygons a fifth of a point,
   // per byte of path data: room for a little more saves copying the blocks
@@ -435,6 +444,7 @@ class RecordSink : public SvgOutlineSink {
       return;
     }
     slot.kept = true;
+    if ((p.slots.size() - p.dropped) % kCountStep == 0) counted.fetch_add(kCountStep, std::memory_order_relaxed);
     bool movedLast = false;
     Polygon* poly = nullptr;
     if (CloseOutline(o, LocalFrame(plan.bounds), &movedLast)) {
@@ -1045,11 +1055,20 @@ void SetCode(std::span<uint8_t> record, uint8_t code, const Polygon& poly) {
 
 }  // namespace
 
-int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                      std::vector<std::string>* warnings, const DesignReadOptions& options) {
+namespace {
+
+// Every shape needs a handle while it is listed, beside the header and the
+// lists themselves.
+constexpr size_t kReservedHandles = 16;
+
+int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                 std::vector<std::string>* warnings, const SvgReadOptions& options) {
   RecordSink sink;
+  const size_t free = HandleHeap::kMaxHandles - std::min(HandleHeap::kMaxHandles, heap.LiveCount());
+  sink.capacity = free > kReservedHandles ? free - kReservedHandles : 0;
   std::vector<SvgRun> order;
-  if (const int r = ReadSvgParts(bytes, sink, order, warnings); r != kDesignOk) return r;
+  const size_t warningsBefore = warnings ? warnings->size() : 0;
+  if (const int r = ReadSvgParts(bytes, sink, order, warnings, options); r != kDesignOk) return r;
 
   // All parts' polygons in one grid, numbered part by part.
   std::vector<size_t> polyStart(sink.parts.size() + 1, 0);
@@ -1155,14 +1174,13 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
     if (warnings) warnings->push_back("SVG: the drawing holds no shapes that can be imported");
     return kDesignSvgNoShapes;
   }
-  // Every shape needs a handle while it is listed, beside the header and the
-  // lists themselves: refuse before delivering any rather than stop half way.
-  constexpr size_t kReservedHandles = 16;
-  const size_t free = HandleHeap::kMaxHandles - std::min(HandleHeap::kMaxHandles, heap.LiveCount());
-  if (count + kReservedHandles > free) {
+  // Refuse before delivering any rather than stop half way. The reading
+  // stops as soon as its count is past the room; one just past may be found
+  // only here, and is told the same way.
+  if (count > sink.capacity) {
     if (warnings) {
-      std::snprintf(line, sizeof line, "SVG: %zu shapes are more than a design can hold (%zu)", count,
-                    free > kReservedHandles ? free - kReservedHandles : 0);
+      warnings->resize(warningsBefore);
+      std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.capacity);
       warnings->push_back(line);
     }
     return kDesignSvgTooManyShapes;
@@ -1245,6 +1263,17 @@ int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const De
         return true;
       });
   return result;
+}
+
+}  // namespace
+
+int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                      std::vector<std::string>* warnings, const SvgReadOptions& options) {
+  try {
+    return EnumerateSvg(heap, bytes, cb, warnings, options);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;  // what the reading held is gone with the unwinding
+  }
 }
 
 }  // namespace orv

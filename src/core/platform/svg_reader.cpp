@@ -14,7 +14,9 @@
 #include "platform/svg_reader.h"
 
 #include "platform/parallel.h"
+#include "platform/svg_clip.h"
 #include "platform/svg_path_data.h"
+#include "platform/svg_style.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -61,41 +65,18 @@ constexpr double kWorldPerPx = 1000.0 / 96.0;
 // the total geometry one file may produce.
 constexpr size_t kMaxUseDepth = 16;
 constexpr size_t kMaxUseExpansions = 20000;
+// References read again for clip paths and measured boxes: each capture
+// starts afresh on the drawing's budget above (a clip path holding a <use>
+// is common), but together they stay within this.
+constexpr size_t kMaxCaptureExpansions = 50 * kMaxUseExpansions;
 constexpr size_t kMaxSegments = 8u << 20;
 constexpr double kMinArcPiece = 3.14159265358979323846 / 256;
+// An outline of at most this many segments fits one record, whatever they are.
+constexpr size_t kSurelyFits = (rec::kMaxSize - rec::kHeaderSize - 2 * kNodeSize) / kCurveNodeSize;
 constexpr size_t kNoFrame = static_cast<size_t>(-1);
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 std::string_view NameOf(XmlElement e) { return {e->local_name(), e->local_name_size()}; }
-
-// Whether a `fill` presentation attribute leaves the element filled, given
-// what it inherits (keywords in any case, as CSS has them).
-bool FilledByAttribute(std::string_view value, bool inherited) {
-  while (!value.empty() && svgpath::IsSpace(value.front())) value.remove_prefix(1);
-  while (!value.empty() && svgpath::IsSpace(value.back())) value.remove_suffix(1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-  auto is = [&](std::string_view keyword) {
-    return value.size() == keyword.size() && std::equal(value.begin(), value.end(), keyword.begin(),
-                                                        [&](char a, char b) { return lower(a) == b; });
-  };
-  if (value.empty() || is("inherit")) return inherited;
-  return !is("none");
-}
-
-// Whether a `fill-rule` presentation attribute makes the fill even-odd; a
-// value that is neither keyword (in any case) leaves what is inherited.
-bool EvenOddByAttribute(std::string_view value, bool inherited) {
-  while (!value.empty() && svgpath::IsSpace(value.front())) value.remove_prefix(1);
-  while (!value.empty() && svgpath::IsSpace(value.back())) value.remove_suffix(1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-  auto is = [&](std::string_view keyword) {
-    return value.size() == keyword.size() && std::equal(value.begin(), value.end(), keyword.begin(),
-                                                        [&](char a, char b) { return lower(a) == b; });
-  };
-  if (is("evenodd")) return true;
-  if (is("nonzero")) return false;
-  return inherited;
-}
 
 const rapidxml_ns::xml_attribute<char>* AttributeOf(XmlElement e, std::string_view localName) {
   for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
@@ -127,12 +108,20 @@ constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
 Matrix Multiply(const Matrix& m, const Matrix& n) { return svgpath::Compose(m, n); }
 
-// What a container hands its <path> children: its transform, and whether
-// they are filled, and by which rule, unless they say otherwise.
+// What a container hands down to the <path>s it notes: its transform,
+// its style (which also tells whether they are filled, and so closed) and
+// the clip its drawing is cut to.
 struct Frame {
-  Matrix ctm;
-  bool filled;
-  bool evenOdd;
+  Matrix matrix;
+  SvgStyle style;
+  const SvgClipRegion* clip = nullptr;
+};
+
+// Outlines gathered instead of drawn: the shapes of a clip path, or an
+// element's content measured for its box.
+struct Capture {
+  std::vector<Outline> outlines;
+  std::vector<uint8_t> rules;  // each outline's clip-rule
 };
 
 // A <path> noted by the walk: read later under `frame`.
@@ -141,10 +130,16 @@ struct PathJob {
   size_t frame;
   size_t key;
 };
+// How an element's outlines paint, for the import's painted region.
+struct OutlineFill {
+  bool evenOdd = false;
+  bool filled = true;
+};
+
 // The outlines one element gave, outlines[first, first + count) of a state.
 struct Batch {
   size_t key, first, count;
-  bool evenOdd = false, filled = true;  // the element's fill (outlines of the walk)
+  OutlineFill fill;  // the element's (outlines of the walk)
 };
 
 // A drawing parsed in slices keys what lies under the root's child at
@@ -154,6 +149,8 @@ constexpr unsigned kChildKeyBits = 32;
 constexpr size_t RootChildKey(size_t place) { return (place + 1) << kChildKeyBits; }
 
 struct ParsedXml;
+// The root's <path> children kept out of the tree of a drawing parsed in slices.
+size_t RootPathCount(const ParsedXml& xml);
 
 // What a walk gathers and what went wrong. The walk has one; each range of
 // path jobs gets its own, merged by key afterwards.
@@ -169,6 +166,19 @@ struct alignas(64) ReadState {
   std::vector<PathJob> jobs;
   std::vector<Frame> frames;
   XmlElement root = nullptr;
+  // The drawing's style sheets and clip paths, found before the walk and
+  // shared by every state.
+  const SvgStyleSheet* sheet = nullptr;
+  const std::unordered_map<std::string_view, XmlElement>* clips = nullptr;
+  Capture* capture = nullptr;  // set while outlines are gathered, not drawn
+  std::deque<SvgClipRegion> regions;  // the clips met, where contexts and frames point
+  struct CachedClip {
+    XmlElement element;
+    Matrix matrix;
+    const SvgClipRegion* within;
+    const SvgClipRegion* region;
+  };
+  std::vector<CachedClip> clipCache;  // the latest few, by where they apply
   std::unordered_map<std::string_view, XmlElement> ids;  // filled at the first <use>
   bool idsReady = false;
   std::vector<XmlElement> useChain;  // referenced elements being expanded
@@ -180,6 +190,7 @@ struct alignas(64) ReadState {
   size_t nextKey = 0;  // document order of what comes next
   size_t segments = 0;
   size_t useExpansions = 0;
+  size_t captureExpansions = 0;
   // Parsed in slices: the root's frame once its content begins (unless it
   // is not drawn), the children of the root in the tree that the walk is
   // through, and the listed root <path>s and tree for ids.
@@ -189,7 +200,16 @@ struct alignas(64) ReadState {
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
+  size_t invisible = 0;  // drawing elements left out: nothing of them shows
+  size_t clipped = 0;    // elements cut by a clip path
   size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
+  size_t centreLines = 0;     // unfilled stroked elements read as their centre lines
+  size_t unevenStrokes = 0;   // strokes outlined under a scale that differs by direction
+  bool strokeOutlines = false;  // strokes become the outlines of their width
+  // The walk keeps its outlines until the sink is known: it counts those
+  // that surely become shapes against the sink's room.
+  size_t capacity = static_cast<size_t>(-1);
+  size_t fitting = 0;
 
   // Within one state failures come in key order: the first one counts.
   void Fail(int code, std::string text) {
@@ -208,14 +228,84 @@ struct alignas(64) ReadState {
       Fail(kDesignSvgTooComplex, "SVG: the drawing has more elements than can be imported");
   }
   // An outline of the element being read (the one keyed `nextKey`).
-  void Emit(Outline& o, bool evenOdd, bool filled) {
+  void Emit(Outline& o, const OutlineFill& fill) {
     if (sink) {
-      sink->Take(part, o, {nextKey, evenOdd, filled});
+      sink->Take(part, o, {nextKey, fill.evenOdd, fill.filled});
       ++taken;
+      if (sink->Full()) Fail(kDesignSvgTooManyShapes, {});
     } else {
       outlines.push_back(o);
     }
   }
+};
+
+// One element's computed style: its attributes and the sheets' rules over
+// what it inherits.
+SvgStyle StyleOf(XmlElement e, const SvgStyle& parent, const SvgStyleSheet* sheet) {
+  SvgStyleResolver resolver(parent, sheet);
+  for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
+    if (a->namespace_uri_size() == 0)
+      resolver.Attribute({a->local_name(), a->local_name_size()}, {a->value(), a->value_size()});
+  }
+  return resolver.Finish(NameOf(e));
+}
+
+// The drawing elements under `e` (shapes, paths, references), for telling
+// how many a hidden group keeps from view.
+size_t CountDrawing(XmlElement e) {
+  size_t count = 0;
+  for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
+    if (c->type() != rapidxml_ns::node_element || !IsSvgElement(c)) continue;
+    const std::string_view name = NameOf(c);
+    if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+        name == "polyline" || name == "polygon" || name == "use") {
+      ++count;
+    } else if (name == "g" || name == "svg" || name == "a" || name == "switch") {
+      count += CountDrawing(c);
+    }
+  }
+  return count;
+}
+
+// A box in an element's user space.
+struct UserBox {
+  double minX, minY, maxX, maxY;
+};
+
+// While outlines are gathered for a clip or a box, the elements read say
+// nothing: they are read again for every element they measure or clip, or
+// are read once more when drawn. Restores all when done, even on a throw.
+class CaptureScope {
+ public:
+  CaptureScope(ReadState& st, Capture& capture)
+      : st_(st),
+        saved_(st.capture),
+        broken_(st.brokenValues),
+        unknown_(st.unknownElements),
+        unresolved_(st.unresolvedUses),
+        invisible_(st.invisible),
+        clipped_(st.clipped),
+        closed_(st.closedAsFilled),
+        expansions_(st.useExpansions) {
+    st.capture = &capture;
+  }
+  ~CaptureScope() {
+    st_.capture = saved_;
+    st_.brokenValues = broken_;
+    st_.unknownElements = unknown_;
+    st_.unresolvedUses = unresolved_;
+    st_.invisible = invisible_;
+    st_.clipped = clipped_;
+    st_.closedAsFilled = closed_;
+    st_.useExpansions = expansions_;
+  }
+  CaptureScope(const CaptureScope&) = delete;
+  CaptureScope& operator=(const CaptureScope&) = delete;
+
+ private:
+  ReadState& st_;
+  Capture* saved_;
+  size_t broken_, unknown_, unresolved_, invisible_, clipped_, closed_, expansions_;
 };
 
 class BaseContext {
@@ -231,14 +321,15 @@ class BaseContext {
         refWidth_(parent.refWidth_),
         refHeight_(parent.refHeight_),
         disabled_(parent.disabled_),
-        filled_(parent.filled_),
-        evenOdd_(parent.evenOdd_) {}
+        style_(parent.style_),
+        clip_(parent.clip_) {}
   // A container (svg, g, a, symbol): notes its <path> children as the walk
   // passes them. A viewport takes no transform of its own.
   BaseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
     container_ = element;
+    style_ = StyleOf(element, parent.style_, State().sheet);
     const std::string_view name = NameOf(element);
-    ReadOwnAttributes(element, name != "svg" && name != "symbol");
+    if (name != "svg" && name != "symbol") ReadTransform(element);
   }
   BaseContext& operator=(const BaseContext&) = delete;
 
@@ -266,39 +357,46 @@ class BaseContext {
   const length_factory_type& length_factory() const { return lengthFactory_; }
   void SetViewportSize(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void SetMatrix(const Matrix& m) { ctm_ = m; }
-  // Whether the element's sub-paths are filled, and so closed: inherited,
-  // and for now set by the `fill` presentation attribute alone.
-  bool Filled() const { return filled_; }
-  void SetFilled(bool filled) { filled_ = filled; }
-  // The fill rule: even-odd, else nonzero (the initial one). Inherited, set
-  // by the `fill-rule` presentation attribute.
-  bool EvenOdd() const { return evenOdd_; }
-  void SetEvenOdd(bool evenOdd) { evenOdd_ = evenOdd; }
-
-  // The element's own attributes that svgpp is not asked for: `fill`,
-  // `fill-rule`, and where the element takes one its `transform`, read here
-  // with the numbers of path data (svgpp's grammar wants separators that
-  // minified files leave out). A broken transform counts as none.
-  void ReadOwnAttributes(XmlElement e, bool takesTransform) {
+  void SetFrame(const Frame& f) {
+    ctm_ = f.matrix;
+    style_ = f.style;
+    clip_ = f.clip;
+  }
+  // The root's style, from the initial one.
+  void SetRootStyle(XmlElement root) { style_ = StyleOf(root, SvgStyle(), State().sheet); }
+  // The element's `transform`, read here with the numbers of path data
+  // (svgpp's grammar wants separators that minified files leave out). A
+  // broken transform counts as none.
+  void ReadTransform(XmlElement e) {
     for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
-      if (a->namespace_uri_size() != 0) continue;
-      const std::string_view name(a->local_name(), a->local_name_size());
-      const std::string_view value(a->value(), a->value_size());
-      if (name == "fill") {
-        filled_ = FilledByAttribute(value, filled_);
-      } else if (name == "fill-rule") {
-        evenOdd_ = EvenOddByAttribute(value, evenOdd_);
-      } else if (takesTransform && name == "transform") {
-        svgpath::Affine m;
-        if (svgpath::ParseTransformList(value, m)) {
-          ctm_ = Multiply(ctm_, m);
-        } else {
-          ++State().brokenValues;
-        }
+      if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
+        continue;
+      svgpath::Affine m;
+      if (svgpath::ParseTransformList(std::string_view(a->value(), a->value_size()), m)) {
+        ctm_ = Multiply(ctm_, m);
+      } else {
+        ++State().brokenValues;
       }
     }
   }
   void SetContainer(XmlElement element) { container_ = element; }
+  // The resolved paint of this element: whether its inside is filled (its
+  // sub-paths then close) or it is a line, and the fill rule.
+  SvgPaint Paint() const { return style_.Paint(isLine_); }
+  // How the outlines this element gives paint. An outlined stroke's rings
+  // (its fill united in) no longer overlap: even-odd reads them right.
+  OutlineFill FillOf(bool strokeOutlined) const {
+    if (strokeOutlined) return {true, true};
+    const SvgPaint p = Paint();
+    return {p.fillRule == kSvgEvenOdd, p.filled};
+  }
+  const SvgStyle& Style() const { return style_; }
+  // Whether this drawing element is read: gathered for a clip, only display
+  // and visibility count; drawn, it must leave a mark.
+  bool Drawn() const {
+    if (State().capture) return !style_.displayNone && !style_.hidden;
+    return style_.Visible(isLine_);
+  }
   // The root of a drawing parsed in slices: the keys of its children in the
   // tree (those in the SVG namespace, as the walk visits them).
   void SetRootKeys(const std::vector<size_t>* keys) { rootKeys_ = keys; }
@@ -306,16 +404,25 @@ class BaseContext {
   // Called by the walk once the attributes are read (the transform is final)
   // and after each child element, processed or not, in the order svgpp
   // visits them: the cursor follows, and a <path> child becomes a job.
-  void EnterContent() {
-    if (container_) cursor_ = NextSvgElement(container_->first_node());
-    if (rootKeys_) {
-      ReadState& st = State();
-      if (!disabled_) {
-        frame_ = st.rootFrame = st.frames.size();
-        st.frames.push_back({ctm_, filled_, evenOdd_});
+  // False when nothing of the content is drawn.
+  bool EnterContent() {
+    ReadState& st = State();
+    if (container_) {
+      if (st.capture ? style_.displayNone : style_.HidesSubtree()) {
+        if (!st.capture) {
+          st.invisible += CountDrawing(container_);
+          if (rootKeys_ && st.xml) st.invisible += RootPathCount(*st.xml);
+        }
+        return false;
       }
+      if (!st.capture && !style_.clipPath.empty()) ClipContainer();
+      cursor_ = NextSvgElement(container_->first_node());
+    }
+    if (rootKeys_) {
+      if (!disabled_) frame_ = st.rootFrame = PushFrame();
       if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
     }
+    return true;
   }
   void NextChild() {
     if (rootKeys_) {
@@ -325,16 +432,57 @@ class BaseContext {
     if (!cursor_) return;
     if (!disabled_ && IsPathElement(cursor_)) {
       ReadState& st = State();
-      if (frame_ == kNoFrame) {
-        frame_ = st.frames.size();
-        st.frames.push_back({ctm_, filled_, evenOdd_});
+      if (st.capture) {
+        ReadCaptured(cursor_);  // gathered now: there is no job to wait for
+      } else {
+        if (frame_ == kNoFrame) frame_ = PushFrame();
+        st.AddJob(cursor_, frame_);
       }
-      st.AddJob(cursor_, frame_);
     }
     cursor_ = NextSvgElement(cursor_->next_sibling());
   }
 
   ReadState& State() const { return *state_; }
+
+  // The <clipPath> a clip-path value names; null for none or a name that is
+  // not one.
+  XmlElement ClipElement(std::string_view id) const {
+    const ReadState& st = State();
+    if (id.empty() || !st.clips) return nullptr;
+    const auto found = st.clips->find(id);
+    return found == st.clips->end() ? nullptr : found->second;
+  }
+  // The clip this element's own clip-path makes within the one it inherits.
+  // `box` (its user space) is what objectBoundingBox units measure.
+  const SvgClipRegion* OwnClip(XmlElement clip, const std::optional<UserBox>& box);
+  // The box, in this element's user space, of outlines in world units.
+  std::optional<UserBox> UserBoxOf(std::span<const Outline> outlines) const;
+  // Cuts an element's outlines to its clips, the inherited one and its own
+  // (`own`, null for none); counts the element when that changes anything.
+  // `asArea`: the outlines are a region (a stroke's outline), whatever the
+  // element's paint.
+  void ApplyClips(std::vector<Outline>& outlines, XmlElement own, bool asArea = false);
+  // Whether this element's stroke is read as the outline of its width, and
+  // the element counted when it is read as its centre line instead.
+  bool OutlinesStroke() const {
+    const ReadState& st = State();
+    if (st.capture) return false;
+    const SvgPaint p = Paint();
+    if (st.strokeOutlines) return p.stroked;
+    if (p.stroked && !p.filled) ++State().centreLines;
+    return false;
+  }
+  // The stroke's width in world units under the current transform, with
+  // its caps and joins.
+  SvgStrokeShape StrokeShape() const;
+  // The element's outlines as its stroke's outline (united with its fill
+  // when filled); `lines` are its sub-paths as drawn, `fill` as filled.
+  std::vector<Outline> Stroked(std::span<const Outline> lines, std::span<const Outline> fill) const {
+    const SvgPaint p = Paint();
+    return SvgStrokeOutlines(lines, StrokeShape(), p.filled ? fill : std::span<const Outline>(), p.fillRule);
+  }
+  // Reads one element into the capture under way, as a child of this one.
+  void ReadCaptured(XmlElement child);
 
  protected:
   // User units to world units, y up.
@@ -400,7 +548,7 @@ class BaseContext {
   // A filled sub-path is closed whether it says so or not: the fill closes
   // it. One straight segment encloses nothing and stays as drawn.
   void CloseIfFilled(Outline& o) const {
-    if (o.closed || !filled_ || o.segments.empty()) return;
+    if (o.closed || o.segments.empty() || !Paint().filled) return;
     if (o.segments.size() == 1 && !o.segments[0].curve) return;
     o.closed = true;
     if (!SvgEndsMeet(o.start, o.segments.back().end)) ++State().closedAsFilled;
@@ -426,13 +574,22 @@ class BaseContext {
     return true;
   }
 
+  size_t PushFrame() {
+    ReadState& st = State();
+    st.frames.push_back({ctm_, style_, clip_});
+    return st.frames.size() - 1;
+  }
+  // A container's own clip-path, measured on its content when it needs a box.
+  void ClipContainer();
+
   ReadState* state_;
   Matrix ctm_ = kIdentity;
   length_factory_type lengthFactory_;
   std::optional<double> refWidth_, refHeight_;
   bool disabled_ = false;
-  bool filled_ = true;  // black is the initial fill
-  bool evenOdd_ = false;
+  SvgStyle style_;
+  const SvgClipRegion* clip_ = nullptr;  // what this element's drawing is cut to
+  bool isLine_ = false;
 
  private:
   XmlElement container_ = nullptr;
@@ -457,7 +614,9 @@ struct RawPath {
 class ShapeContext : public BaseContext {
  public:
   ShapeContext(const BaseContext& parent, XmlElement element) : BaseContext(parent) {
-    ReadOwnAttributes(element, true);
+    style_ = StyleOf(element, parent.Style(), State().sheet);
+    isLine_ = NameOf(element) == "line";
+    ReadTransform(element);
   }
 
   void path_move_to(double x, double y, svgpp::tag::coordinate::absolute) {
@@ -487,7 +646,12 @@ class ShapeContext : public BaseContext {
 
   void on_exit_element() {
     EndSubpath();
-    if (!disabled_) Emit();
+    if (disabled_) return;
+    if (!Drawn()) {
+      if (!State().capture) ++State().invisible;
+      return;
+    }
+    Emit();
   }
 
  private:
@@ -515,6 +679,8 @@ class ShapeContext : public BaseContext {
   void Emit() {
     ReadState& st = State();
     const size_t first = st.outlines.size();
+    const bool stroking = OutlinesStroke();
+    std::vector<Outline> lines;  // the sub-paths as the stroke follows them
     for (const RawPath& p : paths_) {
       if (st.failure != kDesignOk) break;
       Outline o;
@@ -543,11 +709,41 @@ class ShapeContext : public BaseContext {
       }
       if (!Check(o.start, o.segments)) break;
       if (o.segments.empty()) continue;
+      if (stroking) lines.push_back(o);
       CloseIfFilled(o);
       st.outlines.push_back(std::move(o));
     }
+    if (stroking && st.failure == kDesignOk) {
+      std::vector<Outline> outline = Stroked(lines, std::span(st.outlines).subspan(first));
+      st.outlines.resize(first);
+      std::move(outline.begin(), outline.end(), std::back_inserter(st.outlines));
+    }
+    const auto from = st.outlines.begin() + static_cast<std::ptrdiff_t>(first);
+    if (st.capture) {
+      for (auto o = from; o != st.outlines.end(); ++o) {
+        st.capture->outlines.push_back(std::move(*o));
+        st.capture->rules.push_back(style_.clipRule);
+      }
+      st.outlines.resize(first);
+      return;
+    }
+    const XmlElement own = ClipElement(style_.clipPath);
+    if ((clip_ || own) && st.failure == kDesignOk && st.outlines.size() > first) {
+      std::vector<Outline> mine(std::make_move_iterator(from), std::make_move_iterator(st.outlines.end()));
+      st.outlines.resize(first);
+      ApplyClips(mine, own, stroking);
+      std::move(mine.begin(), mine.end(), std::back_inserter(st.outlines));
+    }
+    // Counted once clipped: what the clip removes takes no room.
+    for (size_t k = first; k < st.outlines.size(); ++k) {
+      if (st.outlines[k].segments.size() <= kSurelyFits && ++st.fitting > st.capacity) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        st.outlines.resize(k);
+        break;
+      }
+    }
     if (st.outlines.size() > first)
-      st.batches.push_back({st.nextKey, first, st.outlines.size() - first, evenOdd_, filled_});
+      st.batches.push_back({st.nextKey, first, st.outlines.size() - first, FillOf(stroking)});
     st.NextKey();
   }
 
@@ -556,19 +752,36 @@ class ShapeContext : public BaseContext {
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
 };
 
-// A <path>, read from a job: svgpp reads its attributes (its transform), our
-// reader its data, straight into world units since the transform is known.
+// A <path>, read from a job: its transform and style first, then its data,
+// straight into world units since the transform is known.
 class PathContext : public BaseContext {
  public:
-  PathContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {}
+  PathContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
+    style_ = StyleOf(element, parent.Style(), State().sheet);
+  }
 
   void on_exit_element() {
+    ReadState& st = State();
+    // A clipped path is cut as a whole once read.
+    const XmlElement own = st.capture ? nullptr : ClipElement(style_.clipPath);
+    clipping_ = !st.capture && (clip_ || own);
+    // An outlined stroke is made of the whole element, as a clip is.
+    stroking_ = OutlinesStroke();
     for (auto* a = element_->first_attribute(); a; a = a->next_attribute()) {
       if (a->local_name_size() != 1 || *a->local_name() != 'd' || a->namespace_uri_size() != 0) continue;
       if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this)) ++State().brokenValues;
       break;
     }
     EndSubpath();
+    if (stroking_ && !stopped_ && !lines_.empty()) pending_ = Stroked(lines_, pending_);
+    if ((clipping_ || stroking_) && !stopped_ && !pending_.empty()) {
+      if (clipping_) ApplyClips(pending_, own, stroking_);
+      const OutlineFill fill = FillOf(stroking_);
+      for (Outline& o : pending_) {
+        st.Emit(o, fill);
+        if (st.failure == kDesignSvgTooManyShapes) break;
+      }
+    }
   }
 
   // The sink of svgpath::ParsePathData.
@@ -637,11 +850,23 @@ class PathContext : public BaseContext {
       return;
     }
     if (o.segments.empty()) return;
+    if (stroking_) lines_.push_back(o);
     CloseIfFilled(o);
-    st.Emit(o, evenOdd_, filled_);
+    if (st.capture) {
+      st.capture->outlines.push_back(o);
+      st.capture->rules.push_back(style_.clipRule);
+    } else if (clipping_ || stroking_) {
+      pending_.push_back(o);
+    } else {
+      st.Emit(o, FillOf(false));
+      if (st.failure == kDesignSvgTooManyShapes) stopped_ = true;
+    }
   }
 
   XmlElement element_;
+  std::vector<Outline> pending_;  // the sub-paths of a clipped or outlined path
+  std::vector<Outline> lines_;    // those of an outlined stroke, as drawn
+  bool clipping_ = false, stroking_ = false;
   bool open_ = false, closed_ = false, stopped_ = false;
   size_t commands_ = 0;
   double curX_ = 0, curY_ = 0, startX_ = 0, startY_ = 0;
@@ -653,7 +878,8 @@ class UseContext : public BaseContext {
   UseContext(const BaseContext& parent, XmlElement element) : BaseContext(parent), element_(element) {
     refWidth_.reset();
     refHeight_.reset();
-    ReadOwnAttributes(element, true);
+    style_ = StyleOf(element, parent.Style(), State().sheet);
+    ReadTransform(element);
   }
 
   void set(svgpp::tag::attribute::x, double v) { x_ = v; }
@@ -665,6 +891,7 @@ class UseContext : public BaseContext {
 
  private:
   void PlaceSymbol(XmlElement symbol);
+  void LoadTarget(XmlElement target);
 
   XmlElement element_;
   double x_ = 0, y_ = 0;
@@ -690,13 +917,11 @@ struct ContextFactories::apply<ParentContext, svgpp::tag::element::use_> {
 
 // The walk tells every context when its content starts and after each child.
 struct TraversalControl {
-  static bool proceed_to_element_content(BaseContext& c) {
-    c.EnterContent();
-    return true;
-  }
+  static bool proceed_to_element_content(BaseContext& c) { return c.EnterContent(); }
+  // Past the sink's room nothing more is wanted.
   static bool proceed_to_next_child(BaseContext& c) {
     c.NextChild();
-    return true;
+    return c.State().failure != kDesignSvgTooManyShapes;
   }
   template <class XMLElement>
   static bool process_child(BaseContext&, XMLElement&) {
@@ -766,7 +991,7 @@ using ProcessedAttributes = boost::mpl::fold<
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::height>>::type,
     boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type;
 // Path data is read by hand (PathContext), not by the walk; transforms by
-// ReadOwnAttributes.
+// ReadTransform.
 using WalkedAttributes =
     boost::mpl::erase_key<ProcessedAttributes, boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
 
@@ -823,9 +1048,188 @@ void CollectIds(XmlElement e, ReadState& st) {
 }
 void CollectAllIds(ReadState& st);
 
+void ReadPath(XmlElement element, const BaseContext& parent);
+
+void BaseContext::ReadCaptured(XmlElement child) {
+  if (IsPathElement(child)) return ReadPath(child, *this);
+  Traversal::load_referenced_element<
+      svgpp::referencing_element<svgpp::tag::element::use_>,
+      svgpp::expected_elements<svgpp::traits::reusable_elements>,
+      svgpp::processed_elements<WalkedElements>>::load(child, *this);
+}
+
+std::optional<UserBox> BaseContext::UserBoxOf(std::span<const Outline> outlines) const {
+  // World units back to page px, then through the inverse of the transform:
+  // a cubic's control points map with it, so its extremes can be found there.
+  const double a = ctm_[0], b = ctm_[1], c = ctm_[2], d = ctm_[3], e = ctm_[4], f = ctm_[5];
+  const double det = a * d - b * c;
+  if (!std::isfinite(det) || det == 0) return std::nullopt;
+  const double heightPx = State().rootHeightPx;
+  auto user = [&](const WorldPoint& w, double& x, double& y) {
+    const double px = w.x / kWorldPerPx - e, py = heightPx - w.y / kWorldPerPx - f;
+    x = (d * px - c * py) / det;
+    y = (a * py - b * px) / det;
+  };
+  std::optional<UserBox> box;
+  auto take = [&](double x, double y) {
+    if (!box) box = UserBox{x, y, x, y};
+    box->minX = std::min(box->minX, x);
+    box->minY = std::min(box->minY, y);
+    box->maxX = std::max(box->maxX, x);
+    box->maxY = std::max(box->maxY, y);
+  };
+  // Where one coordinate of a cubic has its extremes, between its ends.
+  auto extremes = [&](double p0, double p1, double p2, double p3, auto&& at) {
+    const double qa = -p0 + 3 * p1 - 3 * p2 + p3, qb = 2 * (p0 - 2 * p1 + p2), qc = p1 - p0;
+    auto root = [&](double t) {
+      if (t > 0 && t < 1) at(t);
+    };
+    if (std::fabs(qa) < 1e-12) {
+      if (std::fabs(qb) > 1e-12) root(-qc / qb);
+      return;
+    }
+    const double disc = qb * qb - 4 * qa * qc;
+    if (disc < 0) return;
+    const double sq = std::sqrt(disc);
+    root((-qb + sq) / (2 * qa));
+    root((-qb - sq) / (2 * qa));
+  };
+  for (const Outline& o : outlines) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+    user(o.start, x0, y0);
+    take(x0, y0);
+    for (const OutlineSegment& s : o.segments) {
+      user(s.end, x3, y3);
+      if (s.curve) {
+        user(s.c1, x1, y1);
+        user(s.c2, x2, y2);
+        auto point = [&](double t) {
+          const double u = 1 - t;
+          const double wa = u * u * u, wb = 3 * u * u * t, wc = 3 * u * t * t, wd = t * t * t;
+          take(wa * x0 + wb * x1 + wc * x2 + wd * x3, wa * y0 + wb * y1 + wc * y2 + wd * y3);
+        };
+        extremes(x0, x1, x2, x3, point);
+        extremes(y0, y1, y2, y3, point);
+      }
+      take(x3, y3);
+      x0 = x3;
+      y0 = y3;
+    }
+  }
+  return box;
+}
+
+const SvgClipRegion* BaseContext::OwnClip(XmlElement clip, const std::optional<UserBox>& box) {
+  ReadState& st = State();
+  const auto* units = AttributeOf(clip, "clipPathUnits");
+  const bool boxUnits =
+      units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox";
+  // Elements side by side often share one clip in one place.
+  if (!boxUnits) {
+    for (const ReadState::CachedClip& c : st.clipCache) {
+      if (c.element == clip && c.matrix == ctm_ && c.within == clip_) return c.region;
+    }
+  }
+  SvgClipRegion& region = st.regions.emplace_back();
+  BaseContext inside(*this);
+  inside.clip_ = nullptr;
+  // The clip path's transform, then the box its units measure.
+  inside.ReadTransform(clip);
+  bool empty = false;
+  if (boxUnits) {
+    if (box && box->maxX > box->minX && box->maxY > box->minY) {
+      inside.transform_matrix(
+          boost::array<double, 6>{{box->maxX - box->minX, 0, 0, box->maxY - box->minY, box->minX, box->minY}});
+    } else {
+      empty = true;  // nothing to measure: nothing shows
+    }
+  }
+  // Clip paths take their style from where they stand, not from the element they clip.
+  inside.style_ = StyleOf(clip, SvgStyle(), st.sheet);
+  if (!empty) {
+    Capture capture;
+    CaptureScope scope(st, capture);
+    for (XmlElement child = NextSvgElement(clip->first_node()); child;
+         child = NextSvgElement(child->next_sibling())) {
+      const size_t first = capture.outlines.size();
+      inside.ReadCaptured(child);
+      // Each child is filled by its own clip-rule; the children unite.
+      for (size_t k = first; k < capture.outlines.size();) {
+        size_t end = k + 1;
+        while (end < capture.outlines.size() && capture.rules[end] == capture.rules[k]) ++end;
+        region.AddShape(std::span<const Outline>(capture.outlines).subspan(k, end - k), capture.rules[k]);
+        k = end;
+      }
+    }
+  }
+  region.Finish();
+  if (clip_) region.IntersectWith(*clip_);
+  if (!boxUnits) {
+    constexpr size_t kCachedClips = 8;
+    if (st.clipCache.size() >= kCachedClips) st.clipCache.erase(st.clipCache.begin());
+    st.clipCache.push_back({clip, ctm_, clip_, &region});
+  }
+  return &region;
+}
+
+SvgStrokeShape BaseContext::StrokeShape() const {
+  SvgStrokeShape shape;
+  double width = style_.strokeWidth;
+  if (style_.strokeWidthPercent)
+    width = lengthFactory_.create_length(width, svgpp::tag::length_units::percent(),
+                                         svgpp::tag::length_dimension::not_width_nor_height());
+  // The width follows the transform's scale; one that differs by direction
+  // would make the width vary along the line: its average is taken.
+  const double a = ctm_[0], b = ctm_[1], c = ctm_[2], d = ctm_[3];
+  const double largest = LargestScale() / kWorldPerPx;
+  const double smallest = largest > 0 ? std::fabs(a * d - b * c) / largest : 0;
+  if (largest - smallest > 1e-9 * largest) ++State().unevenStrokes;
+  shape.width = width * (largest + smallest) / 2 * kWorldPerPx;
+  shape.cap = style_.lineCap;
+  shape.join = style_.lineJoin;
+  shape.miterLimit = style_.miterLimit;
+  return shape;
+}
+
+void BaseContext::ApplyClips(std::vector<Outline>& outlines, XmlElement own, bool asArea) {
+  const SvgClipRegion* region = clip_;
+  if (own) {
+    const auto* units = AttributeOf(own, "clipPathUnits");
+    const bool boxUnits =
+        units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox";
+    region = OwnClip(own, boxUnits ? UserBoxOf(outlines) : std::nullopt);
+  }
+  if (!region) return;
+  SvgPaint paint = Paint();
+  if (asArea) paint = {true, false, kSvgNonZero};
+  if (region->Clip(outlines, paint) != SvgClipRegion::Result::kUntouched) ++State().clipped;
+}
+
+void BaseContext::ClipContainer() {
+  const XmlElement own = ClipElement(style_.clipPath);
+  if (!own) return;
+  const auto* units = AttributeOf(own, "clipPathUnits");
+  std::optional<UserBox> box;
+  if (units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox") {
+    Capture capture;
+    {
+      CaptureScope scope(State(), capture);
+      for (XmlElement child = NextSvgElement(container_->first_node()); child;
+           child = NextSvgElement(child->next_sibling()))
+        ReadCaptured(child);
+    }
+    box = UserBoxOf(capture.outlines);
+  }
+  clip_ = OwnClip(own, box);
+}
+
 void UseContext::on_exit_element() {
   ReadState& st = State();
   if (disabled_ || st.failure != kDesignOk) return;
+  if (st.capture ? style_.displayNone : style_.HidesSubtree()) {
+    if (!st.capture) ++st.invisible;
+    return;
+  }
   const auto* href = AttributeOf(element_, "href");
   std::string_view ref = href ? std::string_view(href->value(), href->value_size()) : std::string_view();
   if (ref.size() < 2 || ref[0] != '#') {
@@ -852,25 +1256,54 @@ void UseContext::on_exit_element() {
     return;
   }
   // References of references multiply; an empty group costs time too.
-  if (++st.useExpansions > kMaxUseExpansions) {
+  if (++st.useExpansions > kMaxUseExpansions || (st.capture && ++st.captureExpansions > kMaxCaptureExpansions)) {
     st.Fail(kDesignSvgTooComplex, "SVG: references expand to too many elements");
     return;
   }
   transform_matrix(boost::array<double, 6>{{1, 0, 0, 1, x_, y_}});
-  if (IsPathElement(target)) {
-    st.frames.push_back({ctm_, filled_, evenOdd_});
-    st.AddJob(target, st.frames.size() - 1);
-    return;
-  }
-  if (NameOf(target) == "symbol" && IsSvgElement(target)) PlaceSymbol(target);
+  const bool symbol = NameOf(target) == "symbol" && IsSvgElement(target);
   st.useChain.push_back(target);
-  // A symbol is drawn here only: the walk passes it by where it stands.
+  // The reference's own clip, in its space (the offset included; a symbol's
+  // viewport lies within it).
+  if (const XmlElement own = st.capture ? nullptr : ClipElement(style_.clipPath)) {
+    const auto* units = AttributeOf(own, "clipPathUnits");
+    std::optional<UserBox> box;
+    if (units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox") {
+      Capture capture;
+      {
+        CaptureScope scope(st, capture);
+        if (symbol) {
+          UseContext placed(*this);
+          placed.PlaceSymbol(target);
+          placed.LoadTarget(target);
+        } else {
+          ReadCaptured(target);
+        }
+      }
+      box = UserBoxOf(capture.outlines);
+    }
+    clip_ = OwnClip(own, box);
+  }
+  if (IsPathElement(target)) {
+    if (st.capture) {
+      ReadPath(target, *this);
+    } else {
+      st.AddJob(target, PushFrame());
+    }
+  } else {
+    if (symbol) PlaceSymbol(target);
+    LoadTarget(target);
+  }
+  st.useChain.pop_back();
+}
+
+// A symbol is drawn here only: the walk passes it by where it stands.
+void UseContext::LoadTarget(XmlElement target) {
   Traversal::load_referenced_element<
       svgpp::referencing_element<svgpp::tag::element::use_>,
       svgpp::expected_elements<svgpp::traits::reusable_elements>,
       svgpp::processed_elements<boost::mpl::insert<WalkedElements, svgpp::tag::element::symbol>::type>>::
       load(target, *this);
-  st.useChain.pop_back();
 }
 
 // A symbol is a viewport as a nested <svg> is: of the use's size, else of
@@ -909,6 +1342,66 @@ size_t ContentStart(std::span<const uint8_t> b) {
 
 bool StartsWith(std::span<const uint8_t> b, size_t at, std::string_view s) {
   return b.size() - at >= s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
+}
+
+bool StartsLikeSvg(std::span<const uint8_t> b) {
+  const size_t at = ContentStart(b);
+  return StartsWith(b, at, "<?xml") || StartsWith(b, at, "<svg") || StartsWith(b, at, "<!--") ||
+         StartsWith(b, at, "<!DOCTYPE");
+}
+
+// UTF-16 text, told by its byte-order mark or, without one, by a first '<'
+// (as XML tells its encodings apart).
+enum class Utf16 { kNo, kLittle, kBig };
+Utf16 Utf16Order(std::span<const uint8_t> b) {
+  if (b.size() < 2) return Utf16::kNo;
+  if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == '<' && b[1] == 0)) return Utf16::kLittle;
+  if ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && b[1] == '<')) return Utf16::kBig;
+  return Utf16::kNo;
+}
+
+// The text as UTF-8, without its byte-order mark; false when it is not
+// whole UTF-16 (an odd byte at the end, a surrogate without its other
+// half). With `units`, only the start is wanted: as many code units.
+bool Utf16ToUtf8(std::span<const uint8_t> b, Utf16 order, std::string& out,
+                 size_t units = static_cast<size_t>(-1)) {
+  const bool big = order == Utf16::kBig;
+  auto unit = [&](size_t i) -> uint32_t {
+    return big ? (uint32_t{b[i]} << 8) | b[i + 1] : b[i] | (uint32_t{b[i + 1]} << 8);
+  };
+  size_t i = b[0] == '<' || b[1] == '<' ? 0 : 2;
+  const size_t whole = (b.size() - i) / 2;
+  if (units == static_cast<size_t>(-1) && (b.size() - i) % 2 != 0) return false;
+  const size_t end = i + 2 * std::min(units, whole);
+  out.clear();
+  out.reserve((end - i) / 2);
+  for (; i + 1 < end; i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xDC00 && c < 0xE000) return false;
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 3 >= b.size()) return false;
+      const uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
 }
 
 // The '>' that ends the tag whose name ends at `k`, passing over quoted
@@ -1318,6 +1811,33 @@ bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
   return true;
 }
 
+// The style sheets and clip paths of the drawing, wherever they stand: every
+// element sees all of them, whatever comes first and on whichever thread.
+// (A drawing parsed in slices keeps its root <path>s out of the tree; they
+// hold neither.)
+void FindSheetsAndClips(XmlElement e, SvgStyleSheet& sheet, std::unordered_map<std::string_view, XmlElement>& clips) {
+  for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
+    if (c->type() != rapidxml_ns::node_element) continue;
+    const std::string_view name = NameOf(c);
+    if (name == "path" || !IsSvgElement(c)) continue;  // the most of a drawing
+    if (name == "style") {
+      const auto* type = AttributeOf(c, "type");
+      const std::string_view t = type ? std::string_view(type->value(), type->value_size()) : std::string_view();
+      if (!t.empty() && t.substr(0, 8) != "text/css") continue;
+      std::string css;
+      for (const XmlNode* d = c->first_node(); d; d = d->next_sibling()) {
+        if (d->type() == rapidxml_ns::node_data || d->type() == rapidxml_ns::node_cdata)
+          css.append(d->value(), d->value_size());
+      }
+      sheet.Add(css);
+    } else if (name == "clipPath") {
+      if (const auto* id = AttributeOf(c, "id")) clips.emplace(std::string_view(id->value(), id->value_size()), c);
+    } else {
+      FindSheetsAndClips(c, sheet, clips);
+    }
+  }
+}
+
 // The viewBox of the root as four numbers, when it has a usable one.
 std::optional<std::array<double, 4>> RootViewBox(XmlElement root) {
   const auto* vb = AttributeOf(root, "viewBox");
@@ -1348,17 +1868,27 @@ int Fail(std::vector<std::string>* warnings, int code, std::string text) {
   return code;
 }
 
-// A <path> as svgpp's walk would read it, without the walk: of its
-// attributes `transform`, `fill` and `fill-rule` count (style is not read,
-// the path data is read by hand).
+// A <path> as svgpp's walk would read it, without the walk: its style
+// decides whether it is read at all, then its `transform` is read and the
+// path data by hand.
 void ReadPath(XmlElement element, const BaseContext& parent) {
   PathContext path(parent, element);
-  path.ReadOwnAttributes(element, true);
+  if (!path.Drawn()) {
+    if (!parent.State().capture) ++parent.State().invisible;
+    return;
+  }
+  path.ReadTransform(element);
   path.on_exit_element();
 }
 
 // The root's listed <path> children join the walk's jobs in key order, as
 // far as the walk went through the root's content.
+size_t RootPathCount(const ParsedXml& xml) {
+  size_t count = 0;
+  for (const std::vector<RootChild>& paths : xml.rootPaths) count += paths.size();
+  return count;
+}
+
 void JoinRootPaths(const ParsedXml& xml, ReadState& st) {
   if (st.rootFrame == kNoFrame) return;
   const size_t end =
@@ -1390,15 +1920,26 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   parts.resize((jobs.size() + grain - 1) / grain);
   sink.Parts(parts.size() + 1);
   for (const Batch& b : walk.batches) {
-    for (size_t i = b.first; i < b.first + b.count; ++i)
-      sink.Take(0, walk.outlines[i], {b.key, b.evenOdd, b.filled});
+    for (size_t i = b.first; i < b.first + b.count; ++i) {
+      if (sink.Full()) return;
+      sink.Take(0, walk.outlines[i], {b.key, b.fill.evenOdd, b.fill.filled});
+    }
   }
   if (jobs.empty()) return;
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
     st.rootHeightPx = walk.rootHeightPx;
+    st.sheet = walk.sheet;
+    st.clips = walk.clips;
+    st.strokeOutlines = walk.strokeOutlines;
+    st.root = walk.root;  // for references inside clip paths
+    st.xml = walk.xml;
     st.sink = &sink;
     st.part = begin / grain + 1;
+    if (sink.Full()) {  // before the sink reserves room for this range
+      st.Fail(kDesignSvgTooManyShapes, {});
+      return;
+    }
     size_t dataBytes = 0;
     for (size_t j = begin; j < end; ++j) {
       if (const auto* d = AttributeOf(jobs[j].element, "d")) dataBytes += d->value_size();
@@ -1412,22 +1953,26 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
         st.Fail(kDesignSvgTooComplex, "SVG: the drawing has more geometry than can be imported");
         break;
       }
+      if (sink.Full()) {
+        st.Fail(kDesignSvgTooManyShapes, {});
+        break;
+      }
       const size_t first = st.taken;
       st.segments = segments.load(std::memory_order_relaxed);
       const size_t counted = st.segments;
       BaseContext parent(st);
-      parent.SetMatrix(walk.frames[job.frame].ctm);
-      parent.SetFilled(walk.frames[job.frame].filled);
-      parent.SetEvenOdd(walk.frames[job.frame].evenOdd);
+      parent.SetFrame(walk.frames[job.frame]);
       try {
         ReadPath(job.element, parent);
+      } catch (const std::bad_alloc&) {
+        throw;  // the import's own failure, not a fault of the drawing
       } catch (const std::exception& e) {
         st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
       } catch (const boost::exception&) {
         st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
       }
       segments.fetch_add(st.segments - counted, std::memory_order_relaxed);
-      if (st.taken > first) st.batches.push_back({job.key, first, st.taken - first});
+      if (st.taken > first) st.batches.push_back({job.key, first, st.taken - first, {}});
       if (st.failure != kDesignOk) break;  // this range's later jobs come later in the drawing
     }
   });
@@ -1436,15 +1981,25 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
 }  // namespace
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes) {
-  const size_t at = ContentStart(bytes);
-  return StartsWith(bytes, at, "<?xml") || StartsWith(bytes, at, "<svg") || StartsWith(bytes, at, "<!--") ||
-         StartsWith(bytes, at, "<!DOCTYPE");
+  const Utf16 order = Utf16Order(bytes);
+  if (order == Utf16::kNo) return StartsLikeSvg(bytes);
+  // Enough of the start for white space and the longest mark.
+  std::string head;
+  Utf16ToUtf8(bytes, order, head, 256);
+  return StartsLikeSvg({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
 }
 
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
-                 std::vector<std::string>* warnings) {
+                 std::vector<std::string>* warnings, const SvgReadOptions& options) {
   order.clear();
-  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string utf8;
+  if (const Utf16 encoding = Utf16Order(bytes); encoding != Utf16::kNo) {
+    if (!Utf16ToUtf8(bytes, encoding, utf8))
+      return Fail(warnings, kDesignSvgMalformed,
+                  "SVG: the text is not valid UTF-16 (an odd number of bytes or a broken surrogate pair)");
+    input = utf8;
+  }
   // The exact scan, for a large drawing, finds where its parse may be split
   // and how deep it nests; else the rough depth guards the parser's
   // recursion. Both only read.
@@ -1488,11 +2043,18 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   XmlElement root = xml.root;
   ReadState st;
   st.root = root;
+  st.capacity = sink.Capacity();
+  st.strokeOutlines = options.strokeOutlines;
   if (!textElements) textElements = CountText(root, false);
   st.xml = &xml;
+  SvgStyleSheet sheet;
+  std::unordered_map<std::string_view, XmlElement> clips;
+  FindSheetsAndClips(root, sheet, clips);
+  st.sheet = &sheet;
+  st.clips = &clips;
   BaseContext context(st);
   context.SetContainer(root);
-  context.ReadOwnAttributes(root, false);
+  context.SetRootStyle(root);
   if (xml.split) context.SetRootKeys(&xml.keptKeys);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
@@ -1504,22 +2066,31 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   }
   try {
     Traversal::load_document(root, context);
+  } catch (const std::bad_alloc&) {
+    throw;  // the import's own failure, not a fault of the drawing
   } catch (const std::exception& e) {
     st.Fail(kDesignSvgMalformed, std::string("SVG: ") + e.what());
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
   if (xml.split) JoinRootPaths(xml, st);
-  // Paths after a failure of the walk would not be read by a serial walk either.
+  // Paths after a failure of the walk would not be read by a serial walk
+  // either; past the sink's room none is wanted.
+  if (st.failure == kDesignSvgTooManyShapes) st.jobs.clear();
   if (st.failure != kDesignOk)
     std::erase_if(st.jobs, [&](const PathJob& j) { return j.key >= st.failureKey; });
 
   std::vector<ReadState> parts;
   std::atomic<size_t> segments{st.segments};
-  try {
-    ReadPathJobs(st, sink, parts, segments);
-  } catch (const std::bad_alloc&) {
-    return Fail(warnings, kDesignNoMemory, "SVG: not enough memory to read the drawing");
+  ReadPathJobs(st, sink, parts, segments);
+
+  // More shapes than the sink can hold stand whichever part noticed them.
+  // The drawing was then not read to its end: what the notes would count is
+  // only partly known, so the cause goes alone.
+  if (st.failure == kDesignSvgTooManyShapes || sink.Full()) {
+    char line[200];
+    std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.Capacity());
+    return Fail(warnings, kDesignSvgTooManyShapes, line);
   }
 
   // The failure earliest in the drawing stands; too much geometry in all
@@ -1530,7 +2101,12 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   for (ReadState& p : parts) {
     st.brokenValues += p.brokenValues;
     st.unknownElements += p.unknownElements;
+    st.unresolvedUses += p.unresolvedUses;
+    st.invisible += p.invisible;
+    st.clipped += p.clipped;
     st.closedAsFilled += p.closedAsFilled;
+    st.centreLines += p.centreLines;
+    st.unevenStrokes += p.unevenStrokes;
     if (p.failure != kDesignOk && (failure == kDesignOk || p.failureKey < failureKey)) {
       failure = p.failure;
       failureText = std::move(p.failureText);
@@ -1547,6 +2123,11 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
   Note(warnings, st.closedAsFilled, "sub-path(s) closed as filled");
+  Note(warnings, st.invisible, "element(s) skipped as invisible (no fill or stroke, hidden or transparent)");
+  Note(warnings, st.clipped, "element(s) clipped by a clip path");
+  Note(warnings, st.centreLines,
+       "stroked element(s) imported as centre lines (use --strokes outline to cut their outlines)");
+  Note(warnings, st.unevenStrokes, "stroke(s) scaled unevenly were outlined at their average width");
   if (failure != kDesignOk) return Fail(warnings, failure, failureText);
 
   // Every element's outlines in document order. The ranges' runs follow
@@ -1568,7 +2149,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
 }
 
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings) {
+                    std::vector<std::string>* warnings, const SvgReadOptions& options) {
   struct Collect : SvgOutlineSink {
     std::vector<std::vector<Outline>> parts;
     void Parts(size_t count) override { parts.resize(count); }
@@ -1583,7 +2164,7 @@ int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlin
   } collect;
   std::vector<SvgRun> order;
   outlines.clear();
-  const int r = ReadSvgParts(bytes, collect, order, warnings);
+  const int r = ReadSvgParts(bytes, collect, order, warnings, options);
   if (r != kDesignOk) return r;
   for (const SvgRun& run : order) {
     auto from = collect.parts[run.part].begin() + static_cast<std::ptrdiff_t>(run.first);

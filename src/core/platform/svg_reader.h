@@ -7,6 +7,8 @@
 // space, then "<?xml", "<svg", "<!--" or "<!DOCTYPE". The extension is not
 // looked at, so a misnamed file still opens; a design file can never start
 // with '<'. An XML file whose root is not <svg> is refused as not an SVG.
+// UTF-16 text (little or big endian, with its byte-order mark or starting
+// with '<') is recognised the same way and read as its UTF-8 equivalent.
 //
 // Sub-paths: those of a filled element are closed contours whether they end
 // with Z or not (the fill closes them); only unfilled ones stay open. The
@@ -16,6 +18,17 @@
 // root's width/height with its viewBox give the scale, y is turned upwards
 // about the root's height. Quadratics and arcs become cubics; arcs are cut
 // finely enough to stay within kSvgArcToleranceWorld of the true ellipse.
+//
+// Strokes: an unfilled stroked element is read as its centre line (open
+// sub-paths stay open, right for engraving) and counted in a note; with
+// SvgReadOptions::strokeOutlines every stroke becomes the closed outline of
+// its width, caps and joins instead, united with the element's fill.
+//
+// Paint: what the drawing does not show is not imported. An element without
+// fill or stroke, with display:none, visibility:hidden or opacity:0 (or in a
+// group so hidden) stays out; presentation attributes, `style` and simple
+// <style> sheets count as svg_style.h says. A clip-path cuts what it applies
+// to (svg_clip.h). The warnings say how many elements were left out or cut.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -48,9 +61,10 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes);
 
 // The drawing's sub-paths in world units, y up, in document order. Returns
 // kDesignOk or a failure (kDesignSvg...); `warnings` gets one line per kind of
-// problem met (skipped text, broken path data, ...) and, on failure, the cause.
+// problem met or thing left out (skipped text, broken path data, invisible or
+// clipped elements, ...) and, on failure, the cause.
 int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings = nullptr);
+                    std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 // Where an outline comes from: the element that drew it (outlines of one
 // element share the number; numbers rise in document order, and each
@@ -77,6 +91,14 @@ class SvgOutlineSink {
   // parts may arrive at the same time on different threads. The outline is
   // the reader's to reuse afterwards; the sink may change or move from it.
   virtual void Take(size_t part, Outline& outline, const SvgOutlineSource& source) = 0;
+  // How many outlines the sink can use (for the message), and whether it has
+  // taken more than that. The reader asks after each outline and before each
+  // path, and once the sink is full stops reading and fails with
+  // kDesignSvgTooManyShapes, so that a drawing far beyond a design's room
+  // costs no more than what fits. The walk counts on every outline that fits
+  // one record counting toward Full().
+  virtual size_t Capacity() const { return static_cast<size_t>(-1); }
+  virtual bool Full() const { return false; }
 };
 // A run of outlines in document order: `count` outlines of `part`, the first
 // being that part's outline number `first`.
@@ -86,7 +108,7 @@ struct SvgRun {
 // As ReadSvgOutlines, with the outlines going to `sink`; `order` gets the
 // runs that put them in document order.
 int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
-                 std::vector<std::string>* warnings = nullptr);
+                 std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 // Contour codes by even-odd nesting among the closed outlines (nested in an odd
 // number of others: inner 1, else outer 2; open: 3), with the closed outlines
@@ -95,7 +117,8 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 
 // Reads the SVG and delivers a header (type 0) and one shape (type 1) per
 // sub-path, as EnumerateDesignBytes does for a design file. Everything is
-// checked before the first callback.
+// checked before the first callback; memory running short gives
+// kDesignNoMemory. (ReadSvgOutlines and ReadSvgParts throw std::bad_alloc.)
 //
 // What is cut is what the drawing paints. Where closed outlines overlap
 // (they cross, touch or repeat each other, or sub-paths of one element nest
@@ -109,6 +132,6 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 // follow even-odd nesting among all closed shapes. `options.keepOverlaps`
 // keeps every sub-path as drawn.
 int EnumerateSvgBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
-                      std::vector<std::string>* warnings = nullptr, const DesignReadOptions& options = {});
+                      std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 }  // namespace orv

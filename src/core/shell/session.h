@@ -44,7 +44,7 @@ struct ShellState {
   bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
   int lastUndoableCommand = 0;  // the menu command Undo takes back (0: none)
   // How Open reads drawings from outside (the CLI's reading options).
-  DesignReadOptions designRead;
+  SvgReadOptions designRead;
 };
 
 struct Session {

@@ -415,7 +415,8 @@ bool CleanoutRun::SplitClipSet() {
     reference::ClassifyHatchLines(heap_, clipSet_);
   else
     ClassifyHatchLines(heap_, clipSet_);
-  if (!FromWorkingForm(heap_, clipSet_)) return false;
+  // A line across thousands of pockets can gain more nodes than one record holds.
+  if (!PartLongHatchLines(heap_, clipSet_) || !FromWorkingForm(heap_, clipSet_)) return false;
 
   // Back into two lists by role, in clip set order.
   const uint32_t n = HandleCount(heap_, clipSet_);

@@ -10,6 +10,8 @@
 #include "platform/offset_engine.h"
 #include "platform/path_reverse.h"
 #include "shell/menu_state.h"
+#include "shell/services.h"
+#include "shell/string_table.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/drill.h"
 #include "toolpaths/lead_in_out.h"
@@ -208,8 +210,14 @@ int16_t OffsetPasses(Session& s, ObjectHandle work, PassLists& out) {
 
   if (p.LeadInOut()) {
     const LeadLengths lengths{s.settings.leadInInches, s.settings.leadOutInches};
+    uint32_t withoutRoom = 0;
     for (ObjectHandle list : {finishingList, finishingShoulder})
-      if (list && !AddLeadInOut(heap, list, p.Kind(), lengths)) return kOffsetNoMemory;
+      if (list && !AddLeadInOut(heap, list, p.Kind(), lengths, &withoutRoom)) return kOffsetNoMemory;
+    if (withoutRoom > 0) {
+      s.services.messageBuffer = FormatStringById(kNoRoomForLeadsMessage, static_cast<int>(withoutRoom),
+                                                  static_cast<int>(kMaxNodesForLeads + 2));
+      ShowMessage(s.services, 0, -kNoRoomForLeadsMessage, {Buttons::kOk, Icon::kExclamation, false});
+    }
   }
   return kOffsetOk;
 }

@@ -1,6 +1,7 @@
 #include "toolpaths/hatch_clip.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "model/object_lists.h"
@@ -140,6 +141,71 @@ void ClassifyHatchLines(HandleHeap& heap, ObjectHandle clipSet, int wanted) {
       return hatch::RegionSideOf(heap, clipSet, grid.AtPoint(x, y), x, y, CM_LINE);
     });
   }
+}
+
+namespace {
+
+// A working line of nodes [first, last] of `nodes`, opening with a plain
+// first node; 0 when memory is short.
+ObjectHandle LinePart(HandleHeap& heap, ObjectHandle line, const std::vector<WorkingNode>& nodes,
+                      size_t first, size_t last) {
+  const size_t size = wrk::kHeaderSize + (last - first + 1) * wrk::kLineNodeSize;
+  const ObjectHandle h = heap.Alloc(size);
+  if (!h) return 0;
+  uint8_t* p = heap.Data(h);
+  std::copy_n(heap.Data(line), wrk::kHeaderCopySize, p);
+  WorkingRef w(p);
+  w.SetNodeCount(static_cast<uint16_t>(last - first + 1));
+  w.SetSizes(size, heap.Size(h));
+  WorldRect box{nodes[first].p.x, nodes[first].p.y, nodes[first].p.x, nodes[first].p.y};
+  size_t at = wrk::kHeaderSize;
+  for (size_t k = first; k <= last; ++k) {
+    WorkingNode n = nodes[k];
+    n.offset = at;
+    if (k == first) n.flags = CONTOUR_OPEN;
+    w.StoreNode(n);
+    at += wrk::kLineNodeSize;
+    box = {std::min(box.xmin, n.p.x), std::min(box.ymin, n.p.y), std::max(box.xmax, n.p.x),
+           std::max(box.ymax, n.p.y)};
+  }
+  w.SetBox(box);
+  return h;
+}
+
+}  // namespace
+
+bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
+  for (uint32_t i = 0; i < HandleCount(heap, clipSet); ++i) {
+    const ObjectHandle line = HandleAt(heap, clipSet, i);
+    if (CleanoutMark(heap.Bytes(line)) != CM_LINE) continue;
+    const std::vector<WorkingNode> nodes = ReadWorkingNodes(heap.Bytes(line));
+    if (nodes.size() <= kMaxLineNodes) continue;
+    // Hatch lines are straight, so every node is a line node.
+    std::vector<ObjectHandle> parts;
+    for (size_t first = 0; first + 1 < nodes.size(); first += kMaxLineNodes - 1) {
+      const ObjectHandle part =
+          LinePart(heap, line, nodes, first, std::min(first + kMaxLineNodes - 1, nodes.size() - 1));
+      if (!part) {
+        for (const ObjectHandle h : parts) heap.Free(h);
+        return false;
+      }
+      parts.push_back(part);
+    }
+    const uint32_t count = HandleCount(heap, clipSet);
+    const size_t grown = (size_t{count} + parts.size()) * sizeof(ObjectHandle);
+    if (heap.Size(clipSet) < grown && !heap.Resize(clipSet, grown)) {
+      for (const ObjectHandle h : parts) heap.Free(h);
+      return false;
+    }
+    uint8_t* set = heap.Data(clipSet);
+    const size_t entry = size_t{i} * sizeof(ObjectHandle);
+    std::memmove(set + entry + parts.size() * sizeof(ObjectHandle), set + entry + sizeof(ObjectHandle),
+                 (size_t{count} - i) * sizeof(ObjectHandle));  // the rest and the terminating 0
+    for (size_t k = 0; k < parts.size(); ++k) StoreU16(set + entry + k * sizeof(ObjectHandle), parts[k]);
+    heap.Free(line);
+    i += static_cast<uint32_t>(parts.size()) - 1;
+  }
+  return true;
 }
 
 }  // namespace orv

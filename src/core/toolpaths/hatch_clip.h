@@ -12,7 +12,8 @@
 //     the user or out of memory: nothing has been made; close the box and
 //     free the clip set with its records (FreeHandleList).
 //  3. Close the box; ClassifyHatchLines(heap, clipSet) (no progress: it is
-//     quick). Then FromWorkingForm and sort the records by their marks.
+//     quick). Then PartLongHatchLines, FromWorkingForm and sort the records
+//     by their marks.
 // The clip set's entries are updated in place when a line grows; the records
 // stay the caller's. Contours are never changed; lines gain split nodes
 // (flag byte 0x05) and, after the classification, NF_MOVE on every node
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <span>
 
+#include "model/object_record.h"
 #include "platform/handle_heap.h"
 #include "shell/services.h"
 
@@ -65,6 +67,16 @@ int RegionSide(const HandleHeap& heap, ObjectHandle clipSet, double x, double y,
 void ClassifyHatchLine(HandleHeap& heap, ObjectHandle clipSet, uint32_t lineIndex, int wanted = 1);
 // ClassifyHatchLine on every CM_LINE record of the clip set, in list order.
 void ClassifyHatchLines(HandleHeap& heap, ObjectHandle clipSet, int wanted = 1);
+
+// The most nodes a hatch line's record holds (all its nodes are line nodes).
+inline constexpr size_t kMaxLineNodes = (rec::kMaxSize - rec::kHeaderSize) / kNodeSize;
+// Parts every hatch line of the clip set with more nodes than one record
+// holds into lines that fit, cut at inner nodes (each a piece boundary): a
+// part ends at the node the next one starts from. The parts take the line's
+// place in the set, in order, so that the pieces and their order stay as
+// they were. False when memory is short; the set is then as it was, but for
+// lines already parted.
+bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet);
 
 namespace reference {
 int SplitAtCrossings(HandleHeap& heap, ObjectHandle clipSet, Services& services);

@@ -229,7 +229,7 @@ bool LineCutter::Store(HandleHeap& heap, ObjectHandle line) const {
     size += s.p.size() * wrk::kLineNodeSize;
     count += s.p.size();
   }
-  if (size > wrk::kMaxSize) return false;
+  if (count > 0xFFFF) return false;
   if (heap.Size(line) < size && !heap.Resize(line, size)) return false;
   WorkingRef w(heap.Data(line));
   size_t at = wrk::kHeaderSize;
@@ -249,8 +249,7 @@ bool LineCutter::Store(HandleHeap& heap, ObjectHandle line) const {
     }
   }
   w.SetNodeCount(static_cast<uint16_t>(count));
-  w.SetUsedSize(static_cast<uint16_t>(size));
-  w.SetAllocSize(static_cast<uint16_t>(std::min(heap.Size(line), wrk::kMaxSize)));
+  w.SetSizes(size, heap.Size(line));
   return true;
 }
 

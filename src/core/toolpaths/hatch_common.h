@@ -60,7 +60,8 @@ class LineCutter {
   // `lineFirst`, else as (contour, line); the order of the segment loops and
   // so of the insertions follows the pair.
   void CutWith(const Outlined& contour, bool lineFirst, WorkMeter& work);
-  // False when the line would pass the 16-bit record size or memory is short.
+  // False when the line would have more nodes than its 16-bit count holds or
+  // memory is short.
   bool Store(HandleHeap& heap, ObjectHandle line) const;
 
  private:

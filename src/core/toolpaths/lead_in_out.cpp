@@ -173,10 +173,16 @@ ObjectHandle InsertLeads(HandleHeap& heap, ObjectHandle record, const Leads& lea
 
 }  // namespace
 
-bool AddLeadInOut(HandleHeap& heap, ObjectHandle list, int kind, const LeadLengths& lengths) {
+bool AddLeadInOut(HandleHeap& heap, ObjectHandle list, int kind, const LeadLengths& lengths,
+                  uint32_t* withoutRoom) {
   const uint32_t count = HandleCount(heap, list);
   for (uint32_t i = 0; i < count; ++i) {
     const ObjectHandle record = HandleAt(heap, list, i);
+    if (IsWellFormedRecord(heap.Bytes(record)) &&
+        RecordRef(heap.Data(record)).NodeCount() > kMaxNodesForLeads) {
+      if (withoutRoom) ++*withoutRoom;
+      continue;
+    }
     Leads leads;
     bool outOfMemory = false;
     const ObjectHandle rebuilt = RebuildAndFindLeads(heap, record, kind, lengths, leads, outOfMemory);

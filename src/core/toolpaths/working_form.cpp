@@ -121,7 +121,9 @@ bool IsWellFormedWorking(std::span<const uint8_t> bytes) {
   const size_t used = LoadU16(p + wrk::kUsedSize);
   if (used < wrk::kHeaderSize || used > bytes.size()) return false;
   if (!UsableScale(LoadF64(p + rec::kXScale)) || !UsableScale(LoadF64(p + rec::kYScale))) return false;
-  return EndOfWorkingNodes(p, used, LoadU16(p + rec::kNodeCount)) == used;
+  const uint16_t count = LoadU16(p + rec::kNodeCount);
+  if (used == wrk::kSizeWordLimit) return EndOfWorkingNodes(p, bytes.size(), count) >= used;
+  return EndOfWorkingNodes(p, used, count) == used;
 }
 
 std::vector<WorkingNode> ReadWorkingNodes(std::span<const uint8_t> bytes) {
@@ -148,7 +150,6 @@ bool ToWorkingForm(HandleHeap& heap, ObjectHandle list) {
     if (nodes.empty() && !IsWellFormedRecord(heap.Bytes(h))) return false;
     size_t size = wrk::kHeaderSize;
     for (const Node& n : nodes) size += n.IsCurve() ? wrk::kCurveNodeSize : wrk::kLineNodeSize;
-    if (size > wrk::kMaxSize) return false;
     const ObjectHandle w = heap.Alloc(size);
     if (!w) return false;
 
@@ -162,8 +163,7 @@ bool ToWorkingForm(HandleHeap& heap, ObjectHandle list) {
     const double y1 = lb.ymin * sy + oy, y2 = lb.ymax * sy + oy;
     // A negative (mirrored) scale turns the local box over; keep min <= max.
     wr.SetBox({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
-    wr.SetUsedSize(static_cast<uint16_t>(size));
-    wr.SetAllocSize(static_cast<uint16_t>(heap.Size(w)));
+    wr.SetSizes(size, heap.Size(w));
     const auto world = [&](int16_t lx, int16_t ly) { return PointXY{lx * sx + ox, ly * sy + oy}; };
     size_t at = wrk::kHeaderSize;
     for (const Node& n : nodes) {

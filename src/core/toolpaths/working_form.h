@@ -7,6 +7,7 @@
 //
 // Also here: the geometry that works on it, down to the inside/outside test
 // of a point against one contour.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,7 +35,10 @@ inline constexpr size_t kAllocSize = 82;  // word
 inline constexpr size_t kHeaderSize = 84;
 inline constexpr size_t kLineNodeSize = 17;   // flag byte, x, y
 inline constexpr size_t kCurveNodeSize = 49;  // flag byte, x, y, c1x, c1y, c2x, c2y
-inline constexpr size_t kMaxSize = 0xFFFF;    // the size words are 16 bits
+// The size words are 16 bits, but a record of 65535 bytes can hold 13 000
+// nodes, whose working form is three to four times larger. From this size on
+// both words hold it and the nodes tell where the record ends.
+inline constexpr size_t kSizeWordLimit = 0xFFFF;
 // Bits of a record's node flags that ToWorkingForm keeps: contour code, bit 2
 // and NF_CURVE.
 inline constexpr uint8_t kKeptNodeFlags = 0x0F;
@@ -77,10 +81,14 @@ class WorkingRef {
     StoreF64(p_ + wrk::kBoxXMax, b.xmax);
     StoreF64(p_ + wrk::kBoxYMax, b.ymax);
   }
+  // The size words, 65535 for a working record of that size or more.
   uint16_t UsedSize() const { return LoadU16(p_ + wrk::kUsedSize); }
-  void SetUsedSize(uint16_t v) { StoreU16(p_ + wrk::kUsedSize, v); }
   uint16_t AllocSize() const { return LoadU16(p_ + wrk::kAllocSize); }
-  void SetAllocSize(uint16_t v) { StoreU16(p_ + wrk::kAllocSize, v); }
+  // Stores both sizes, held at kSizeWordLimit.
+  void SetSizes(size_t used, size_t allocated) {
+    StoreU16(p_ + wrk::kUsedSize, static_cast<uint16_t>(std::min(used, wrk::kSizeWordLimit)));
+    StoreU16(p_ + wrk::kAllocSize, static_cast<uint16_t>(std::min(allocated, wrk::kSizeWordLimit)));
+  }
 
   // Node access by byte offset; the offset must come from a validated walk.
   WorkingNode NodeAt(size_t offset) const;
@@ -94,15 +102,16 @@ class WorkingRef {
 WorkingNode DecodeWorkingNodeAt(const uint8_t* working, size_t offset);
 
 // Header present, used size within the bytes, node count nodes ending exactly
-// at the used size, scales finite and nonzero.
+// at the used size (at or past it when the used size word is held at
+// kSizeWordLimit, within the bytes), scales finite and nonzero.
 bool IsWellFormedWorking(std::span<const uint8_t> bytes);
 // The nodes of a well-formed working record; empty otherwise.
 std::vector<WorkingNode> ReadWorkingNodes(std::span<const uint8_t> bytes);
 
 // Converts every record of a zero-terminated handle list in place: each entry
 // then names the record's working form and the record is freed. False when a
-// record is not well formed, its working form would pass the 16-bit size, or
-// memory is short; that entry and the rest stay as they were.
+// record is not well formed or memory is short; that entry and the rest stay
+// as they were. Any record has a working form, however many nodes it holds.
 bool ToWorkingForm(HandleHeap& heap, ObjectHandle list);
 // The reverse. A working form whose box reaches more than 30000 local steps
 // from its offset gets a coarser scale, so that the locals fit with room to

@@ -138,7 +138,10 @@ class SvgBuilder {
         point('L', n.x, n.y);
       }
     }
-    body_ += "<path data-type=\"" + std::to_string(type) + "\" stroke=\"" +
+    // Open contours are marked so that a reader of the picture can tell the
+    // outlines a cut goes round from those it only follows.
+    const bool open = (nodes.front().flags & NF_CONTOUR_MASK) == CONTOUR_OPEN;
+    body_ += "<path data-type=\"" + std::to_string(type) + (open ? "\" data-open=\"1" : "") + "\" stroke=\"" +
              HexColour(RenderColourOf(s_, type)) + "\" d=\"" + d + "\"/>\n";
   }
 

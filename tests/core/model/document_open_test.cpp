@@ -11,6 +11,7 @@
 #include "platform/transform.h"
 #include "shell/session.h"
 #include "shell/startup.h"
+#include "support/address_limit.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 
@@ -104,6 +105,34 @@ TEST_F(DocumentOpenTest, AFileThatIsNoDesignIsReportedWithItsPath) {
   EXPECT_FALSE(s.shell.menu.IsEnabled(cmd::kUseMaterial));
   EXPECT_EQ(s.shell.currentDir, "/jobs-dir");
   EXPECT_EQ(services_.waitDepth, 0);
+}
+
+TEST_F(DocumentOpenTest, RunningOutOfMemoryWhileReadingADrawingIsMessage811) {
+#if defined(ORVANE_NO_ADDRESS_LIMIT)
+  GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+#else
+  // 800 000 squares, 21 MB: the file fits in the memory left, its parse does not.
+  const std::string path = (dir_ / "squares.svg").string();
+  std::ofstream(path, std::ios::binary) << orv::testing::TinySquares(800000);
+  // A child of its own, started afresh: the pool's threads do not survive a plain fork.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Session& s = Start();
+        if (!orv::testing::LimitAddressSpace(64u << 20)) std::exit(3);
+        const bool read = ReadDocument(s, path);
+        const bool told = services_.Numbers() == std::vector<int>{811} &&
+                          services_.boxes[0].request.text == "No memory Available\n" + path;
+        const bool ok = !read && told && s.doc.lists.design.count == 0;
+        session_.reset();  // exit() unwinds nothing: what the child made goes here
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+#endif
 }
 
 TEST_F(DocumentOpenTest, OpenFromTheCommandLineSetsTitleAndMenus) {

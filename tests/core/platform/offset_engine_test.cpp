@@ -201,6 +201,39 @@ TEST_F(OffsetEngineTest, HoleNarrowerThanTheToolVanishesAndTheOutlineStays) {
   ExpectOnCircle(results[0], 0, 0, 1.125);
 }
 
+// A star of 3000 points two inches deep on a ten-inch circle, with a round
+// hole in its middle. Grown or shrunk by 1/8 inch, the offset of its sides
+// overlaps itself some 25 times over; what is left is two circles.
+TEST_F(OffsetEngineTest, AStarOfThousandsOfThinPointsOffsetsToCircles) {
+  constexpr int kPoints = 3000;
+  Outline star;
+  star.closed = true;
+  const auto at = [&](int i) {
+    const double a = std::numbers::pi * i / kPoints, r = i % 2 ? 3 : 5;
+    return WorldPoint{std::round((6 + r * std::cos(a)) * kW), std::round((6 + r * std::sin(a)) * kW)};
+  };
+  star.start = at(0);
+  for (int i = 1; i <= 2 * kPoints; ++i) star.segments.push_back({false, {}, {}, at(i % (2 * kPoints))});
+  const ObjectHandle list = List({Shape({star}), Shape({Circle(6, 6, 1, true)})});
+  struct Case {
+    double distance, outer, hole;  // inches
+  };
+  for (const Case& c : {Case{0.125, 5.125, 0.875}, Case{-0.125, 2.875, 1.125}}) {
+    SCOPED_TRACE(c.distance);
+    ASSERT_EQ(Offset(list, c.distance), kOffsetOk);
+    ASSERT_EQ(results.size(), 2u);
+    for (const ObjectHandle h : results) {
+      ExpectCompleteRecord(h);
+      const double radius = ContourCode(heap, h) == CONTOUR_OUTER ? c.outer : c.hole;
+      // The star's points are whole world units, the joins' chords within half
+      // of one, and the outline dips by a tenth of one between two points.
+      for (const Vertex& v : Vertices(h)) ASSERT_NEAR(std::hypot(v.x - 6, v.y - 6), radius, 0.0012);
+    }
+    EXPECT_NE(ContourCode(heap, results[0]), ContourCode(heap, results[1]));
+    FreeHandleList(heap, output);
+  }
+}
+
 TEST_F(OffsetEngineTest, OverlapsDuplicatesAndSelfIntersectionsGiveOneCleanRegion) {
   Outline bowTie;  // two triangles crossing at (1, 1)
   bowTie.start = {0, 0};

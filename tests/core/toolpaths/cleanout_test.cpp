@@ -255,6 +255,61 @@ TEST_F(CleanoutTest, WithoutSafetyDistanceAConvexPocketIsClearedInOnePath) {
   }
 }
 
+// Round pockets of thousands of nodes, as a drawing program exports a
+// circle: their boundary and clip contours have more nodes than fit a 64 KB
+// working form. Every hatch pass is made, from edge to edge of the clip
+// contour.
+TEST_F(CleanoutTest, PolygonsOfThousandsOfNodesAreClearedEdgeToEdge) {
+  constexpr double kCentre = 6, kRadius = 5;  // inches
+  constexpr double kClipRadius = kRadius - 0.125 - 0.025;
+  for (const int n : {3000, 10000}) {
+    SCOPED_TRACE(n);
+    ResetObjectLists(session.doc.lists);
+    std::vector<InchPoint> corners;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * std::numbers::pi * i / n;
+      corners.push_back({kCentre + kRadius * std::cos(a), kCentre + kRadius * std::sin(a)});
+    }
+    AddShape({Polygon(corners)});
+    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    EXPECT_TRUE(services.boxes.empty());
+
+    const std::vector<ObjectHandle> finish = Paths(PT_CLEAN_FINISH);
+    ASSERT_EQ(finish.size(), 1u);
+    for (const InchPoint& p : PointsInches(finish[0]))
+      ASSERT_NEAR(std::hypot(p.x - kCentre, p.y - kCentre), kRadius - 0.125, kTol);
+
+    // Passes 0.225 in apart over the clip contour's height, each reaching
+    // its chord's two ends.
+    struct Pass {
+      double y, from, to;
+    };
+    std::vector<Pass> passes;
+    for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
+      for (const InchPoint& p : PointsInches(h)) {
+        auto it = std::find_if(passes.begin(), passes.end(),
+                               [&](const Pass& q) { return std::fabs(q.y - p.y) < kTol; });
+        if (it == passes.end()) {
+          passes.push_back({p.y, p.x, p.x});
+        } else {
+          it->from = std::min(it->from, p.x);
+          it->to = std::max(it->to, p.x);
+        }
+      }
+    }
+    std::sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.y < b.y; });
+    ASSERT_EQ(passes.size(), static_cast<size_t>(2 * kClipRadius / 0.225));
+    for (size_t k = 0; k < passes.size(); ++k) {
+      const Pass& p = passes[k];
+      EXPECT_NEAR(p.y, kCentre - kClipRadius + 0.225 * static_cast<double>(k + 1), kTol);
+      EXPECT_NEAR(std::hypot(p.from - kCentre, p.y - kCentre), kClipRadius, kTol) << "pass " << k;
+      EXPECT_NEAR(std::hypot(p.to - kCentre, p.y - kCentre), kClipRadius, kTol) << "pass " << k;
+      EXPECT_LT(p.from, kCentre);
+      EXPECT_GT(p.to, kCentre);
+    }
+  }
+}
+
 TEST_F(CleanoutTest, InlayBoundaryNamesTheDesignShapes) {
   Params().SetInlay(true);
   const ObjectHandle a = AddShape({kPocket});

@@ -11,12 +11,14 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <numbers>
 
 #include "core/toolpaths/run_fixture.h"
 #include "model/record_builder.h"
 #include "platform/offset_engine.h"
 #include "shell/ini_file.h"
 #include "support/temp_dir.h"
+#include "toolpaths/lead_in_out.h"
 #include "toolpaths/working_form.h"
 
 namespace orv {
@@ -642,6 +644,82 @@ TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
     } else {
       EXPECT_EQ(p.front().x, p.back().x);
       EXPECT_EQ(p.front().y, p.back().y);
+    }
+  }
+}
+
+// A star of 12 000 nodes (6000 thin points on a 10-inch circle): grown by the
+// tool radius it becomes a circle of some 9000 nodes, whose working form for
+// the lead's side test passes 64 KB.
+TEST_F(GenerationTest, ALargeOutlineGetsItsLeads) {
+  constexpr int kPoints = 6000;
+  std::vector<InchPoint> corners;
+  for (int i = 0; i < 2 * kPoints; ++i) {
+    const double a = std::numbers::pi * i / kPoints, r = i % 2 ? 3 : 5;
+    corners.push_back({6 + r * std::cos(a), 6 + r * std::sin(a)});
+  }
+  AddShape({Polygon(corners)});
+  Params(tp::KIND_MALE, Quarter());
+  session.generationParams.SetLeadInOut(true);
+  ASSERT_EQ(RunGeneration(session, true), 1);
+  EXPECT_TRUE(services.boxes.empty());
+  const std::vector<ObjectHandle> paths = Paths();
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(Rec(paths[0]).Type(), PT_MALE_BASIC);
+  const std::vector<InchPoint> p = PointsInches(paths[0]);
+  ASSERT_GT(p.size(), 3850u);
+  // Both leads run 0.015 in from one point outside the contour.
+  EXPECT_NEAR(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 0.015, 0.0015);
+  EXPECT_NEAR(std::hypot(p[p.size() - 2].x - p.back().x, p[p.size() - 2].y - p.back().y), 0.015, 0.0015);
+  EXPECT_NEAR(p.back().x, p[0].x, 0.0011);
+  EXPECT_NEAR(p.back().y, p[0].y, 0.0011);
+  EXPECT_NEAR(std::hypot(p[0].x - 6, p[0].y - 6), 5.125 + 0.015, 0.002);
+  for (size_t i = 1; i + 1 < p.size(); ++i) ASSERT_NEAR(std::hypot(p[i].x - 6, p[i].y - 6), 5.125, 0.0015);
+}
+
+// Outlines at the limit of one record: a zig-zag circle of 13 090 or 13 092
+// points, cut with a tool so fine that its contour keeps every point. The
+// first has no room left for its leads and is cut without them; the second
+// cannot be stored at all. Both say so, naming the limit.
+TEST_F(GenerationTest, OutlinesAtTheRecordLimitSayWhatTheyMiss) {
+  struct Case {
+    int points;
+    size_t paths;
+    int number;
+    std::string message;
+  };
+  const Case cases[] = {
+      {13090, 1, 2070,
+       "No room for a lead-in and lead-out on 1 contour(s): a tool path holds at most 13093 points.\r\n"
+       "They are cut without leads."},
+      {13092, 0, 0,
+       "An offset contour has more points than one tool path holds (13093), "
+       "even simplified to within 0.001 inch."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    ResetObjectLists(session.doc.lists);
+    services.boxes.clear();
+    std::vector<InchPoint> corners;
+    for (int i = 0; i < c.points; ++i) {
+      const double a = 2 * std::numbers::pi * i / c.points, r = i % 2 ? 4.98 : 5;
+      corners.push_back({6 + r * std::cos(a), 6 + r * std::sin(a)});
+    }
+    AddShape({Polygon(corners)});
+    Params(tp::KIND_MALE, {"hair", 0.00002});
+    session.generationParams.SetLeadInOut(true);
+    EXPECT_EQ(RunGeneration(session, true), c.paths > 0 ? 1 : 0);
+    ASSERT_EQ(Paths().size(), c.paths);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].request.number, c.number);
+    EXPECT_EQ(services.boxes[0].request.text, c.message);
+    if (c.paths > 0) {
+      const std::vector<Node> nodes = ReadNodes(Heap().Bytes(Paths()[0]));
+      ASSERT_GT(nodes.size(), kMaxNodesForLeads);
+      const std::vector<InchPoint> p = PointsInches(Paths()[0]);
+      // It starts on the zig-zag, not 0.015 in off it.
+      const double r = std::hypot(p[0].x - 6, p[0].y - 6);
+      EXPECT_TRUE(r > 4.98 - 0.0011 && r < 5 + 0.0011) << r;
     }
   }
 }

@@ -210,6 +210,69 @@ TEST(HatchClip, LineThatCannotGrowFailsTheStage) {
   EXPECT_EQ(SplitAtCrossings(w.heap(), set, services), 0);
 }
 
+// A comb of `teeth` teeth 4 wide and 4 apart, 100 high on a base 100 high,
+// from x0 (world units).
+Outline Comb(double x0, int teeth) {
+  std::vector<WorldPoint> pts{{x0, 0}, {x0 + 8.0 * teeth - 4, 0}};
+  for (int t = teeth - 1; t >= 0; --t) {
+    const double left = x0 + 8.0 * t;
+    pts.push_back({left + 4, 200});
+    pts.push_back({left, 200});
+    if (t > 0) {
+      pts.push_back({left, 100});
+      pts.push_back({left - 4, 100});
+    }
+  }
+  return signgen::Polygon(pts);
+}
+
+// Three combs of 2300 teeth: a line across their teeth is cut 13 800 times,
+// more nodes than one record holds. Parted, it keeps every piece and its mark.
+TEST(HatchClip, ALineTooLongForOneRecordIsPartedAtAPieceBoundary) {
+  World w;
+  HandleHeap& heap = w.heap();
+  std::vector<ObjectHandle> hs;
+  for (int c = 0; c < 3; ++c) {
+    hs.push_back(BuildRecord(heap, {Comb(20000.0 * c, 2300)}, PT_CLEAN_FINISH, 0, 0));
+    SetCleanoutMark(heap, hs.back(), CM_CONTOUR);
+  }
+  hs.push_back(MakeLineRecord(heap, -0.1, 0.15, 60.1, 0.15, 2, 1));
+  SetCleanoutMark(heap, hs.back(), CM_LINE);
+  const ObjectHandle set = ListOf(heap, hs);
+  ASSERT_TRUE(ToWorkingForm(heap, set));
+  RecordingServices services;
+  ASSERT_EQ(SplitAtCrossings(heap, set, services), 1);
+  // Pieces marked as the classification would, here every third one travel.
+  std::vector<WorkingNode> nodes = ReadWorkingNodes(heap.Bytes(HandleAt(heap, set, 3)));
+  WorkingRef line(heap.Data(HandleAt(heap, set, 3)));
+  for (size_t k = 1; k < nodes.size(); k += 3) {
+    nodes[k].flags |= NF_MOVE;
+    line.StoreNode(nodes[k]);
+  }
+  const Cut whole = CutOf(heap, set, 3);
+  ASSERT_EQ(whole.points.size(), 13802u);
+  std::vector<ObjectHandle> contours;
+  for (uint32_t i = 0; i < 3; ++i) contours.push_back(HandleAt(heap, set, i));
+
+  ASSERT_TRUE(PartLongHatchLines(heap, set));
+  ASSERT_EQ(HandleCount(heap, set), 5u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(HandleAt(heap, set, i), contours[i]);
+  const Cut first = CutOf(heap, set, 3), second = CutOf(heap, set, 4);
+  EXPECT_EQ(first.points.size(), kMaxLineNodes);
+  EXPECT_EQ(first.points.back().x, second.points.front().x);
+  std::vector<PointXY> points = first.points;
+  points.insert(points.end(), second.points.begin() + 1, second.points.end());
+  ASSERT_EQ(points.size(), whole.points.size());
+  for (size_t k = 0; k < points.size(); ++k) ASSERT_EQ(points[k].x, whole.points[k].x) << k;
+  EXPECT_EQ(first.travel + second.travel, whole.travel);
+  EXPECT_EQ(ReadWorkingNodes(heap.Bytes(HandleAt(heap, set, 4))).front().flags, CONTOUR_OPEN);
+  for (uint32_t i = 3; i < 5; ++i) EXPECT_EQ(CleanoutMark(heap.Bytes(HandleAt(heap, set, i))), CM_LINE);
+
+  // Each part is a record of its own again.
+  ASSERT_TRUE(FromWorkingForm(heap, set));
+  for (uint32_t i = 3; i < 5; ++i) EXPECT_TRUE(IsWellFormedRecord(heap.Bytes(HandleAt(heap, set, i))));
+}
+
 // ---------------------------------------------------------------------------
 // Joining
 

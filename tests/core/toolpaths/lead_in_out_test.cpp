@@ -136,5 +136,44 @@ TEST_F(LeadInOutTest, EveryRecordOfTheListIsDone) {
   FreeHandleList(Heap(), list);
 }
 
+// A record holds 13093 nodes: a contour of more than 13091 has no room for
+// both leads. It is counted and cut as it is; one node fewer takes both.
+TEST_F(LeadInOutTest, ContoursTooFullForTheirLeadsAreCountedAndKeepTheirNodes) {
+  const auto outline = [](size_t nodes) {
+    // A strip 29 in long, its bottom edge in steps of some 2 world units.
+    std::vector<InchPoint> pts{{1, 1}};
+    const size_t steps = nodes - 4;
+    for (size_t k = 1; k <= steps; ++k)
+      pts.push_back({1 + 29.0 * static_cast<double>(k) / static_cast<double>(steps), 1});
+    pts.push_back({30, 3});
+    pts.push_back({1, 3});
+    return Polygon(pts);  // closed by one more node
+  };
+  const ObjectHandle full =
+      BuildRecord(Heap(), {outline(kMaxNodesForLeads + 2)}, PT_MALE_BASIC, 0, CONTOUR_OUTER);
+  const ObjectHandle roomy =
+      BuildRecord(Heap(), {outline(kMaxNodesForLeads)}, PT_MALE_BASIC, 0, CONTOUR_OUTER);
+  ASSERT_TRUE(full && roomy);
+  ASSERT_EQ(RecordRef(Heap().Data(full)).UsedSize(), rec::kHeaderSize + 13093 * kNodeSize);
+  const std::vector<uint8_t> before(Heap().Bytes(full).begin(), Heap().Bytes(full).end());
+  const ObjectHandle list = Heap().Alloc(3 * sizeof(ObjectHandle));
+  StoreU16(Heap().Data(list), full);
+  StoreU16(Heap().Data(list) + 2, roomy);
+
+  uint32_t withoutRoom = 0;
+  ASSERT_TRUE(AddLeadInOut(Heap(), list, tp::KIND_MALE, {}, &withoutRoom));
+  EXPECT_EQ(withoutRoom, 1u);
+  EXPECT_EQ(HandleAt(Heap(), list, 0), full);
+  const auto after = Heap().Bytes(full);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end()));
+  const ObjectHandle led = HandleAt(Heap(), list, 1);
+  EXPECT_EQ(ReadNodes(Heap().Bytes(led)).size(), kMaxNodesForLeads + 2);
+  EXPECT_TRUE(IsWellFormedRecord(Heap().Bytes(led)));
+  const std::vector<InchPoint> p = PointsInches(led);
+  EXPECT_NEAR(p[0].x, 1 - 0.015 / std::sqrt(2.0), kWorldUnit);
+  EXPECT_NEAR(p.back().y, 1 - 0.015 / std::sqrt(2.0), kWorldUnit);
+  FreeHandleList(Heap(), list);
+}
+
 }  // namespace
 }  // namespace orv

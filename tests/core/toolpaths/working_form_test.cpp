@@ -269,21 +269,65 @@ TEST_F(WorkingFormTest, AFailedReturnLeavesThatWorkingFormAndTheRestAsTheyWere) 
   EXPECT_EQ(Entry(mixed, 0), record);
 }
 
-TEST_F(WorkingFormTest, AWorkingFormBeyondTheSixteenBitSizeIsRefused) {
-  // 3851 line nodes make a record of 19323 bytes but a working form of 65551.
-  std::vector<Node> nodes;
-  for (int i = 0; i < 3851; ++i)
-    nodes.push_back(Line(static_cast<int16_t>(i % 1000), static_cast<int16_t>(i / 1000)));
-  const ObjectHandle h = Record(1, 1, 0, 0, nodes);
-  const ObjectHandle list = List({h});
-  EXPECT_FALSE(ToWorkingForm(heap, list));
-  EXPECT_EQ(Entry(list, 0), h);
-  EXPECT_TRUE(IsWellFormedRecord(heap.Bytes(h)));
+TEST_F(WorkingFormTest, RecordsWhoseWorkingFormPassesSixteenBitSizesConvertBothWays) {
+  // Line nodes take 17 bytes here against 5 in a record, curve nodes 49
+  // against 13: 3851 line nodes make a working form of 65551 bytes, and the
+  // largest records (13093 line nodes; a line node and 5035 curve nodes) ones
+  // of 222 665 and 246 816 bytes.
+  struct Case {
+    const char* name;
+    int nodes;
+    bool curves;
+    size_t workingSize;
+  };
+  const Case cases[] = {
+      {"65534 bytes", 3850, false, 65534},
+      {"one line node more", 3851, false, 65551},
+      {"a record full of line nodes", 13093, false, 222665},
+      {"a record full of curve nodes", 5036, true, 246816},
+  };
+  for (const Case& c : cases) {
+    // A comb: teeth 2 world units apart and 1000 high on a base 100 deep.
+    std::vector<Node> nodes;
+    const auto add = [&](int16_t x, int16_t y, int16_t fromX, int16_t fromY) {
+      const uint8_t code = nodes.empty() ? CONTOUR_OUTER : 0;
+      nodes.push_back(c.curves && !nodes.empty() ? Curve(fromX, fromY, x, y, x, y, code) : Line(x, y, code));
+    };
+    int16_t x = 0, y = 0;
+    for (int i = 0; i + 3 < c.nodes; ++i) {
+      const auto nx = static_cast<int16_t>(2 * i), ny = static_cast<int16_t>((i % 2) * 1000);
+      add(nx, ny, x, y);
+      x = nx;
+      y = ny;
+    }
+    add(x, -100, x, y);
+    add(0, -100, x, -100);
+    add(0, 0, 0, -100);
+    const ObjectHandle h = Record(1, 1, 0, 0, nodes);
+    ASSERT_TRUE(IsWellFormedRecord(heap.Bytes(h))) << c.name;
+    const std::vector<uint8_t> before = BytesOf(h);
+    const ObjectHandle list = List({h});
 
-  nodes.pop_back();  // 3850 nodes fit exactly: 84 + 17 * 3850 = 65534
-  const ObjectHandle fits = Record(1, 1, 0, 0, nodes);
-  const ObjectHandle list2 = List({fits});
-  EXPECT_TRUE(ToWorkingForm(heap, list2));
+    ASSERT_TRUE(ToWorkingForm(heap, list)) << c.name;
+    const std::span<const uint8_t> w = heap.Bytes(Entry(list, 0));
+    ASSERT_EQ(w.size(), c.workingSize) << c.name;
+    EXPECT_TRUE(IsWellFormedWorking(w)) << c.name;
+    const WorkingRef wr(heap.Data(Entry(list, 0)));
+    EXPECT_EQ(wr.UsedSize(), std::min<size_t>(c.workingSize, 0xFFFF)) << c.name;
+    EXPECT_EQ(wr.AllocSize(), std::min<size_t>(c.workingSize, 0xFFFF)) << c.name;
+    const std::vector<WorkingNode> read = ReadWorkingNodes(w);
+    ASSERT_EQ(read.size(), nodes.size()) << c.name;
+    EXPECT_EQ(read[read.size() - 3].p.x, x) << c.name;
+    EXPECT_EQ(read.back().p.y, 0) << c.name;
+    // The side test walks the whole contour, up to the base's far end.
+    EXPECT_EQ(ContourSide(1, 10, w), -1) << c.name;
+    EXPECT_EQ(ContourSide(3, 990, w), 1) << c.name;
+    EXPECT_EQ(ContourSide(x - 1.0, -50, w), -1) << c.name;
+    EXPECT_EQ(ContourSide(x + 1.0, -50, w), 1) << c.name;
+
+    ASSERT_TRUE(FromWorkingForm(heap, list)) << c.name;
+    EXPECT_EQ(BytesOf(Entry(list, 0)), before) << c.name;
+  }
 }
 
 TEST_F(WorkingFormTest, MalformedWorkingRecordsAreNotRead) {
@@ -301,6 +345,8 @@ TEST_F(WorkingFormTest, MalformedWorkingRecordsAreNotRead) {
       {"curve bit dropped", [](std::vector<uint8_t>& b) { b[wrk::kHeaderSize + wrk::kLineNodeSize] = 0; }},
       {"used size past the block", [](std::vector<uint8_t>& b) { StoreU16(&b[wrk::kUsedSize], 151); }},
       {"used size inside the header", [](std::vector<uint8_t>& b) { StoreU16(&b[wrk::kUsedSize], 10); }},
+      {"used size held at the limit on a short form",
+       [](std::vector<uint8_t>& b) { StoreU16(&b[wrk::kUsedSize], 0xFFFF); }},
       {"zero x scale", [](std::vector<uint8_t>& b) { StoreF64(&b[rec::kXScale], 0.0); }},
       {"y scale not a number", [](std::vector<uint8_t>& b) { StoreF64(&b[rec::kYScale], std::nan("")); }},
   };

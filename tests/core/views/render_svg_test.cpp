@@ -47,9 +47,9 @@ class RenderSvgTest : public ::testing::Test {
 
   Session& S() { return *session_; }
 
-  void Add(uint16_t list, uint8_t type, double x) {
+  void Add(uint16_t list, uint8_t type, double x, bool closed = true) {
     Outline o;
-    o.closed = true;
+    o.closed = closed;
     o.start = {x, 0};
     o.segments = {{false, {}, {}, {x + 1000, 0}}, {true, {x + 1000, 500}, {x + 500, 1000}, {x, 1000}}};
     ASSERT_TRUE(AppendToList(S().doc.lists, list, BuildRecord(S().doc.lists.heap, {o}, type, OF_VISIBLE, 0)));
@@ -77,6 +77,16 @@ TEST_F(RenderSvgTest, ShapesAndPathsInTheirColours) {
   EXPECT_EQ(paths.find(0)->second, "#000000");
   EXPECT_NE(paths.find(PT_MALE_BASIC)->second, paths.find(0)->second) << "paths stand out from shapes";
   EXPECT_EQ(CountOf(svg, " C"), 4u) << "curves stay curves";
+}
+
+TEST_F(RenderSvgTest, OpenContoursAreMarked) {
+  Add(kDesignList, PT_SHAPE, 0, false);
+  Add(kDesignList, PT_SHAPE, 2000);
+  Add(kPathList, PT_ENGRAVE, 4000, false);
+  const std::string svg = RenderSvg(S());
+  EXPECT_EQ(CountOf(svg, "<path data-type=\"0\" data-open=\"1\" stroke="), 1u) << svg;
+  EXPECT_EQ(CountOf(svg, "<path data-type=\"1\" data-open=\"1\" stroke="), 1u) << svg;
+  EXPECT_EQ(PathsOf(svg).count(0), 1u) << "the closed shape carries no mark";
 }
 
 TEST_F(RenderSvgTest, DeletedRecordsAndTheMaterialBoxWhileOffAreLeftOut) {

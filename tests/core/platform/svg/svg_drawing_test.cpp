@@ -83,7 +83,8 @@ Read ReadText(const std::string& text) {
 }
 
 // A sub-path without Z is closed when its element is filled (by default it
-// is); only unfilled ones stay open. Ends within half a world unit of each
+// is; attributes, style attributes and style sheets can say it is not); only
+// unfilled ones stay open. Ends within half a world unit of each
 // other meet exactly, before they are rounded, with no closing line between.
 TEST(SvgClosing, FilledSubPathsCloseAndOnlyUnfilledOnesStayOpen) {
   const char* const square = "d=\"M1000 1000 H9000 V9000 H1000\"";
@@ -103,13 +104,23 @@ TEST(SvgClosing, FilledSubPathsCloseAndOnlyUnfilledOnesStayOpen) {
       {"inherit keeps the group's none",
        std::string("<g fill=\" None \" stroke=\"red\"><g fill=\"inherit\"><path ") + square + "/></g></g>",
        CONTOUR_OPEN, 4},
+      {"unfilled by its style attribute",
+       std::string("<path style=\"fill:none;stroke:black\" ") + square + "/>", CONTOUR_OPEN, 4},
+      {"unfilled by a style sheet",
+       std::string("<style>.line{fill:none;stroke:red}</style><path class=\"line\" ") + square + "/>",
+       CONTOUR_OPEN, 4},
+      {"a group's style unfills, the path's attribute fills again",
+       std::string("<g style=\"fill:none;stroke:red\"><path fill=\"black\" ") + square + "/></g>",
+       CONTOUR_OUTER, 5},
       {"its own fill wins over the group's",
        std::string("<g fill=\"none\" stroke=\"red\"><path fill=\"#000\" ") + square + "/></g>", CONTOUR_OUTER,
        5},
       {"a filled polyline", "<polyline points=\"1000,1000 9000,1000 9000,9000\"/>", CONTOUR_OUTER, 4},
       {"an unfilled polyline",
        "<polyline fill=\"none\" stroke=\"red\" points=\"1000,1000 9000,1000 9000,9000\"/>", CONTOUR_OPEN, 3},
-      {"a line encloses nothing", "<line x1=\"1000\" y1=\"1000\" x2=\"9000\" y2=\"9000\"/>", CONTOUR_OPEN, 2},
+      // (A line shows only by its stroke: without one it is not imported.)
+      {"a line encloses nothing", "<line stroke=\"black\" x1=\"1000\" y1=\"1000\" x2=\"9000\" y2=\"9000\"/>",
+       CONTOUR_OPEN, 2},
       {"nor does one straight segment", "<path d=\"M1000 1000 L9000 9000\"/>", CONTOUR_OPEN, 2},
       {"one curve does", "<path d=\"M1000 1000 C3000 5000 7000 5000 9000 1000\"/>", CONTOUR_OUTER, 3},
       {"a filled shape through use",

@@ -34,11 +34,12 @@ struct Imported {
   std::vector<std::string> warnings;
 };
 
-Imported Import(const std::string& text, bool keepOverlaps = false) {
+Imported Import(const std::string& text, bool keepOverlaps = false, bool strokeOutlines = false) {
   Imported im;
   HandleHeap heap;
-  DesignReadOptions options;
+  SvgReadOptions options;
   options.keepOverlaps = keepOverlaps;
+  options.strokeOutlines = strokeOutlines;
   im.result = EnumerateSvgBytes(
       heap, AsBytes(text),
       [&](ObjectHandle h) {
@@ -256,6 +257,12 @@ TEST(SvgOverlaps, FillRulesDecideWhichNestedSubPathsAreHoles) {
       {"nonzero, the same way round: filled", "<path d=\"" + same + "\"/>", 1, false, whole},
       {"even-odd, the same way round: a hole", "<path fill-rule=\"evenodd\" d=\"" + same + "\"/>", 2, true, ring},
       {"even-odd from the group", "<g fill-rule=\"evenodd\"><path d=\"" + same + "\"/></g>", 2, true, ring},
+      {"even-odd from the style attribute", "<path style=\"fill-rule: evenodd\" d=\"" + same + "\"/>", 2, true,
+       ring},
+      {"even-odd from a style sheet", "<style>.e { fill-rule: evenodd }</style><path class=\"e\" d=\"" + same + "\"/>",
+       2, true, ring},
+      {"nonzero from the style attribute over an even-odd attribute",
+       "<path fill-rule=\"evenodd\" style=\"fill-rule:nonzero\" d=\"" + same + "\"/>", 1, false, whole},
       {"nonzero again inside an even-odd group",
        "<g fill-rule=\"evenodd\"><path fill-rule=\"nonzero\" d=\"" + same + "\"/></g>", 1, false, whole},
       {"nonzero, the other way round: a hole", "<path d=\"" + opposite + "\"/>", 2, true, ring},
@@ -339,9 +346,27 @@ TEST(SvgOverlaps, AnUnfilledOutlinePaintsNoAreaAndStaysAsDrawn) {
       "<path d=\"M1 1 H9 V9 H1 Z\" fill=\"none\" stroke=\"black\"/>");
   const Imported im = Import(text);
   ASSERT_EQ(im.result, kDesignOk);
-  EXPECT_TRUE(im.warnings.empty()) << ::testing::PrintToString(im.warnings);
+  EXPECT_EQ(im.warnings, std::vector<std::string>{"SVG: 2 stroked element(s) imported as centre lines (use "
+                                                  "--strokes outline to cut their outlines)"});
   EXPECT_EQ(im.shapes.size(), 3u);
   EXPECT_TRUE(im.shapes == AsDrawn(text));
+}
+
+TEST(SvgOverlaps, AnOutlinedStrokePaintsItsWidthAndJoinsWhatItCrosses) {
+  // The frame's stroke, outlined, is a ring half an inch each side of the
+  // rectangle from (4, 4) to (8, 8): it crosses the disc and becomes one
+  // region with it; the outer frame's ring touches nothing and stays apart.
+  const std::string text = Svg(
+      "<circle cx=\"4\" cy=\"4\" r=\"2\"/>"
+      "<rect x=\"4\" y=\"4\" width=\"4\" height=\"4\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>"
+      "<path d=\"M0.5 0.5 H9.5 V9.5 H0.5 Z\" fill=\"none\" stroke=\"black\" stroke-width=\"0.2\"/>");
+  const Imported im = Import(text, false, true);
+  ASSERT_EQ(im.result, kDesignOk);
+  EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(3)});
+  ExpectPaints(im, [](double x, double y) {
+    return InDisc(x, y, 4, 4, 2) || (InBox(x, y, 3.5, 3.5, 8.5, 8.5) && !InBox(x, y, 4.5, 4.5, 7.5, 7.5)) ||
+           (InBox(x, y, 0.4, 0.4, 9.6, 9.6) && !InBox(x, y, 0.6, 0.6, 9.4, 9.4));
+  });
 }
 
 }  // namespace

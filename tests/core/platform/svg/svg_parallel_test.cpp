@@ -93,7 +93,7 @@ Import ImportOn(size_t threads, const std::string& text, bool keepOverlaps = fal
   SetWorkerLimit(threads);
   Import im;
   HandleHeap heap;
-  DesignReadOptions options;
+  SvgReadOptions options;
   options.keepOverlaps = keepOverlaps;
   im.result = EnumerateSvgBytes(
       heap, AsBytes(text),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "platform/design_file.h"
+#include "platform/parallel.h"
 
 namespace orv {
 namespace {
@@ -216,7 +218,7 @@ TEST(SvgGeometry, EveryPathCommandAndShapeKind) {
                               "a1 1 0 0 1 -1 1 Z\"/>"
                               "<rect x=\"1\" y=\"5\" width=\"3\" height=\"2\" rx=\"0.5\"/>"
                               "<ellipse cx=\"7\" cy=\"6\" rx=\"2\" ry=\"1\"/>"
-                              "<line x1=\"0\" y1=\"9\" x2=\"9\" y2=\"9\"/>"
+                              "<line x1=\"0\" y1=\"9\" x2=\"9\" y2=\"9\" stroke=\"black\"/>"
                               "<polyline points=\"0,8 1,8 1,7\"/>"
                               "<polygon points=\"5,8 6,8 6,9\"/>"));
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
@@ -308,6 +310,87 @@ TEST(SvgDetection, ByContentNotByName) {
       {"", false},
   };
   for (const auto& [text, svg] : cases) EXPECT_EQ(LooksLikeSvg(AsBytes(text)), svg) << text;
+}
+
+// UTF-16 bytes of the text, in either order, with or without the mark.
+std::string Utf16Bytes(const std::u16string& text, bool big, bool mark) {
+  std::string b;
+  auto put = [&](char16_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    b += big ? hi : lo;
+    b += big ? lo : hi;
+  };
+  if (mark) put(0xFEFF);
+  for (const char16_t u : text) put(u);
+  return b;
+}
+
+TEST(SvgEncoding, UTF16ReadsAsItsUTF8) {
+  // Letters beyond ASCII, and one beyond 16 bits (a surrogate pair), in a
+  // comment, an id and the reference to it.
+  const std::string utf8 =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80 -->\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"2in\" "
+      "height=\"1in\" viewBox=\"0 0 2 1\"><path id=\"\xC3\xA9\xF0\x9F\x98\x80\" d=\"M0 0h1v1z\"/>"
+      "<use xlink:href=\"#\xC3\xA9\xF0\x9F\x98\x80\" x=\"1\"/></svg>\n";
+  const std::u16string text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- Gr\u00F6\u00DFe \U0001F600 -->\n"
+      u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"2in\" "
+      u"height=\"1in\" viewBox=\"0 0 2 1\"><path id=\"\u00E9\U0001F600\" d=\"M0 0h1v1z\"/>"
+      u"<use xlink:href=\"#\u00E9\U0001F600\" x=\"1\"/></svg>\n";
+  const Read expected = ReadText(utf8);
+  ASSERT_EQ(expected.result, kDesignOk) << Joined(expected.warnings);
+  ASSERT_EQ(expected.outlines.size(), 2u);
+  for (const bool big : {false, true}) {
+    for (const bool mark : {true, false}) {
+      SCOPED_TRACE(std::string(big ? "big" : "little") + (mark ? " endian with its mark" : " endian"));
+      const std::string bytes = Utf16Bytes(text, big, mark);
+      EXPECT_TRUE(LooksLikeSvg(AsBytes(bytes)));
+      const Read r = ReadText(bytes);
+      ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+      EXPECT_EQ(r.warnings, expected.warnings);
+      ASSERT_EQ(r.outlines.size(), expected.outlines.size());
+      for (size_t i = 0; i < r.outlines.size(); ++i) {
+        EXPECT_EQ(r.outlines[i].start.x, expected.outlines[i].start.x);
+        EXPECT_EQ(r.outlines[i].start.y, expected.outlines[i].start.y);
+        EXPECT_EQ(r.outlines[i].segments.size(), expected.outlines[i].segments.size());
+      }
+      HandleHeap heap;
+      int shapes = 0;
+      EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(bytes),
+                                     [&](ObjectHandle h) {
+                                       shapes += heap.Bytes(h)[0] != 0 ? 1 : 0;
+                                       if (heap.Bytes(h)[0] != 0) heap.Free(h);
+                                       return true;
+                                     }),
+                kDesignOk);
+      EXPECT_EQ(shapes, 2);
+    }
+  }
+  // White space before the first mark, as in UTF-8.
+  EXPECT_TRUE(LooksLikeSvg(AsBytes(Utf16Bytes(u"\r\n  <svg/>", false, true))));
+  EXPECT_FALSE(LooksLikeSvg(AsBytes(Utf16Bytes(u"OPLT", false, true))));
+}
+
+TEST(SvgEncoding, DamagedUTF16IsRefusedNamingTheEncoding) {
+  const std::string good = Utf16Bytes(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"1\" height=\"1\"/></svg>",
+                                      false, true);
+  const std::string lone = Utf16Bytes(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><!--", false, true);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"an odd byte at the end", good + " "},
+                        Case{"a high surrogate alone", lone + Utf16Bytes(u"\xD83D -->", false, false) + good.substr(lone.size())},
+                        Case{"a low surrogate alone", lone + Utf16Bytes(u"\xDE00 -->", false, false) + good.substr(lone.size())}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LooksLikeSvg(AsBytes(c.bytes)));
+    HandleHeap heap;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(c.bytes), [](ObjectHandle) { return true; }, &warnings),
+              kDesignSvgMalformed);
+    EXPECT_NE(Joined(warnings).find("not valid UTF-16"), std::string::npos) << Joined(warnings);
+  }
 }
 
 TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
@@ -418,22 +501,104 @@ TEST(SvgBadInput, MissingNamespaceIsSupplied) {
   EXPECT_NEAR(EndPointBox(r.outlines).maxX, 2000, 1e-6);
 }
 
-TEST(SvgBadInput, MoreShapesThanHandlesIsRefusedBeforeAnyIsDelivered) {
-  // The heap already holds most of its handles; the drawing needs more than
-  // are left.
-  HandleHeap heap;
+// A heap holding all its handles but 535: room for 519 shapes.
+void FillHeap(HandleHeap& heap) {
   for (int i = 0; i < 65000; ++i) ASSERT_NE(heap.Alloc(1), 0);
+}
+
+TEST(SvgTooManyShapes, MoreShapesThanHandlesIsRefusedBeforeAnyIsDelivered) {
+  // Just past the room and far past it: the same refusal, the same words.
+  for (const int count : {520, 600, 5000}) {
+    SCOPED_TRACE(count);
+    HandleHeap heap;
+    FillHeap(heap);
+    std::string d;
+    for (int i = 0; i < count; ++i) d += "M0 0h1";
+    const std::string text = Svg("viewBox=\"0 0 10 10\"", "<text>x</text><path d=\"" + d + "\"/>");
+    std::vector<std::string> warnings;
+    int calls = 0;
+    const int result =
+        EnumerateDesignBytes(heap, AsBytes(text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
+    EXPECT_EQ(result, kDesignSvgTooManyShapes);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{"SVG: the drawing holds more shapes than a design can (519)"});
+    EXPECT_EQ(heap.LiveCount(), 65000u);
+  }
+  // Exactly as many as there is room for are read.
+  HandleHeap heap;
+  FillHeap(heap);
   std::string d;
-  for (int i = 0; i < 600; ++i) d += "M0 0h1";
-  const std::string text = Svg("viewBox=\"0 0 10 10\"", "<path d=\"" + d + "\"/>");
-  std::vector<std::string> warnings;
+  for (int i = 0; i < 519; ++i) d += "M0 0h1";
   int calls = 0;
-  const int result = EnumerateDesignBytes(heap, AsBytes(text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
-  EXPECT_EQ(result, kDesignSvgTooManyShapes);
-  EXPECT_EQ(calls, 0);
-  EXPECT_NE(Joined(warnings).find("600 shapes are more than a design can hold (519)"), std::string::npos)
-      << Joined(warnings);
-  EXPECT_EQ(heap.LiveCount(), 65000u);
+  EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(Svg("viewBox=\"0 0 10 10\"", "<path d=\"" + d + "\"/>")),
+                                 [&](ObjectHandle h) { return heap.Free(h), ++calls, true; }),
+            kDesignOk);
+  EXPECT_EQ(calls, 520);
+}
+
+TEST(SvgTooManyShapes, TheReadingStopsOnceTheRoomIsPassed) {
+  // Shapes far past the room, then a coordinate that would refuse the
+  // drawing: it is never reached. Separate paths (read in parts), paths in
+  // groups, basic shapes (read by the walk) and the sub-paths of one path.
+  std::string paths, grouped, rects, subpaths;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string at = std::to_string(i % 50) + " " + std::to_string(i / 50);
+    paths += "<path d=\"M" + at + "h1v1z\"/>\n";
+    grouped += "<g><path d=\"M" + at + "h1v1z\"/></g>\n";
+    rects += "<rect x=\"" + std::to_string(i % 50) + "\" y=\"" + std::to_string(i / 50) + "\" width=\"1\" height=\"1\"/>\n";
+    subpaths += "M" + at + "h1v1z";
+  }
+  const std::string root = "viewBox=\"0 0 100 100\"";
+  const std::string far = "<path d=\"M1e300 0h1\"/>";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  for (const Case& c : {Case{"paths", Svg(root, paths + far)}, Case{"grouped paths", Svg(root, grouped + far)},
+                        Case{"rectangles", Svg(root, rects + "<rect width=\"1e300\" height=\"1\"/>")},
+                        Case{"sub-paths", Svg(root, "<path d=\"" + subpaths + "M1e300 0h1\"/>")}}) {
+    SCOPED_TRACE(c.what);
+    // On one thread the parts are read in order: where it stops is certain.
+    SetWorkerLimit(1);
+    HandleHeap heap;
+    FillHeap(heap);
+    std::vector<std::string> warnings;
+    int calls = 0;
+    const int result =
+        EnumerateDesignBytes(heap, AsBytes(c.text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
+    SetWorkerLimit(0);
+    EXPECT_EQ(result, kDesignSvgTooManyShapes) << Joined(warnings);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(heap.LiveCount(), 65000u);
+    // The coordinate itself is refused when there is room.
+    HandleHeap empty;
+    EXPECT_EQ(EnumerateDesignBytes(empty, AsBytes(c.text), [&](ObjectHandle) { return ++calls, true; }),
+              kDesignSvgOutOfRange);
+  }
+}
+
+TEST(SvgTooManyShapes, AFullSinkIsGivenHardlyMoreThanItsRoom) {
+  // A sink with room for 100 outlines, on every thread there is.
+  struct Counting : SvgOutlineSink {
+    std::atomic<size_t> taken{0};
+    void Parts(size_t) override {}
+    void Take(size_t, Outline&, const SvgOutlineSource&) override { taken.fetch_add(1); }
+    size_t Capacity() const override { return 100; }
+    bool Full() const override { return taken.load() > 100; }
+  };
+  std::string body;
+  for (int i = 0; i < 50000; ++i) body += "<path d=\"M" + std::to_string(i % 100) + " 0h1v1z\"/>\n";
+  for (int i = 0; i < 50; ++i) body += "<circle cx=\"" + std::to_string(i % 100) + "\" cy=\"5\" r=\"1\"/>\n";
+  const std::string text = Svg("viewBox=\"0 0 100 10\"", body);
+  ASSERT_GT(text.size(), 1u << 20);  // large enough to be parsed in slices
+  Counting sink;
+  std::vector<SvgRun> order;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(ReadSvgParts(AsBytes(text), sink, order, &warnings), kDesignSvgTooManyShapes);
+  // Each thread may take one more before it sees that the sink is full.
+  EXPECT_GT(sink.taken.load(), 100u);
+  EXPECT_LE(sink.taken.load(), 100u + WorkerCount());
+  EXPECT_EQ(warnings, std::vector<std::string>{"SVG: the drawing holds more shapes than a design can (100)"});
 }
 
 Box SampledBox(const Outline& o) {
