@@ -7,13 +7,15 @@
 // search near linear for drawings of many separate shapes.
 //
 // What is cut is what the drawing paints. Outlines whose boxes meet are
-// tested on their records' exact segments: two that meet (cross, touch or
-// repeat each other) are tied, and so are the sub-paths of an element whose
-// fill rule fills their nesting otherwise than even-odd would (nonzero, the
-// same way round). Each tied group gives way to its painted region (Clipper,
-// on the curves flattened finely); everything else keeps its records. The
-// tests also tell which outlines lie inside which, exactly, so that without
-// overlaps the nesting needs no search of its own. With the overlaps kept,
+// tested on their records' exact segments: two that cross or repeat each
+// other (not those that only touch) are tied, and so are the sub-paths of an
+// element whose fill rule fills their nesting otherwise than even-odd would
+// (nonzero, the same way round). Each tied group gives way to its painted
+// region (Clipper, on the curves flattened finely); everything else keeps
+// its records. Outlines of unfilled elements paint no area and stay as drawn.
+// The tests also tell which outlines lie inside which, exactly, so that
+// without overlaps the nesting needs no search of its own. With the overlaps
+// kept,
 // "inside" is decided on coarse polygons by three sample points of the inner
 // candidate and a majority vote, so that a shared vertex or a touching edge
 // does not decide alone.
@@ -503,6 +505,9 @@ constexpr double kRegionUnitsPerWorld = 100.0;
 // Clipper's clean-up of the region's outlines: points this close (Clipper
 // units) to their neighbours or to the line through them go.
 constexpr double kRegionCleanUnits = 0.1 * kRegionUnitsPerWorld;
+// Regions of outlines that touch share at most slivers this wide on average
+// (Clipper units): outlines that meet only so neither cross nor repeat.
+constexpr double kTouchWidthUnits = 0.05 * kRegionUnitsPerWorld;
 
 struct PieceBox {
   double minX, minY, maxX, maxY;
@@ -787,6 +792,80 @@ class Joins {
   std::vector<uint32_t> parent_;
 };
 
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+// A record's outline flattened within kSvgRegionToleranceWorld, in Clipper
+// units, run the way it was drawn.
+Path RegionPath(const Polygon& poly) {
+  thread_local std::vector<Piece> pieces;
+  constexpr double kAll = std::numeric_limits<double>::infinity();
+  ReadPieces(poly.record, {-kAll, -kAll, kAll, kAll}, pieces);
+  Path path;
+  auto put = [&](const PointXY& w) {
+    const IntPoint q(std::llround(w.x * kRegionUnitsPerWorld), std::llround(w.y * kRegionUnitsPerWorld));
+    if (path.empty() || path.back() != q) path.push_back(q);
+  };
+  // The flattener measures in the maximum norm: a tolerance over the root
+  // of two holds the true distance.
+  constexpr double kTolerance = kSvgRegionToleranceWorld / 1.4142135623730951;
+  for (const Piece& s : pieces) {
+    if (path.empty()) put({s.p0.x, s.p0.y});
+    if (s.curve) {
+      BezierFlattener f{{s.p0.x, s.p0.y}, {s.c1.x, s.c1.y}, {s.c2.x, s.c2.y}, {s.p1.x, s.p1.y},
+                        0, {}, {}, {}, {}, {}};
+      BezierFlattenBegin(f, kTolerance);
+      while (BezierFlattenNext(f)) put(f.out);
+    }
+    put({s.p1.x, s.p1.y});
+  }
+  while (path.size() > 1 && path.back() == path.front()) path.pop_back();
+  // Records are written counter-clockwise; the fill rule wants the drawn way.
+  if (poly.area < 0) std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// How two outlines that meet lie, by the regions they bound (whichever way
+// round): one inside the other, side by side (touching only), or over each
+// other (crossing, or one repeating the other).
+enum class Contact { kOver, kApart, kFirstInside, kSecondInside };
+
+// The length of an outline, in Clipper units.
+double Length(const Path& p) {
+  double length = 0;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    length += std::hypot(static_cast<double>(p[i].X - p[j].X), static_cast<double>(p[i].Y - p[j].Y));
+  return length;
+}
+
+Contact Meeting(const Polygon& a, const Polygon& b) {
+  const Path pa = RegionPath(a), pb = RegionPath(b);
+  Paths common;
+  try {
+    ClipperLib::Clipper clip;
+    clip.AddPath(pa, ClipperLib::ptSubject, true);
+    clip.AddPath(pb, ClipperLib::ptClip, true);
+    clip.Execute(ClipperLib::ctIntersection, common, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  } catch (const ClipperLib::clipperException&) {
+    return Contact::kOver;  // the region will say
+  }
+  // What the regions share counts where it is wider on average than the
+  // flattening leaves between outlines that touch; a region lies in the
+  // other when what lies outside is no wider than that along its outline.
+  double shared = 0;
+  bool substance = false;
+  for (const Path& p : common) {
+    const double area = std::fabs(ClipperLib::Area(p));
+    shared += area;
+    substance = substance || 2 * area > kTouchWidthUnits * Length(p);
+  }
+  auto within = [&](const Path& p) { return std::fabs(ClipperLib::Area(p)) - shared <= kTouchWidthUnits * Length(p); };
+  const bool aInB = within(pa), bInA = within(pb);
+  if (aInB != bInA) return aInB ? Contact::kFirstInside : Contact::kSecondInside;
+  return aInB || substance ? Contact::kOver : Contact::kApart;
+}
+
 // The groups of outlines to replace by their painted region, each in
 // number order, numbered by their first members.
 struct OverlapGroups {
@@ -852,24 +931,26 @@ OverlapGroups FindOverlaps(const NestGrid& grid) {
         if (kInJ) nearK.maxX = std::numeric_limits<double>::infinity();
         ReadPieces(pk.record, nearJ, a);
         ReadPieces(pj.record, nearK, b);
+        // Outlines that only touch (side by side, or one inside the other)
+        // stay as they are; those that cross or repeat each other are tied.
+        Contact contact = Contact::kApart;
         if (painted && OutlinesMeet(a, b)) {
-          joins.Join(kk, jj);
-          f.meets = true;
-          return;
+          contact = Meeting(pk, pj);
+          if (contact == Contact::kOver) {
+            joins.Join(kk, jj);
+            f.meets = true;
+            return;
+          }
+        } else if (kInJ && PointInside(b, FirstPoint(pk.record))) {
+          contact = Contact::kFirstInside;
+        } else if (jInK && PointInside(a, FirstPoint(pj.record))) {
+          contact = Contact::kSecondInside;
         }
-        Polygon* inner = nullptr;
-        const Polygon* outer = nullptr;
-        const WorldPoint qk = FirstPoint(pk.record), qj = FirstPoint(pj.record);
-        if (kInJ && PointInside(b, qk)) {
-          inner = &pk;
-          outer = &pj;
-          if (painted && pk.element == pj.element) f.nests.emplace_back(kk, jj);
-        } else if (jInK && PointInside(a, qj)) {
-          inner = &pj;
-          outer = &pk;
-          if (painted && pk.element == pj.element) f.nests.emplace_back(jj, kk);
-        }
-        if (!inner) return;
+        if (contact == Contact::kApart) return;
+        const bool kInside = contact == Contact::kFirstInside;
+        Polygon* inner = kInside ? &pk : &pj;
+        const Polygon* outer = kInside ? &pj : &pk;
+        if (painted && pk.element == pj.element) f.nests.emplace_back(kInside ? kk : jj, kInside ? jj : kk);
         CountOne(inner->around, 1);
         if (painted && pk.element == pj.element) {
           const int32_t before = CountOne(inner->aroundSame, 1);
@@ -942,40 +1023,6 @@ struct Region {
   size_t tooLong = 0;
   bool failed = false;  // the outlines then stay as drawn
 };
-
-using ClipperLib::IntPoint;
-using ClipperLib::Path;
-using ClipperLib::Paths;
-
-// A record's outline flattened within kSvgRegionToleranceWorld, in Clipper
-// units, run the way it was drawn.
-Path RegionPath(const Polygon& poly) {
-  thread_local std::vector<Piece> pieces;
-  constexpr double kAll = std::numeric_limits<double>::infinity();
-  ReadPieces(poly.record, {-kAll, -kAll, kAll, kAll}, pieces);
-  Path path;
-  auto put = [&](const PointXY& w) {
-    const IntPoint q(std::llround(w.x * kRegionUnitsPerWorld), std::llround(w.y * kRegionUnitsPerWorld));
-    if (path.empty() || path.back() != q) path.push_back(q);
-  };
-  // The flattener measures in the maximum norm: a tolerance over the root
-  // of two holds the true distance.
-  constexpr double kTolerance = kSvgRegionToleranceWorld / 1.4142135623730951;
-  for (const Piece& s : pieces) {
-    if (path.empty()) put({s.p0.x, s.p0.y});
-    if (s.curve) {
-      BezierFlattener f{{s.p0.x, s.p0.y}, {s.c1.x, s.c1.y}, {s.c2.x, s.c2.y}, {s.p1.x, s.p1.y},
-                        0, {}, {}, {}, {}, {}};
-      BezierFlattenBegin(f, kTolerance);
-      while (BezierFlattenNext(f)) put(f.out);
-    }
-    put({s.p1.x, s.p1.y});
-  }
-  while (path.size() > 1 && path.back() == path.front()) path.pop_back();
-  // Records are written counter-clockwise; the fill rule wants the drawn way.
-  if (poly.area < 0) std::reverse(path.begin(), path.end());
-  return path;
-}
 
 // Each element's outlines of the group under its fill rule, then the
 // elements together, as records.

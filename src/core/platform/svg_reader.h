@@ -121,8 +121,8 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 // kDesignNoMemory. (ReadSvgOutlines and ReadSvgParts throw std::bad_alloc.)
 //
 // What is cut is what the drawing paints. Where closed outlines overlap
-// (they cross, touch or repeat each other, or sub-paths of one element nest
-// so that its fill rule fills what even-odd nesting would make a hole), the
+// (they cross or repeat each other, or sub-paths of one element nest so that
+// its fill rule fills what even-odd nesting would make a hole), the
 // outlines involved give way to the outlines of their painted region: each
 // element's sub-paths under its fill rule, united with the elements they
 // overlap, flattened within kSvgRegionToleranceWorld. The note "SVG: N

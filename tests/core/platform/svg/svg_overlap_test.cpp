@@ -188,6 +188,16 @@ TEST(SvgOverlaps, TwoOverlappingRectanglesBecomeTheOutlineOfTheirUnion) {
   EXPECT_EQ(kept.shapes.size(), 2u);
 }
 
+TEST(SvgOverlaps, ThinBarsThatCrossAreOneOutline) {
+  // Their common square is tiny beside their outlines, but no sliver.
+  const Imported im = Import(Svg("<rect x=\"1\" y=\"4.99\" width=\"8\" height=\"0.02\"/>"
+                                 "<rect x=\"4.99\" y=\"1\" width=\"0.02\" height=\"8\"/>"));
+  ASSERT_EQ(im.result, kDesignOk);
+  EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(2)});
+  ASSERT_EQ(im.shapes.size(), 1u);
+  EXPECT_EQ(ContourOf(im.shapes[0]).points.size(), 13u);  // twelve corners, the first again at the end
+}
+
 TEST(SvgOverlaps, ASquareAcrossACirclesEdgeJoinsItFromAnyCornerEitherWayRound) {
   // The square's corners, counter-clockwise on the page (y down).
   const char* const corners[] = {"5 4", "5 6", "7 6", "7 4"};
@@ -335,6 +345,28 @@ TEST(SvgOverlaps, ShapesThatDoNotOverlapKeepTheirExactRecords) {
   EXPECT_EQ(ContourOf(im.shapes[1]).code, CONTOUR_INNER);
   EXPECT_EQ(ContourOf(im.shapes[2]).code, CONTOUR_OUTER);
   EXPECT_EQ(ContourOf(im.shapes[3]).code, CONTOUR_INNER);
+}
+
+TEST(SvgOverlaps, OutlinesThatOnlyTouchStayAsDrawn) {
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a wheel touching the body at one point",
+       "<rect x=\"1\" y=\"1\" width=\"4\" height=\"2\"/><circle cx=\"3\" cy=\"4\" r=\"1\"/>"},
+      {"tiles sharing an edge", "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/><rect x=\"3\" y=\"1\" width=\"2\" height=\"2\"/>"},
+      {"a counter touching its letter from inside",
+       "<path d=\"M2 5 A3 3 0 1 1 8 5 A3 3 0 1 1 2 5 Z M4 3 A1 1 0 1 0 6 3 A1 1 0 1 0 4 3 Z\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Svg(c.body);
+    const Imported im = Import(text);
+    ASSERT_EQ(im.result, kDesignOk);
+    EXPECT_TRUE(im.warnings.empty()) << ::testing::PrintToString(im.warnings);
+    EXPECT_TRUE(im.shapes == AsDrawn(text));
+  }
 }
 
 TEST(SvgOverlaps, AnUnfilledOutlinePaintsNoAreaAndStaysAsDrawn) {
