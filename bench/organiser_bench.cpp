@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   for (const char* n : {"2000", "20000", "mounted5000"}) {
     const auto fast = s.find(std::string("organiser") + n), plain = s.find(std::string("scan") + n);
     if (fast != s.end() && plain != s.end() && fast->second > 0)
-      std::printf("%s paths: organiser %.4f s, plain scan %.4f s, %.1fx faster\n", n, fast->second, plain->second,
-                  plain->second / fast->second);
+      std::printf("%s paths: organiser %.4f s, plain scan %.4f s, %.1fx faster\n", n, fast->second,
+                  plain->second, plain->second / fast->second);
   }
   return 0;
 }

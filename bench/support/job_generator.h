@@ -83,7 +83,8 @@ inline ObjectHandle AddGroup(Session& s, const ToolpathParams& p) {
   return g;
 }
 
-inline bool AddPath(Session& s, ObjectHandle h, uint8_t type, ObjectHandle group, ObjectHandle source, SignJob& job) {
+inline bool AddPath(Session& s, ObjectHandle h, uint8_t type, ObjectHandle group, ObjectHandle source,
+                    SignJob& job) {
   if (!h) return false;
   RecordRef r(s.doc.lists.heap.Data(h));
   r.SetType(type);
@@ -102,7 +103,8 @@ inline SignJob GenerateSignJob(Session& s, const SignJobSpec& spec) {
   SignJob job;
   ResetObjectLists(s.doc.lists);
   HandleHeap& heap = s.doc.lists.heap;
-  const ToolEntry engraver{"1/8 V engraver", 0.125}, straight{"1/4 straight", 0.25}, finisher{"1/8 finish", 0.125};
+  const ToolEntry engraver{"1/8 V engraver", 0.125}, straight{"1/4 straight", 0.25},
+      finisher{"1/8 finish", 0.125};
   s.tools = {};
   s.tools.Append(engraver);
   s.tools.Append(straight);
@@ -122,29 +124,37 @@ inline SignJob GenerateSignJob(Session& s, const SignJobSpec& spec) {
   std::mt19937 rng(spec.seed);
   std::uniform_real_distribution<double> shake(-150, 150);
   constexpr double kPitch = 1200, kRadius = 400, kHole = 180;
-  const size_t columns = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(spec.targetPaths) / 8.0))) + 1;
+  const size_t columns =
+      static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(spec.targetPaths) / 8.0))) + 1;
   double xmax = 0, ymax = 0;
   for (size_t i = 0; job.paths < spec.targetPaths; ++i) {
-    const double cx = kPitch * static_cast<double>(i % columns) + kPitch + (spec.jitter ? std::round(shake(rng)) : 0);
-    const double cy = kPitch * static_cast<double>(i / columns) + kPitch + (spec.jitter ? std::round(shake(rng)) : 0);
+    const double cx =
+        kPitch * static_cast<double>(i % columns) + kPitch + (spec.jitter ? std::round(shake(rng)) : 0);
+    const double cy =
+        kPitch * static_cast<double>(i / columns) + kPitch + (spec.jitter ? std::round(shake(rng)) : 0);
     const bool hole = i % 2 == 0;
     const double r = kRadius + (spec.jitter ? std::round(shake(rng) / 4) : 0);
     xmax = std::max(xmax, cx + 2 * kRadius);
     ymax = std::max(ymax, cy + 2 * kRadius);
 
-    const ObjectHandle shape = BuildRecord(heap, {signgen::Ellipse(cx, cy, r, r)}, PT_SHAPE, OF_VISIBLE, CONTOUR_OUTER);
+    const ObjectHandle shape =
+        BuildRecord(heap, {signgen::Ellipse(cx, cy, r, r)}, PT_SHAPE, OF_VISIBLE, CONTOUR_OUTER);
     if (!shape || !AppendToList(s.doc.lists, kDesignList, shape)) break;
     auto add = [&](double radius, bool inner, uint8_t type, ObjectHandle group) {
-      return AddPath(s, BuildRecord(heap, {signgen::Ellipse(cx, cy, radius, radius, inner)}, type, OF_VISIBLE, inner ? CONTOUR_INNER : CONTOUR_OUTER),
+      return AddPath(s,
+                     BuildRecord(heap, {signgen::Ellipse(cx, cy, radius, radius, inner)}, type, OF_VISIBLE,
+                                 inner ? CONTOUR_INNER : CONTOUR_OUTER),
                      type, group, shape, job);
     };
     bool ok = true;
     switch (i % 3) {
       case 0:
-        ok = add(r, false, PT_ENGRAVE, job.engraveGroup) && (!hole || add(kHole, true, PT_ENGRAVE, job.engraveGroup));
+        ok = add(r, false, PT_ENGRAVE, job.engraveGroup) &&
+             (!hole || add(kHole, true, PT_ENGRAVE, job.engraveGroup));
         break;
       case 1:
-        ok = add(r + 60, false, PT_MALE_BASIC, job.maleGroup) && add(r + 20, false, PT_MALE_FINISH, job.maleGroup) &&
+        ok = add(r + 60, false, PT_MALE_BASIC, job.maleGroup) &&
+             add(r + 20, false, PT_MALE_FINISH, job.maleGroup) &&
              (!hole || (add(kHole - 60, true, PT_MALE_BASIC, job.maleGroup) &&
                         add(kHole - 20, true, PT_MALE_FINISH, job.maleGroup)));
         break;
@@ -165,20 +175,24 @@ inline SignJob GenerateSignJob(Session& s, const SignJobSpec& spec) {
           for (auto [a, b] : spans) {
             if (row % 2) std::swap(a, b);
             const double y = std::round(cy + dy);
-            ok = ok && AddPath(s, MakeLineRecord(heap, (cx + a) / 1000, y / 1000, (cx + b) / 1000, y / 1000, 1.0, 1.0),
-                               PT_CLEAN_LINE, job.cleanoutGroup, shape, job);
+            ok = ok &&
+                 AddPath(s,
+                         MakeLineRecord(heap, (cx + a) / 1000, y / 1000, (cx + b) / 1000, y / 1000, 1.0, 1.0),
+                         PT_CLEAN_LINE, job.cleanoutGroup, shape, job);
           }
         }
       }
     }
     if (ok && spec.mounted)
-      ok = AddPath(s, MakeLineRecord(heap, (cx - 125) / 1000, cy / 1000, (cx + 125) / 1000, cy / 1000, 1.0, 1.0),
+      ok = AddPath(s,
+                   MakeLineRecord(heap, (cx - 125) / 1000, cy / 1000, (cx + 125) / 1000, cy / 1000, 1.0, 1.0),
                    PT_DRILL, job.drillGroup, shape, job);
     ++job.letters;
     if (!ok) break;
   }
   if (spec.mounted) {
-    const std::vector<WorldPoint> corners{{300, 300}, {xmax - 100, 300}, {xmax - 100, ymax - 100}, {300, ymax - 100}};
+    const std::vector<WorldPoint> corners{
+        {300, 300}, {xmax - 100, 300}, {xmax - 100, ymax - 100}, {300, ymax - 100}};
     AddPath(s, BuildRecord(heap, {signgen::Polygon(corners)}, PT_MALE_BASIC, OF_VISIBLE, CONTOUR_OUTER),
             PT_MALE_BASIC, job.plaqueGroup, 0, job);
   }

@@ -35,10 +35,14 @@ Answer CliServices::MessageBox(const MessageRequest& request) {
   if (!request.details.empty()) text.insert(std::min(text.find('\n'), text.size()), ": " + request.details);
   PrintMessage(err_, request.number, text);
   switch (request.style.buttons) {
-    case Buttons::kOk: return Answer::kOk;
-    case Buttons::kOkCancel: return Answer::kCancel;
-    case Buttons::kYesNo: return Answer::kNo;
-    case Buttons::kYesNoCancel: return Answer::kCancel;
+    case Buttons::kOk:
+      return Answer::kOk;
+    case Buttons::kOkCancel:
+      return Answer::kCancel;
+    case Buttons::kYesNo:
+      return Answer::kNo;
+    case Buttons::kYesNoCancel:
+      return Answer::kCancel;
   }
   return Answer::kCancel;
 }

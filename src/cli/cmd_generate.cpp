@@ -237,7 +237,8 @@ CLI::App* AddGenerateCommand(CLI::App& app, GenerateOptions& opts) {
   }
   CLI::Option* vertical = c->add_flag("--vertical", opts.vertical, "Cleanout hatches vertically");
   c->add_flag("--horizontal", opts.horizontal, "Cleanout hatches horizontally")->excludes(vertical);
-  c->add_flag("--one-pass", opts.onePass, "With a depth and no depth per pass, cut the whole depth in one pass");
+  c->add_flag("--one-pass", opts.onePass,
+              "With a depth and no depth per pass, cut the whole depth in one pass");
   c->add_flag("--accept-replacements", opts.acceptReplacements,
               "Take the dialog's replacement for a value out of range, with a note");
   return c;

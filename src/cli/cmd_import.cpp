@@ -42,8 +42,8 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
   std::vector<std::string> warnings;
   SvgReadOptions svg = global.read;
   svg.strokeOutlines = opts.strokes == "outline";
-  const int read =
-      EnumerateDesignFile(doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings, svg);
+  const int read = EnumerateDesignFile(
+      doc.lists.heap, opts.file, [&](ObjectHandle h) { return sink(h); }, &warnings, svg);
   services.ClearStatus();
   // The reader's notes end the output; before a failure they say its cause.
   auto showNotes = [&] {
@@ -53,7 +53,8 @@ int RunImport(const GlobalOptions& global, const ImportOptions& opts, std::ostre
     ShowText(services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
   };
   if (read != kDesignOk) showNotes();
-  if (read == kDesignCannotOpen) return fail(kCannotOpenFile, std::string(StringById(kCannotOpenFile)) + opts.file);
+  if (read == kDesignCannotOpen)
+    return fail(kCannotOpenFile, std::string(StringById(kCannotOpenFile)) + opts.file);
   if (read == kDesignNoMemory) return fail(kNoMemory, std::string(StringById(kNoMemory)) + "\n" + opts.file);
   if (read != kDesignOk) {
     std::string text = std::string(StringById(kNotValidFileMessage)) + "\n" + opts.file;
