@@ -11,23 +11,16 @@
 #include "platform/design_file.h"
 #include "platform/parallel.h"
 #include "platform/svg_reader.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+using namespace svgtest;
 
 std::string Svg(const std::string& rootAttributes, const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
          rootAttributes + ">" + body + "</svg>";
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
 }
 
 // One user unit is one world unit on this page.
@@ -68,18 +61,6 @@ Import ImportText(const std::string& text) {
       },
       &im.warnings);
   return im;
-}
-
-struct Read {
-  int result = 0;
-  std::vector<Outline> outlines;
-  std::vector<std::string> warnings;
-};
-
-Read ReadText(const std::string& text) {
-  Read r;
-  r.result = ReadSvgOutlines(AsBytes(text), r.outlines, &r.warnings);
-  return r;
 }
 
 // A sub-path without Z is closed when its element is filled (by default it

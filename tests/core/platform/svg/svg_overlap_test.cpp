@@ -14,18 +14,17 @@
 #include "platform/bytes.h"
 #include "platform/design_file.h"
 #include "platform/svg_reader.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+using namespace svgtest;
 
 // A drawing of 10 by 10 inches, one user unit an inch.
 std::string Svg(const std::string& body) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\">" + body +
-         "</svg>";
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\">" +
+         body + "</svg>";
 }
 
 struct Imported {
@@ -109,7 +108,8 @@ double TwiceArea(const std::vector<WorldPoint>& q) {
 bool InsidePolygon(const std::vector<WorldPoint>& p, double x, double y) {
   bool in = false;
   for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x) in = !in;
+    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+      in = !in;
   }
   return in;
 }
@@ -162,7 +162,8 @@ std::string Merged(size_t n) {
 }
 
 TEST(SvgOverlaps, TwoOverlappingRectanglesBecomeTheOutlineOfTheirUnion) {
-  const std::string text = Svg("<rect x=\"1\" y=\"1\" width=\"4\" height=\"3\"/><rect x=\"3\" y=\"2\" width=\"4\" height=\"4\"/>");
+  const std::string text =
+      Svg("<rect x=\"1\" y=\"1\" width=\"4\" height=\"3\"/><rect x=\"3\" y=\"2\" width=\"4\" height=\"4\"/>");
   const Imported im = Import(text);
   ASSERT_EQ(im.result, kDesignOk);
   EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(2)});
@@ -173,8 +174,9 @@ TEST(SvgOverlaps, TwoOverlappingRectanglesBecomeTheOutlineOfTheirUnion) {
   std::vector<std::pair<double, double>> corners;
   for (size_t i = 0; i + 1 < c.points.size(); ++i) corners.emplace_back(c.points[i].x, c.points[i].y);
   std::sort(corners.begin(), corners.end());
-  const std::vector<std::pair<double, double>> expected = {{1000, 6000}, {1000, 9000}, {3000, 4000}, {3000, 6000},
-                                                           {5000, 8000}, {5000, 9000}, {7000, 4000}, {7000, 8000}};
+  const std::vector<std::pair<double, double>> expected = {{1000, 6000}, {1000, 9000}, {3000, 4000},
+                                                           {3000, 6000}, {5000, 8000}, {5000, 9000},
+                                                           {7000, 4000}, {7000, 8000}};
   EXPECT_EQ(corners, expected);
   EXPECT_EQ(c.points.front().x, c.points.back().x);
   EXPECT_EQ(c.points.front().y, c.points.back().y);
@@ -190,8 +192,9 @@ TEST(SvgOverlaps, TwoOverlappingRectanglesBecomeTheOutlineOfTheirUnion) {
 
 TEST(SvgOverlaps, ThinBarsThatCrossAreOneOutline) {
   // Their common square is tiny beside their outlines, but no sliver.
-  const Imported im = Import(Svg("<rect x=\"1\" y=\"4.99\" width=\"8\" height=\"0.02\"/>"
-                                 "<rect x=\"4.99\" y=\"1\" width=\"0.02\" height=\"8\"/>"));
+  const Imported im =
+      Import(Svg("<rect x=\"1\" y=\"4.99\" width=\"8\" height=\"0.02\"/>"
+                 "<rect x=\"4.99\" y=\"1\" width=\"0.02\" height=\"8\"/>"));
   ASSERT_EQ(im.result, kDesignOk);
   EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(2)});
   ASSERT_EQ(im.shapes.size(), 1u);
@@ -228,10 +231,10 @@ TEST(SvgOverlaps, UnweldedScriptLettersJoinAndKeepTheirCounter) {
   // An "o" (its counter drawn the other way round), a joining stroke into
   // its bowl and an "l" across the stroke: three elements, one region with
   // the o's counter as its hole.
-  const std::string text = Svg(
-      "<path d=\"M1 5 A2 2 0 1 1 5 5 A2 2 0 1 1 1 5 Z M2 5 A1 1 0 1 0 4 5 A1 1 0 1 0 2 5 Z\"/>"
-      "<path d=\"M4.5 4.6 L8 4.4 L8 5.6 L4.5 5.4 Z\"/>"
-      "<rect x=\"7.5\" y=\"2\" width=\"0.8\" height=\"5\"/>");
+  const std::string text =
+      Svg("<path d=\"M1 5 A2 2 0 1 1 5 5 A2 2 0 1 1 1 5 Z M2 5 A1 1 0 1 0 4 5 A1 1 0 1 0 2 5 Z\"/>"
+          "<path d=\"M4.5 4.6 L8 4.4 L8 5.6 L4.5 5.4 Z\"/>"
+          "<rect x=\"7.5\" y=\"2\" width=\"0.8\" height=\"5\"/>");
   const Imported im = Import(text);
   ASSERT_EQ(im.result, kDesignOk);
   EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(4)});
@@ -240,8 +243,8 @@ TEST(SvgOverlaps, UnweldedScriptLettersJoinAndKeepTheirCounter) {
   EXPECT_EQ(ContourOf(im.shapes[1]).code, CONTOUR_INNER);
   const std::vector<WorldPoint> stroke = {{4500, 5400}, {8000, 5600}, {8000, 4400}, {4500, 4600}};
   ExpectPaints(im, [&](double x, double y) {
-    return (InDisc(x, y, 3, 5, 2) && !InDisc(x, y, 3, 5, 1)) || InsidePolygon(stroke, x * 1000, (10 - y) * 1000) ||
-           InBox(x, y, 7.5, 2, 8.3, 7);
+    return (InDisc(x, y, 3, 5, 2) && !InDisc(x, y, 3, 5, 1)) ||
+           InsidePolygon(stroke, x * 1000, (10 - y) * 1000) || InBox(x, y, 7.5, 2, 8.3, 7);
   });
 }
 
@@ -265,19 +268,20 @@ TEST(SvgOverlaps, FillRulesDecideWhichNestedSubPathsAreHoles) {
   };
   const Case cases[] = {
       {"nonzero, the same way round: filled", "<path d=\"" + same + "\"/>", 1, false, whole},
-      {"even-odd, the same way round: a hole", "<path fill-rule=\"evenodd\" d=\"" + same + "\"/>", 2, true, ring},
-      {"even-odd from the group", "<g fill-rule=\"evenodd\"><path d=\"" + same + "\"/></g>", 2, true, ring},
-      {"even-odd from the style attribute", "<path style=\"fill-rule: evenodd\" d=\"" + same + "\"/>", 2, true,
+      {"even-odd, the same way round: a hole", "<path fill-rule=\"evenodd\" d=\"" + same + "\"/>", 2, true,
        ring},
-      {"even-odd from a style sheet", "<style>.e { fill-rule: evenodd }</style><path class=\"e\" d=\"" + same + "\"/>",
-       2, true, ring},
+      {"even-odd from the group", "<g fill-rule=\"evenodd\"><path d=\"" + same + "\"/></g>", 2, true, ring},
+      {"even-odd from the style attribute", "<path style=\"fill-rule: evenodd\" d=\"" + same + "\"/>", 2,
+       true, ring},
+      {"even-odd from a style sheet",
+       "<style>.e { fill-rule: evenodd }</style><path class=\"e\" d=\"" + same + "\"/>", 2, true, ring},
       {"nonzero from the style attribute over an even-odd attribute",
        "<path fill-rule=\"evenodd\" style=\"fill-rule:nonzero\" d=\"" + same + "\"/>", 1, false, whole},
       {"nonzero again inside an even-odd group",
        "<g fill-rule=\"evenodd\"><path fill-rule=\"nonzero\" d=\"" + same + "\"/></g>", 1, false, whole},
       {"nonzero, the other way round: a hole", "<path d=\"" + opposite + "\"/>", 2, true, ring},
-      {"nonzero, windings 1, 2 and 1: all filled",
-       "<path d=\"" + same + " " + square(1, false) + "\"/>", 1, false, whole},
+      {"nonzero, windings 1, 2 and 1: all filled", "<path d=\"" + same + " " + square(1, false) + "\"/>", 1,
+       false, whole},
       {"even-odd, three deep: an island in the hole",
        "<path fill-rule=\"evenodd\" d=\"" + same + " " + square(1, false) + "\"/>", 3, true,
        [&](double x, double y) { return ring(x, y) || InBox(x, y, 4, 4, 6, 6); }},
@@ -316,7 +320,8 @@ TEST(SvgOverlaps, RepeatedContoursDoNotCancel) {
     EXPECT_EQ(im.shapes.size(), 1u);
     EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(2)});
     const bool disc = c.body == circle + circle;
-    ExpectPaints(im, [&](double x, double y) { return disc ? InDisc(x, y, 5, 5, 3) : InBox(x, y, 2, 2, 8, 8); });
+    ExpectPaints(im,
+                 [&](double x, double y) { return disc ? InDisc(x, y, 5, 5, 3) : InBox(x, y, 2, 2, 8, 8); });
   }
 }
 
@@ -324,14 +329,15 @@ TEST(SvgOverlaps, ShapesThatDoNotOverlapKeepTheirExactRecords) {
   // Letters with counters and dots, a dot of its own in a counter, shapes
   // whose boxes overlap without touching (an L round a square, two arcs a
   // thousandth of an inch apart), all on a plate drawn first.
-  const std::string text = Svg(
-      "<rect x=\"0.2\" y=\"0.2\" width=\"9.6\" height=\"9.6\"/>"
-      "<path d=\"M1 3 A1.5 1.5 0 1 1 4 3 A1.5 1.5 0 1 1 1 3 Z M1.8 3 A0.7 0.7 0 1 0 3.2 3 A0.7 0.7 0 1 0 1.8 3 Z\"/>"
-      "<circle cx=\"2.5\" cy=\"3\" r=\"0.3\"/>"
-      "<path d=\"M5 2 h0.5 v3 h-0.5 z M5 1 h0.5 v0.5 h-0.5 z\"/>"
-      "<path d=\"M6 1 h0.5 v3 h2 v0.5 h-2.5 z\"/><rect x=\"7\" y=\"2\" width=\"1\" height=\"1\"/>"
-      "<path d=\"M1 7 C2 6 3 6 4 7 L4 8 C3 7 2 7 1 8 Z\"/>"
-      "<path d=\"M1 8.001 C2 7.001 3 7.001 4 8.001 L4 9 L1 9 Z\"/>");
+  const std::string text =
+      Svg("<rect x=\"0.2\" y=\"0.2\" width=\"9.6\" height=\"9.6\"/>"
+          "<path d=\"M1 3 A1.5 1.5 0 1 1 4 3 A1.5 1.5 0 1 1 1 3 Z M1.8 3 A0.7 0.7 0 1 0 3.2 3 A0.7 0.7 0 1 0 "
+          "1.8 3 Z\"/>"
+          "<circle cx=\"2.5\" cy=\"3\" r=\"0.3\"/>"
+          "<path d=\"M5 2 h0.5 v3 h-0.5 z M5 1 h0.5 v0.5 h-0.5 z\"/>"
+          "<path d=\"M6 1 h0.5 v3 h2 v0.5 h-2.5 z\"/><rect x=\"7\" y=\"2\" width=\"1\" height=\"1\"/>"
+          "<path d=\"M1 7 C2 6 3 6 4 7 L4 8 C3 7 2 7 1 8 Z\"/>"
+          "<path d=\"M1 8.001 C2 7.001 3 7.001 4 8.001 L4 9 L1 9 Z\"/>");
   const Imported im = Import(text);
   ASSERT_EQ(im.result, kDesignOk);
   EXPECT_TRUE(im.warnings.empty()) << ::testing::PrintToString(im.warnings);
@@ -355,7 +361,8 @@ TEST(SvgOverlaps, OutlinesThatOnlyTouchStayAsDrawn) {
   const Case cases[] = {
       {"a wheel touching the body at one point",
        "<rect x=\"1\" y=\"1\" width=\"4\" height=\"2\"/><circle cx=\"3\" cy=\"4\" r=\"1\"/>"},
-      {"tiles sharing an edge", "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/><rect x=\"3\" y=\"1\" width=\"2\" height=\"2\"/>"},
+      {"tiles sharing an edge",
+       "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/><rect x=\"3\" y=\"1\" width=\"2\" height=\"2\"/>"},
       {"a counter touching its letter from inside",
        "<path d=\"M2 5 A3 3 0 1 1 8 5 A3 3 0 1 1 2 5 Z M4 3 A1 1 0 1 0 6 3 A1 1 0 1 0 4 3 Z\"/>"},
   };
@@ -372,10 +379,10 @@ TEST(SvgOverlaps, OutlinesThatOnlyTouchStayAsDrawn) {
 TEST(SvgOverlaps, AnUnfilledOutlinePaintsNoAreaAndStaysAsDrawn) {
   // A stroked frame across a filled disc, and one round it: the frames are
   // lines to follow, not areas to unite.
-  const std::string text = Svg(
-      "<circle cx=\"5\" cy=\"5\" r=\"2\"/>"
-      "<rect x=\"4\" y=\"4\" width=\"4\" height=\"4\" fill=\"none\" stroke=\"black\"/>"
-      "<path d=\"M1 1 H9 V9 H1 Z\" fill=\"none\" stroke=\"black\"/>");
+  const std::string text =
+      Svg("<circle cx=\"5\" cy=\"5\" r=\"2\"/>"
+          "<rect x=\"4\" y=\"4\" width=\"4\" height=\"4\" fill=\"none\" stroke=\"black\"/>"
+          "<path d=\"M1 1 H9 V9 H1 Z\" fill=\"none\" stroke=\"black\"/>");
   const Imported im = Import(text);
   ASSERT_EQ(im.result, kDesignOk);
   EXPECT_EQ(im.warnings, std::vector<std::string>{"SVG: 2 stroked element(s) imported as centre lines (use "
@@ -388,10 +395,10 @@ TEST(SvgOverlaps, AnOutlinedStrokePaintsItsWidthAndJoinsWhatItCrosses) {
   // The frame's stroke, outlined, is a ring half an inch each side of the
   // rectangle from (4, 4) to (8, 8): it crosses the disc and becomes one
   // region with it; the outer frame's ring touches nothing and stays apart.
-  const std::string text = Svg(
-      "<circle cx=\"4\" cy=\"4\" r=\"2\"/>"
-      "<rect x=\"4\" y=\"4\" width=\"4\" height=\"4\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>"
-      "<path d=\"M0.5 0.5 H9.5 V9.5 H0.5 Z\" fill=\"none\" stroke=\"black\" stroke-width=\"0.2\"/>");
+  const std::string text =
+      Svg("<circle cx=\"4\" cy=\"4\" r=\"2\"/>"
+          "<rect x=\"4\" y=\"4\" width=\"4\" height=\"4\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>"
+          "<path d=\"M0.5 0.5 H9.5 V9.5 H0.5 Z\" fill=\"none\" stroke=\"black\" stroke-width=\"0.2\"/>");
   const Imported im = Import(text, false, true);
   ASSERT_EQ(im.result, kDesignOk);
   EXPECT_EQ(im.warnings, std::vector<std::string>{Merged(3)});

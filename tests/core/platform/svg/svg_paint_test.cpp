@@ -14,13 +14,12 @@
 #include "platform/svg_clip.h"
 #include "platform/svg_reader.h"
 #include "platform/svg_style.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+using namespace svgtest;
 
 // A 10 in square page, one user unit an inch (1000 world units).
 std::string Page(const std::string& body, const std::string& rootAttributes = "") {
@@ -30,30 +29,13 @@ std::string Page(const std::string& body, const std::string& rootAttributes = ""
          rootAttributes + ">" + body + "</svg>";
 }
 
-struct Read {
-  int result = 0;
-  std::vector<Outline> outlines;
-  std::vector<std::string> warnings;
-};
-
-Read ReadText(const std::string& text) {
-  Read r;
-  r.result = ReadSvgOutlines(AsBytes(text), r.outlines, &r.warnings);
-  return r;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
-
 // The number in the note that ends with `what`, 0 when there is none.
 size_t NoteCount(const std::vector<std::string>& warnings, const std::string& what) {
   for (const std::string& w : warnings) {
     size_t count = 0;
     char rest[200] = {};
-    if (std::sscanf(w.c_str(), "SVG: %zu %199[^\n]", &count, rest) == 2 && std::string(rest).starts_with(what))
+    if (std::sscanf(w.c_str(), "SVG: %zu %199[^\n]", &count, rest) == 2 &&
+        std::string(rest).starts_with(what))
       return count;
   }
   return 0;
@@ -98,91 +80,130 @@ void CheckVisibility(const std::vector<VisibilityCase>& cases) {
 TEST(SvgPaint, InvisibleElementsAreLeftOutAndCounted) {
   CheckVisibility({
       {"a helper rectangle without fill or stroke, as icon sets carry",
-       "<rect width=\"10\" height=\"10\" fill=\"none\"/>" + SquarePath(1), {1}, 1},
+       "<rect width=\"10\" height=\"10\" fill=\"none\"/>" + SquarePath(1),
+       {1},
+       1},
       {"the same as a path, and with stroke=none said outright",
-       SquarePath(0, "fill=\"none\" stroke=\"none\"") + Square(1), {1}, 1},
+       SquarePath(0, "fill=\"none\" stroke=\"none\"") + Square(1),
+       {1},
+       1},
       {"no fill but a stroke is drawn", Square(0, "fill=\"none\" stroke=\"#000\"") + Square(1), {0, 1}, 0},
       {"a stroke of no width or no opacity is not",
        Square(0, "fill=\"none\" stroke=\"red\" stroke-width=\"0\"") +
            SquarePath(1, "fill=\"none\" stroke=\"red\" stroke-opacity=\"0\"") + Square(2),
-       {2}, 2},
-      {"transparent fills", Square(0, "fill=\"transparent\"") + Square(1, "fill=\"rgba(0,0,0,0)\"") +
-                                SquarePath(2, "fill=\"#0000\"") + Square(3, "fill-opacity=\"0\"") +
-                                Square(4, "fill=\"rgba(0,0,0,0.5)\""),
-       {4}, 4},
+       {2},
+       2},
+      {"transparent fills",
+       Square(0, "fill=\"transparent\"") + Square(1, "fill=\"rgba(0,0,0,0)\"") +
+           SquarePath(2, "fill=\"#0000\"") + Square(3, "fill-opacity=\"0\"") +
+           Square(4, "fill=\"rgba(0,0,0,0.5)\""),
+       {4},
+       4},
       {"a hidden Inkscape layer and everything in it",
        "<g inkscape:groupmode=\"layer\" style=\"display:none\">" + Square(0) + "<g>" + SquarePath(1) +
            "<use xlink:href=\"#s\"/></g></g>" + Square(2, "id=\"s\""),
-       {2}, 3},
+       {2},
+       3},
       {"display:none cannot be undone below",
-       "<g display=\"none\">" + Square(0, "display=\"inline\"") + "</g>" + Square(1), {1}, 1},
+       "<g display=\"none\">" + Square(0, "display=\"inline\"") + "</g>" + Square(1),
+       {1},
+       1},
       {"visibility is inherited, and a child may show itself again",
        "<g visibility=\"hidden\">" + Square(0) + SquarePath(1, "visibility=\"visible\"") +
            Square(2, "style=\"visibility:visible\"") + "</g>",
-       {1, 2}, 1},
+       {1, 2},
+       1},
       {"a transparent group hides its children whatever their opacity",
-       "<g opacity=\"0\">" + Square(0, "opacity=\"1\"") + SquarePath(1) + "</g>" + Square(2, "opacity=\"0.5\"") +
-           SquarePath(3, "style=\"opacity:0%\""),
-       {2}, 3},
+       "<g opacity=\"0\">" + Square(0, "opacity=\"1\"") + SquarePath(1) + "</g>" +
+           Square(2, "opacity=\"0.5\"") + SquarePath(3, "style=\"opacity:0%\""),
+       {2},
+       3},
       {"fill is inherited and a child overrides it",
-       "<g fill=\"none\">" + Square(0) + SquarePath(1, "fill=\"#123\"") + Square(2, "stroke=\"blue\"") + "</g>",
-       {1, 2}, 1},
+       "<g fill=\"none\">" + Square(0) + SquarePath(1, "fill=\"#123\"") + Square(2, "stroke=\"blue\"") +
+           "</g>",
+       {1, 2},
+       1},
       {"the root's paint reaches the paths read apart from the walk",
-       SquarePath(0) + SquarePath(1, "stroke=\"black\"") + Square(2, "fill=\"currentColor\""), {1, 2}, 1,
+       SquarePath(0) + SquarePath(1, "stroke=\"black\"") + Square(2, "fill=\"currentColor\""),
+       {1, 2},
+       1,
        "fill=\"none\""},
       {"a line has no inside: without a stroke nothing of it shows",
-       "<line x1=\"0\" y1=\"1\" x2=\"5\" y2=\"1\"/><line x1=\"1\" y1=\"1\" x2=\"5\" y2=\"1\" stroke=\"#000\"/>", {1}, 1},
+       "<line x1=\"0\" y1=\"1\" x2=\"5\" y2=\"1\"/><line x1=\"1\" y1=\"1\" x2=\"5\" y2=\"1\" "
+       "stroke=\"#000\"/>",
+       {1},
+       1},
       {"a reference passes its paint on and can be hidden itself",
-       "<defs><path id=\"p\" d=\"M0 1h1v1h-1z\"/><g id=\"g\">" + Square(1) + "</g></defs>"
-           "<use xlink:href=\"#p\" fill=\"none\"/><use xlink:href=\"#g\" x=\"1\" fill=\"none\" stroke=\"red\"/>"
+       "<defs><path id=\"p\" d=\"M0 1h1v1h-1z\"/><g id=\"g\">" + Square(1) +
+           "</g></defs>"
+           "<use xlink:href=\"#p\" fill=\"none\"/><use xlink:href=\"#g\" x=\"1\" fill=\"none\" "
+           "stroke=\"red\"/>"
            "<use xlink:href=\"#p\" x=\"5\" style=\"display:none\"/><use xlink:href=\"#g\" x=\"3\"/>",
-       {2, 4}, 2},
-      {"inherit, initial and unset", "<g fill=\"none\">" + Square(0, "fill=\"inherit\"") +
-                                         Square(1, "fill=\"initial\"") + Square(2, "style=\"fill:unset\"") + "</g>",
-       {1}, 2},
+       {2, 4},
+       2},
+      {"inherit, initial and unset",
+       "<g fill=\"none\">" + Square(0, "fill=\"inherit\"") + Square(1, "fill=\"initial\"") +
+           Square(2, "style=\"fill:unset\"") + "</g>",
+       {1},
+       2},
   });
 }
 
 TEST(SvgPaint, StyleSheetsAndStyleAttributesTakeTheirPlaceInTheCascade) {
   CheckVisibility({
       {"a sheet rule beats a presentation attribute",
-       "<style>rect{fill:none}</style>" + Square(0, "fill=\"black\"") + SquarePath(1, "fill=\"none\""), {}, 2},
-      {"a style attribute beats a sheet rule", "<style>rect{fill:none}</style>" + Square(0, "style=\"fill:black\""),
-       {0}, 0},
+       "<style>rect{fill:none}</style>" + Square(0, "fill=\"black\"") + SquarePath(1, "fill=\"none\""),
+       {},
+       2},
+      {"a style attribute beats a sheet rule",
+       "<style>rect{fill:none}</style>" + Square(0, "style=\"fill:black\""),
+       {0},
+       0},
       {"a class beats a type, an id beats a class",
        "<style>#keep{fill:red} .helper{fill:none} rect{fill:black}</style>" + Square(0, "class=\"helper\"") +
            Square(1, "class=\"helper\" id=\"keep\"") + Square(2),
-       {1, 2}, 1},
+       {1, 2},
+       1},
       {"on equal terms the later rule wins, whatever the order of the classes",
        "<style>.a{fill:black} .b{fill:none} .c{fill:none} .d{fill:black}</style>" +
            Square(0, "class=\"b a\"") + Square(1, "class=\"d c\""),
-       {1}, 1},
+       {1},
+       1},
       {"!important lifts a rule over the style attribute",
        "<style>.h{fill:none !important}</style>" + Square(0, "class=\"h\" style=\"fill:red\"") +
            Square(1, "class=\"h\" style=\"fill:red!important\""),
-       {1}, 1},
+       {1},
+       1},
       {"a compound selector needs every part",
        "<style>rect.a{fill:none} path.a#p{fill:none}</style>" + Square(0, "class=\"a\"") + Square(1) +
            SquarePath(2, "class=\"a\"") + SquarePath(3, "class=\"a\" id=\"p\""),
-       {1, 2}, 2},
+       {1, 2},
+       2},
       {"selectors this reader cannot match are left out; the rest of the list counts",
        "<style>g rect, g > path, rect:hover, [x], .b {fill:none} @media print{rect{fill:none}} "
        "@import url(x.css); * .a{fill:none}</style>" +
            Square(0) + "<g>" + Square(1) + SquarePath(2) + "</g>" + Square(3, "class=\"b\""),
-       {0, 1, 2}, 1},
+       {0, 1, 2},
+       1},
       {"comments, CDATA and a sheet after the elements it styles",
        Square(0, "class=\"x\"") + Square(1, "class=\"y\"") +
            "<defs><style type=\"text/css\"><![CDATA[ /* .y{fill:none} */ .x{ fill : none ; stroke:none } ]]>"
            "</style></defs>",
-       {1}, 1},
+       {1},
+       1},
       {"a sheet of another language is not read",
-       "<style type=\"text/x-other\">rect{fill:none}</style>" + Square(0), {0}, 0},
+       "<style type=\"text/x-other\">rect{fill:none}</style>" + Square(0),
+       {0},
+       0},
       {"the universal selector and several sheets in order",
-       "<style>*{fill:none}</style><style>path{fill:black}</style>" + Square(0) + SquarePath(1), {1}, 1},
+       "<style>*{fill:none}</style><style>path{fill:black}</style>" + Square(0) + SquarePath(1),
+       {1},
+       1},
       {"sheet rules reach paths read apart from the walk, and what they hide in groups",
        "<style>.st0{fill:none}.st1{display:none}</style>" + SquarePath(0, "class=\"st0\"") +
            "<g class=\"st1\">" + SquarePath(1) + "</g>" + SquarePath(2, "class=\"st2\""),
-       {2}, 2},
+       {2},
+       2},
   });
 }
 
@@ -232,20 +253,23 @@ TEST(SvgClip, ACircleClippedByARectangleKeepsItsLeftHalf) {
   for (const OutlineSegment& s : whole.outlines[0].segments) {
     for (int k = 0; k <= 64; ++k) {
       const double t = k / 64.0, u = 1 - t;
-      const WorldPoint p{u * u * u * at.x + 3 * u * u * t * s.c1.x + 3 * u * t * t * s.c2.x + t * t * t * s.end.x,
-                         u * u * u * at.y + 3 * u * u * t * s.c1.y + 3 * u * t * t * s.c2.y + t * t * t * s.end.y};
+      const WorldPoint p{
+          u * u * u * at.x + 3 * u * u * t * s.c1.x + 3 * u * t * t * s.c2.x + t * t * t * s.end.x,
+          u * u * u * at.y + 3 * u * u * t * s.c1.y + 3 * u * t * t * s.c2.y + t * t * t * s.end.y};
       arcError = std::max(arcError, std::fabs(std::hypot(p.x - 5000, p.y - 5000) - 4000));
     }
     at = s.end;
   }
   // Page y runs down: the circle is centred at (5, 5) either way.
-  for (const char* where : {"<circle cx=\"5\" cy=\"5\" r=\"4\" clip-path=\"url(#left)\"/>",
-                            "<path d=\"M1 5a4 4 0 1 0 8 0a4 4 0 1 0 -8 0z\" clip-path=\"url(#left)\"/>",
-                            "<g clip-path=\"url(&quot;#left&quot;)\"><path d=\"M1 5a4 4 0 1 0 8 0a4 4 0 1 0 -8 0z\"/></g>"}) {
+  for (const char* where :
+       {"<circle cx=\"5\" cy=\"5\" r=\"4\" clip-path=\"url(#left)\"/>",
+        "<path d=\"M1 5a4 4 0 1 0 8 0a4 4 0 1 0 -8 0z\" clip-path=\"url(#left)\"/>",
+        "<g clip-path=\"url(&quot;#left&quot;)\"><path d=\"M1 5a4 4 0 1 0 8 0a4 4 0 1 0 -8 0z\"/></g>"}) {
     SCOPED_TRACE(where);
-    const Read r = ReadText(Page("<defs><clipPath id=\"left\"><rect width=\"5\" height=\"10\" fill=\"none\"/>"
-                                 "</clipPath></defs>" +
-                                 std::string(where)));
+    const Read r =
+        ReadText(Page("<defs><clipPath id=\"left\"><rect width=\"5\" height=\"10\" fill=\"none\"/>"
+                      "</clipPath></defs>" +
+                      std::string(where)));
     ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
     ASSERT_EQ(r.outlines.size(), 1u);
     const Outline& o = r.outlines[0];
@@ -255,7 +279,8 @@ TEST(SvgClip, ACircleClippedByARectangleKeepsItsLeftHalf) {
     for (const OutlineSegment& s : o.segments) {
       EXPECT_FALSE(s.curve);
       worst = std::max(worst, DistanceToCircleOrLine(s.end, 5, 5, 4, 5));
-      worstMid = std::max(worstMid, DistanceToCircleOrLine({(from.x + s.end.x) / 2, (from.y + s.end.y) / 2}, 5, 5, 4, 5));
+      worstMid = std::max(
+          worstMid, DistanceToCircleOrLine({(from.x + s.end.x) / 2, (from.y + s.end.y) / 2}, 5, 5, 4, 5));
       from = s.end;
     }
     // The corners lie on the curves as imported, the chords within the
@@ -277,9 +302,10 @@ TEST(SvgClip, ACircleClippedByARectangleKeepsItsLeftHalf) {
 
 TEST(SvgClip, ARegionThatHoldsTheWholeElementLeavesItsCurvesExact) {
   // As design tools export every icon: a clip of the whole artboard.
-  const Read r = ReadText(Page("<g clip-path=\"url(#board)\"><circle cx=\"5\" cy=\"5\" r=\"4\"/>" +
-                               SquarePath(4) + "</g><defs><clipPath id=\"board\"><rect width=\"10\" "
-                               "height=\"10\" fill=\"white\"/></clipPath></defs>"));
+  const Read r =
+      ReadText(Page("<g clip-path=\"url(#board)\"><circle cx=\"5\" cy=\"5\" r=\"4\"/>" + SquarePath(4) +
+                    "</g><defs><clipPath id=\"board\"><rect width=\"10\" "
+                    "height=\"10\" fill=\"white\"/></clipPath></defs>"));
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
   ASSERT_EQ(r.outlines.size(), 2u);
   bool curves = false;
@@ -299,12 +325,14 @@ struct ClipCase {
 TEST(SvgClip, UnitsTransformsRulesAndNesting) {
   const std::string defs =
       "<defs>"
-      "<clipPath id=\"half\" clipPathUnits=\"objectBoundingBox\"><rect width=\"0.5\" height=\"1\"/></clipPath>"
+      "<clipPath id=\"half\" clipPathUnits=\"objectBoundingBox\"><rect width=\"0.5\" "
+      "height=\"1\"/></clipPath>"
       "<clipPath id=\"moved\" transform=\"translate(2 0)\"><rect width=\"1\" height=\"10\" "
       "transform=\"scale(2 1)\"/></clipPath>"
       "<clipPath id=\"compact\" transform=\"translate(2-1)\"><rect width=\"1\" height=\"10\" "
       "transform=\"scale(2 1)\"/></clipPath>"
-      "<clipPath id=\"top\"><rect width=\"10\" height=\"5\"/><rect width=\"10\" height=\"10\" display=\"none\"/>"
+      "<clipPath id=\"top\"><rect width=\"10\" height=\"5\"/><rect width=\"10\" height=\"10\" "
+      "display=\"none\"/>"
       "</clipPath>"
       "<clipPath id=\"ring\" clip-rule=\"evenodd\"><path d=\"M0 0H10V10H0Z M3 3H7V7H3Z\"/></clipPath>"
       "<clipPath id=\"far\"><rect x=\"20\" width=\"1\" height=\"1\"/></clipPath>"
@@ -313,38 +341,77 @@ TEST(SvgClip, UnitsTransformsRulesAndNesting) {
       "</defs>";
   const std::vector<ClipCase> cases = {
       {"objectBoundingBox units measure the element itself",
-       "<rect x=\"2\" y=\"2\" width=\"4\" height=\"2\" clip-path=\"url(#half)\"/>", {2, 6, 4, 8}, 1, 1},
+       "<rect x=\"2\" y=\"2\" width=\"4\" height=\"2\" clip-path=\"url(#half)\"/>",
+       {2, 6, 4, 8},
+       1,
+       1},
       {"the same for a group, measured on its content",
-       "<g clip-path=\"url(#half)\">" + SquarePath(2) + SquarePath(5) + "</g>", {2, 8, 3, 9}, 1, 1},
+       "<g clip-path=\"url(#half)\">" + SquarePath(2) + SquarePath(5) + "</g>",
+       {2, 8, 3, 9},
+       1,
+       1},
       {"and for a reference, measured on what it draws",
-       "<defs><path id=\"wide\" d=\"M0 1h4v1h-4z\"/></defs><use xlink:href=\"#wide\" x=\"2\" clip-path=\"url(#half)\"/>",
-       {2, 8, 4, 9}, 1, 1},
+       "<defs><path id=\"wide\" d=\"M0 1h4v1h-4z\"/></defs><use xlink:href=\"#wide\" x=\"2\" "
+       "clip-path=\"url(#half)\"/>",
+       {2, 8, 4, 9},
+       1,
+       1},
       {"the clip path's transform and its children's",
-       "<rect width=\"10\" height=\"1\" clip-path=\"url(#moved)\"/>", {2, 9, 4, 10}, 1, 1},
+       "<rect width=\"10\" height=\"1\" clip-path=\"url(#moved)\"/>",
+       {2, 9, 4, 10},
+       1,
+       1},
       {"a clip path's transform in compact numbers",
-       "<rect width=\"10\" height=\"1\" clip-path=\"url(#compact)\"/>", {2, 9, 4, 10}, 1, 1},
+       "<rect width=\"10\" height=\"1\" clip-path=\"url(#compact)\"/>",
+       {2, 9, 4, 10},
+       1,
+       1},
       {"a transformed element's clip lies in its own space",
        "<g transform=\"translate(0 2)\"><rect width=\"10\" height=\"1\" clip-path=\"url(#moved)\" "
        "transform=\"translate(1 0)\"/></g>",
-       {3, 7, 5, 8}, 1, 1},
+       {3, 7, 5, 8},
+       1,
+       1},
       {"a child the clip path does not display does not count",
-       "<rect width=\"10\" height=\"10\" clip-path=\"url(#top)\"/>", {0, 5, 10, 10}, 1, 1},
-      {"clip-rule evenodd leaves a hole", "<rect width=\"10\" height=\"10\" clip-path=\"url(#ring)\"/>",
-       {0, 0, 10, 10}, 2, 1},
+       "<rect width=\"10\" height=\"10\" clip-path=\"url(#top)\"/>",
+       {0, 5, 10, 10},
+       1,
+       1},
+      {"clip-rule evenodd leaves a hole",
+       "<rect width=\"10\" height=\"10\" clip-path=\"url(#ring)\"/>",
+       {0, 0, 10, 10},
+       2,
+       1},
       {"a group's clip and its child's own both cut",
-       "<g clip-path=\"url(#top)\"><rect width=\"10\" height=\"10\" clip-path=\"url(#moved)\"/></g>", {2, 5, 4, 10},
-       1, 1},
+       "<g clip-path=\"url(#top)\"><rect width=\"10\" height=\"10\" clip-path=\"url(#moved)\"/></g>",
+       {2, 5, 4, 10},
+       1,
+       1},
       {"a stroked line is cut as a line",
-       "<path d=\"M0 1H10\" fill=\"none\" stroke=\"black\" clip-path=\"url(#moved)\"/>", {2, 9, 4, 9}, 1, 1},
+       "<path d=\"M0 1H10\" fill=\"none\" stroke=\"black\" clip-path=\"url(#moved)\"/>",
+       {2, 9, 4, 9},
+       1,
+       1},
       {"what lies beside the region goes, the rest stays",
        "<g clip-path=\"url(#top)\">" + SquarePath(1) + "<rect x=\"1\" y=\"7\" width=\"1\" height=\"1\"/></g>",
-       {1, 8, 2, 9}, 1, 1},
-      {"a region of nothing leaves nothing", "<g clip-path=\"url(#far)\">" + SquarePath(1) + "</g>" + Square(5),
-       {5, 8, 6, 9}, 1, 1},
+       {1, 8, 2, 9},
+       1,
+       1},
+      {"a region of nothing leaves nothing",
+       "<g clip-path=\"url(#far)\">" + SquarePath(1) + "</g>" + Square(5),
+       {5, 8, 6, 9},
+       1,
+       1},
       {"a clip path made of a reference, as some programs write every one",
-       "<path style=\"clip-path:url(#byReference);fill:#FFFFFF\" d=\"M1 0h1v10h-1z\"/>", {1, 6, 2, 7}, 1, 1},
-      {"an unknown clip is no clip", "<rect width=\"2\" height=\"2\" clip-path=\"url(#nothing)\"/>", {0, 8, 2, 10},
-       1, 0},
+       "<path style=\"clip-path:url(#byReference);fill:#FFFFFF\" d=\"M1 0h1v10h-1z\"/>",
+       {1, 6, 2, 7},
+       1,
+       1},
+      {"an unknown clip is no clip",
+       "<rect width=\"2\" height=\"2\" clip-path=\"url(#nothing)\"/>",
+       {0, 8, 2, 10},
+       1,
+       0},
   };
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,8 +448,9 @@ TEST(SvgClip, AClippedSymbolIsMeasuredWhereItIsPlaced) {
 
 TEST(SvgClip, ReferencesReadForClipsHaveABudgetOfTheirOwn) {
   // Each clip path holds a reference: many clipped groups are no attack.
-  std::string body = "<defs><rect id=\"r\" width=\"1\" height=\"1\"/><clipPath id=\"c\">"
-                     "<use xlink:href=\"#r\"/></clipPath></defs>";
+  std::string body =
+      "<defs><rect id=\"r\" width=\"1\" height=\"1\"/><clipPath id=\"c\">"
+      "<use xlink:href=\"#r\"/></clipPath></defs>";
   for (int i = 0; i < 20500; ++i)
     body += "<g transform=\"translate(" + std::to_string(i % 100) + " " + std::to_string(i / 100) +
             ")\" clip-path=\"url(#c)\"><rect width=\"2\" height=\"0.5\"/></g>";
@@ -397,15 +465,18 @@ TEST(SvgClip, ReferencesReadForClipsHaveABudgetOfTheirOwn) {
     for (int k = 0; k < 10; ++k) fanOut += "<use xlink:href=\"#l" + std::to_string(level - 1) + "\"/>";
     fanOut += "</g>";
   }
-  const Read attack = ReadText(Page("<defs>" + fanOut + "<clipPath id=\"c\"><use xlink:href=\"#l8\"/></clipPath>"
-                                    "</defs>" + Square(1, "clip-path=\"url(#c)\"")));
+  const Read attack = ReadText(Page("<defs>" + fanOut +
+                                    "<clipPath id=\"c\"><use xlink:href=\"#l8\"/></clipPath>"
+                                    "</defs>" +
+                                    Square(1, "clip-path=\"url(#c)\"")));
   EXPECT_EQ(attack.result, kDesignSvgTooComplex);
   EXPECT_NE(Joined(attack.warnings).find("too many elements"), std::string::npos) << Joined(attack.warnings);
 }
 
 TEST(SvgClip, ALineCutByTheRegionStaysOpen) {
   SvgClipRegion region;
-  const Outline square{{0, 0}, {{false, {}, {}, {10, 0}}, {false, {}, {}, {10, 10}}, {false, {}, {}, {0, 10}}}, true};
+  const Outline square{
+      {0, 0}, {{false, {}, {}, {10, 0}}, {false, {}, {}, {10, 10}}, {false, {}, {}, {0, 10}}}, true};
   region.AddShape(std::span<const Outline>(&square, 1), kSvgNonZero);
   region.Finish();
   std::vector<Outline> lines{Outline{{-5, 5}, {{false, {}, {}, {15, 5}}}, false}};
@@ -442,19 +513,19 @@ TEST(SvgClip, ALargeStyledDrawingReadsAlikeOnOneThreadAndOnMany) {
                       i % 8 == 1 ? "off" : "on", x, y);
         break;
       case 2:
-        std::snprintf(line, sizeof line, "<g clip-path=\"url(#c)\"><path d=\"M%.1f %.1fh1.5v1h-1.5z\"/></g>\n", x,
-                      y);
+        std::snprintf(line, sizeof line,
+                      "<g clip-path=\"url(#c)\"><path d=\"M%.1f %.1fh1.5v1h-1.5z\"/></g>\n", x, y);
         break;
       default:
-        std::snprintf(line, sizeof line, "<path d=\"M%.1f %.1fc.5 0 1 .5 1.5 0v1h-1.5z\" fill=\"#%03x\"/>\n", x, y,
-                      i % 4096);
+        std::snprintf(line, sizeof line, "<path d=\"M%.1f %.1fc.5 0 1 .5 1.5 0v1h-1.5z\" fill=\"#%03x\"/>\n",
+                      x, y, i % 4096);
         break;
     }
     body += line;
   }
   const std::string text =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"300mm\" viewBox=\"0 0 400 300\">" + body +
-      "</svg>";
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"300mm\" viewBox=\"0 0 400 300\">" +
+      body + "</svg>";
   ASSERT_GT(text.size(), 1u << 20);
   struct Import {
     int result;

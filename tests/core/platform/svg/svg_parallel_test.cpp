@@ -18,13 +18,12 @@
 #include "platform/design_file.h"
 #include "platform/parallel.h"
 #include "platform/svg_reader.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+using namespace svgtest;
 
 // More than a megabyte with something of every kind between the root's
 // children: comments holding tags, CDATA, processing instructions, a quoted
@@ -36,7 +35,8 @@ std::span<const uint8_t> AsBytes(const std::string& s) {
 std::string LargeDrawing(bool withNamespace = true) {
   std::string s = "<?xml version=\"1.0\"?>\n<!-- made for the test -->\n<svg ";
   if (withNamespace) s += "xmlns=\"http://www.w3.org/2000/svg\" ";
-  s += "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400mm\" height=\"300mm\" viewBox=\"0 0 400 300\">\n"
+  s += "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400mm\" height=\"300mm\" viewBox=\"0 0 400 "
+       "300\">\n"
        "<defs><path id=\"leaf\" d=\"M0,0 C1,-1 2,-1 3,0 C2,1 1,1 0,0 Z\"/>"
        "<g id=\"pair\"><rect width=\"2\" height=\"1\"/><path d=\"M3,0 h1 v1 h-1 z\"/></g>"
        "<g id=\"p9\"><circle r=\"5\"/></g></defs>\n";
@@ -45,14 +45,16 @@ std::string LargeDrawing(bool withNamespace = true) {
     const double x = (i % 100) * 4.0, y = (i / 100) * 4.0;
     switch (i % 7) {
       case 0:
-        std::snprintf(line, sizeof line,
-                      "<g transform=\"translate(%.1f,%.1f) rotate(15)\"><path d=\"M0.2,0.2 C1,0.1 2,0.3 2.8,0.2 "
-                      "L3,3 H0.2 Z M1,1 v1 h1 v-1 z\"/><circle cx=\"1.5\" cy=\"1.5\" r=\"0.3\"/>"
-                      "<![CDATA[ <not a tag> ]]></g>\n",
-                      x, y);
+        std::snprintf(
+            line, sizeof line,
+            "<g transform=\"translate(%.1f,%.1f) rotate(15)\"><path d=\"M0.2,0.2 C1,0.1 2,0.3 2.8,0.2 "
+            "L3,3 H0.2 Z M1,1 v1 h1 v-1 z\"/><circle cx=\"1.5\" cy=\"1.5\" r=\"0.3\"/>"
+            "<![CDATA[ <not a tag> ]]></g>\n",
+            x, y);
         break;
       case 1:
-        std::snprintf(line, sizeof line, "<rect x=\"%.1f\" y=\"%.1f\" width=\"3\" height=\"2\" rx=\"0.5\"/>\n", x, y);
+        std::snprintf(line, sizeof line,
+                      "<rect x=\"%.1f\" y=\"%.1f\" width=\"3\" height=\"2\" rx=\"0.5\"/>\n", x, y);
         break;
       case 2:
         std::snprintf(line, sizeof line,
@@ -62,7 +64,8 @@ std::string LargeDrawing(bool withNamespace = true) {
         break;
       case 3:
         // A path further on, or (every other time) one before.
-        std::snprintf(line, sizeof line, "<use xlink:href=\"#leaf\" x=\"%.1f\" y=\"%.1f\"/><use xlink:href=\"#p%d\" x=\"1\"/>\n",
+        std::snprintf(line, sizeof line,
+                      "<use xlink:href=\"#leaf\" x=\"%.1f\" y=\"%.1f\"/><use xlink:href=\"#p%d\" x=\"1\"/>\n",
                       x, y, i % 2 == 0 ? i + 6 : std::max(2, i - 1));
         break;
       case 4:
@@ -73,7 +76,8 @@ std::string LargeDrawing(bool withNamespace = true) {
         break;
       default:
         std::snprintf(line, sizeof line,
-                      "<?note %d?><path transform=\"scale(1.01)\" d=\"M%.1f %.1f h 3 v 3 h -3 z m 0.5 0.5 h2 v2 h-2z\"/>\n",
+                      "<?note %d?><path transform=\"scale(1.01)\" d=\"M%.1f %.1f h 3 v 3 h -3 z m 0.5 0.5 h2 "
+                      "v2 h-2z\"/>\n",
                       i, x, y);
         break;
     }
@@ -180,8 +184,9 @@ TEST(SvgInParts, ALargeBrokenDrawingFailsAsTheWholeParseSays) {
   };
   const std::string good = LargeDrawing();
   const size_t late = good.size() - 2000;
-  for (const Case& c : {Case{"a wrong end tag late on", "</g>", "</q>"}, Case{"an open quote", "x=\"", "x=\"\""},
-                        Case{"an unclosed comment", "<!-- end -->", "<!-- end"}}) {
+  for (const Case& c :
+       {Case{"a wrong end tag late on", "</g>", "</q>"}, Case{"an open quote", "x=\"", "x=\"\""},
+        Case{"an unclosed comment", "<!-- end -->", "<!-- end"}}) {
     std::string bad = good;
     const size_t at = bad.find(c.from, late);
     ASSERT_NE(at, std::string::npos) << c.what;
@@ -202,8 +207,7 @@ TEST(SvgInParts, DamageAnywhereReadsAlikeOnOneThreadAndOnMany) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 8; ++round) {
     std::string bad = good;
-    for (int k = 0; k < 3; ++k)
-      bad[random() % bad.size()] = kBytes[random() % sizeof kBytes];
+    for (int k = 0; k < 3; ++k) bad[random() % bad.size()] = kBytes[random() % sizeof kBytes];
     const Import one = ImportOn(1, bad);
     const Import many = ImportOn(0, bad);
     EXPECT_EQ(one.result, many.result) << "round " << round;
@@ -213,7 +217,8 @@ TEST(SvgInParts, DamageAnywhereReadsAlikeOnOneThreadAndOnMany) {
 }
 
 TEST(SvgInParts, EveryFixtureGivesTheRecordsBuiltOneByOne) {
-  const std::filesystem::path dir = std::filesystem::path(ORVANE_SOURCE_DIR) / "tests/core/platform/svg/fixtures";
+  const std::filesystem::path dir =
+      std::filesystem::path(ORVANE_SOURCE_DIR) / "tests/core/platform/svg/fixtures";
   size_t checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".svg") continue;

@@ -14,35 +14,16 @@
 #include "model/object_record.h"
 #include "platform/design_file.h"
 #include "platform/parallel.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+using namespace svgtest;
 
 std::string Svg(const std::string& rootAttributes, const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
          rootAttributes + ">" + body + "</svg>";
-}
-
-struct Read {
-  int result = 0;
-  std::vector<Outline> outlines;
-  std::vector<std::string> warnings;
-};
-
-Read ReadText(const std::string& text) {
-  Read r;
-  r.result = ReadSvgOutlines(AsBytes(text), r.outlines, &r.warnings);
-  return r;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
 }
 
 struct Box {
@@ -110,12 +91,14 @@ TEST(SvgSizes, TwoByOneInchRectangleInEveryUnitSystem) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"mm with viewBox", Svg("width=\"50.8mm\" height=\"25.4mm\" viewBox=\"0 0 50.8 25.4\"",
                               "<rect x=\"0\" y=\"0\" width=\"50.8\" height=\"25.4\"/>")},
-      {"px with viewBox", Svg("width=\"192\" height=\"96\" viewBox=\"0 0 1000 500\"",
-                              "<rect width=\"1000\" height=\"500\"/>")},
-      {"inches, lengths in inches", Svg("width=\"4in\" height=\"3in\"", "<rect x=\"1in\" width=\"2in\" height=\"1in\"/>")},
+      {"px with viewBox",
+       Svg("width=\"192\" height=\"96\" viewBox=\"0 0 1000 500\"", "<rect width=\"1000\" height=\"500\"/>")},
+      {"inches, lengths in inches",
+       Svg("width=\"4in\" height=\"3in\"", "<rect x=\"1in\" width=\"2in\" height=\"1in\"/>")},
       {"cm", Svg("width=\"5.08cm\" height=\"2.54cm\" viewBox=\"0 0 5.08 2.54\"",
                  "<rect width=\"5.08\" height=\"2.54\"/>")},
-      {"pt", Svg("width=\"144pt\" height=\"72pt\" viewBox=\"0 0 144 72\"", "<rect width=\"144\" height=\"72\"/>")},
+      {"pt",
+       Svg("width=\"144pt\" height=\"72pt\" viewBox=\"0 0 144 72\"", "<rect width=\"144\" height=\"72\"/>")},
       {"pc in a group scaled by 2", Svg("width=\"12pc\" height=\"6pc\" viewBox=\"0 0 12 6\"",
                                         "<g transform=\"scale(2)\"><rect width=\"6\" height=\"3\"/></g>")},
       {"no size, viewBox only (px)", Svg("viewBox=\"0 0 192 96\"", "<rect width=\"192\" height=\"96\"/>")},
@@ -144,11 +127,11 @@ TEST(SvgGeometry, YTurnsUpAboutThePageHeight) {
 }
 
 TEST(SvgGeometry, GroupsTransformsAndUseCompose) {
-  const Read r = ReadText(Svg(
-      "width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"",
-      "<defs><rect id=\"unit\" width=\"1\" height=\"1\"/></defs>"
-      "<g transform=\"translate(2 0)\"><g transform=\"scale(2)\"><use xlink:href=\"#unit\" x=\"1\" y=\"0\"/></g></g>"
-      "<use href=\"#unit\" transform=\"translate(0 9)\"/>"));
+  const Read r = ReadText(Svg("width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"",
+                              "<defs><rect id=\"unit\" width=\"1\" height=\"1\"/></defs>"
+                              "<g transform=\"translate(2 0)\"><g transform=\"scale(2)\"><use "
+                              "xlink:href=\"#unit\" x=\"1\" y=\"0\"/></g></g>"
+                              "<use href=\"#unit\" transform=\"translate(0 9)\"/>"));
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
   ASSERT_EQ(r.outlines.size(), 2u);  // the rect in defs is drawn only through use
   const Box first = EndPointBox({r.outlines[0]});
@@ -164,12 +147,13 @@ TEST(SvgGeometry, GroupsTransformsAndUseCompose) {
 TEST(SvgGeometry, CurvesStayWithinHalfAThousandthOfAnInch) {
   // Large radii are where quarter-turn arc pieces would stray.
   const double r = 20;  // inches
-  const Read circle = ReadText(Svg("width=\"50in\" height=\"50in\" viewBox=\"0 0 50 50\"",
-                                   "<circle cx=\"25\" cy=\"25\" r=\"20\"/>"));
+  const Read circle = ReadText(
+      Svg("width=\"50in\" height=\"50in\" viewBox=\"0 0 50 50\"", "<circle cx=\"25\" cy=\"25\" r=\"20\"/>"));
   ASSERT_EQ(circle.result, kDesignOk);
   ASSERT_EQ(circle.outlines.size(), 1u);
-  EXPECT_LT(WorstDeviation(circle.outlines[0],
-                           [&](WorldPoint p) { return std::fabs(std::hypot(p.x - 25000, p.y - 25000) - r * 1000); }),
+  EXPECT_LT(WorstDeviation(
+                circle.outlines[0],
+                [&](WorldPoint p) { return std::fabs(std::hypot(p.x - 25000, p.y - 25000) - r * 1000); }),
             0.5);
 
   // A rotated elliptical arc, relative, with the large-arc and sweep flags:
@@ -183,7 +167,8 @@ TEST(SvgGeometry, CurvesStayWithinHalfAThousandthOfAnInch) {
   const auto [x0, y0] = onEllipse(0.3);
   const auto [x1, y1] = onEllipse(0.3 + 4.0);
   char d[300];
-  std::snprintf(d, sizeof d, "<path d=\"M %.12f %.12f a 15 6 30 1 1 %.12f %.12f\"/>", x0, y0, x1 - x0, y1 - y0);
+  std::snprintf(d, sizeof d, "<path d=\"M %.12f %.12f a 15 6 30 1 1 %.12f %.12f\"/>", x0, y0, x1 - x0,
+                y1 - y0);
   const Read arc = ReadText(Svg("width=\"50in\" height=\"50in\" viewBox=\"0 0 50 50\"", d));
   ASSERT_EQ(arc.result, kDesignOk) << Joined(arc.warnings);
   ASSERT_EQ(arc.outlines.size(), 1u);
@@ -204,7 +189,8 @@ TEST(SvgGeometry, CurvesStayWithinHalfAThousandthOfAnInch) {
   EXPECT_NEAR(end.y, (50 - y1) * 1000, 1e-6);
 
   // A quadratic is exactly a cubic: its midpoint stays put.
-  const Read quad = ReadText(Svg("width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\"", "<path d=\"M0 4 Q2 0 4 4\"/>"));
+  const Read quad =
+      ReadText(Svg("width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\"", "<path d=\"M0 4 Q2 0 4 4\"/>"));
   ASSERT_EQ(quad.result, kDesignOk);
   ASSERT_EQ(quad.outlines[0].segments.size(), 1u);
   const WorldPoint mid = CubicAt(quad.outlines[0].start, quad.outlines[0].segments[0], 0.5);
@@ -232,7 +218,7 @@ TEST(SvgGeometry, EveryPathCommandAndShapeKind) {
   for (const OutlineSegment& s : r.outlines[2].segments) curves += s.curve ? 1 : 0;
   EXPECT_EQ(curves % 4, 0u);  // the same pieces at each corner
   EXPECT_GT(curves, 0u);
-  EXPECT_TRUE(r.outlines[3].closed);  // ellipse
+  EXPECT_TRUE(r.outlines[3].closed);   // ellipse
   EXPECT_FALSE(r.outlines[4].closed);  // line
   EXPECT_TRUE(r.outlines[5].closed);   // polyline: filled, so closed
   EXPECT_TRUE(r.outlines[6].closed);   // polygon
@@ -240,16 +226,18 @@ TEST(SvgGeometry, EveryPathCommandAndShapeKind) {
 
 // Letter "O" with a dot in its hole, and an open stroke.
 TEST(SvgContours, EvenOddNestingAndOrientation) {
-  const Read r = ReadText(Svg("width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"",
-                              // outer drawn clockwise on the page, hole drawn the same way
-                              "<path d=\"M1 1 H9 V9 H1 Z M3 3 H7 V7 H3 Z\"/>"
-                              "<circle cx=\"5\" cy=\"5\" r=\"1\"/>"
-                              "<path d=\"M0 0 L10 10\"/>"
-                              "<rect x=\"20\" y=\"1\" width=\"1\" height=\"1\" transform=\"scale(-1 1) translate(-30 0)\"/>"));
+  const Read r = ReadText(
+      Svg("width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"",
+          // outer drawn clockwise on the page, hole drawn the same way
+          "<path d=\"M1 1 H9 V9 H1 Z M3 3 H7 V7 H3 Z\"/>"
+          "<circle cx=\"5\" cy=\"5\" r=\"1\"/>"
+          "<path d=\"M0 0 L10 10\"/>"
+          "<rect x=\"20\" y=\"1\" width=\"1\" height=\"1\" transform=\"scale(-1 1) translate(-30 0)\"/>"));
   ASSERT_EQ(r.result, kDesignOk);
   std::vector<Outline> outlines = r.outlines;
   const std::vector<uint8_t> codes = ClassifyOutlines(outlines);
-  ASSERT_EQ(codes, (std::vector<uint8_t>{CONTOUR_OUTER, CONTOUR_INNER, CONTOUR_OUTER, CONTOUR_OPEN, CONTOUR_OUTER}));
+  ASSERT_EQ(codes,
+            (std::vector<uint8_t>{CONTOUR_OUTER, CONTOUR_INNER, CONTOUR_OUTER, CONTOUR_OPEN, CONTOUR_OUTER}));
   for (size_t i = 0; i < outlines.size(); ++i) {
     if (codes[i] == CONTOUR_OPEN) continue;
     SCOPED_TRACE(i);
@@ -329,7 +317,8 @@ TEST(SvgEncoding, UTF16ReadsAsItsUTF8) {
   // Letters beyond ASCII, and one beyond 16 bits (a surrogate pair), in a
   // comment, an id and the reference to it.
   const std::string utf8 =
-      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80 -->\n"
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- Gr\xC3\xB6\xC3\x9F"
+      "e \xF0\x9F\x98\x80 -->\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"2in\" "
       "height=\"1in\" viewBox=\"0 0 2 1\"><path id=\"\xC3\xA9\xF0\x9F\x98\x80\" d=\"M0 0h1v1z\"/>"
       "<use xlink:href=\"#\xC3\xA9\xF0\x9F\x98\x80\" x=\"1\"/></svg>\n";
@@ -373,21 +362,24 @@ TEST(SvgEncoding, UTF16ReadsAsItsUTF8) {
 }
 
 TEST(SvgEncoding, DamagedUTF16IsRefusedNamingTheEncoding) {
-  const std::string good = Utf16Bytes(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"1\" height=\"1\"/></svg>",
-                                      false, true);
+  const std::string good = Utf16Bytes(
+      u"<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"1\" height=\"1\"/></svg>", false, true);
   const std::string lone = Utf16Bytes(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><!--", false, true);
   struct Case {
     const char* what;
     std::string bytes;
   };
   for (const Case& c : {Case{"an odd byte at the end", good + " "},
-                        Case{"a high surrogate alone", lone + Utf16Bytes(u"\xD83D -->", false, false) + good.substr(lone.size())},
-                        Case{"a low surrogate alone", lone + Utf16Bytes(u"\xDE00 -->", false, false) + good.substr(lone.size())}}) {
+                        Case{"a high surrogate alone",
+                             lone + Utf16Bytes(u"\xD83D -->", false, false) + good.substr(lone.size())},
+                        Case{"a low surrogate alone",
+                             lone + Utf16Bytes(u"\xDE00 -->", false, false) + good.substr(lone.size())}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(LooksLikeSvg(AsBytes(c.bytes)));
     HandleHeap heap;
     std::vector<std::string> warnings;
-    EXPECT_EQ(EnumerateDesignBytes(heap, AsBytes(c.bytes), [](ObjectHandle) { return true; }, &warnings),
+    EXPECT_EQ(EnumerateDesignBytes(
+                  heap, AsBytes(c.bytes), [](ObjectHandle) { return true; }, &warnings),
               kDesignSvgMalformed);
     EXPECT_NE(Joined(warnings).find("not valid UTF-16"), std::string::npos) << Joined(warnings);
   }
@@ -399,8 +391,9 @@ TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
   for (int i = 0; i < 5000; ++i) deep += "<g>";
   for (int i = 0; i < 5000; ++i) deep += "</g>";
   deep += "</svg>";
-  std::string loop = Svg(big, "<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"
-                              "<rect width=\"1\" height=\"1\"/>");
+  std::string loop = Svg(big,
+                         "<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"
+                         "<rect width=\"1\" height=\"1\"/>");
   // Ten references to the level below, eight levels: 10^8 empty groups.
   std::string fanOut = "<g id=\"l0\"/>";
   for (int level = 1; level <= 8; ++level) {
@@ -416,9 +409,11 @@ TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
     const char* warning;
   };
   const std::vector<Case> cases = {
-      {"malformed", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g></svg>", kDesignSvgMalformed, "not well-formed"},
+      {"malformed", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g></svg>", kDesignSvgMalformed,
+       "not well-formed"},
       {"truncated", "<?xml version=\"1.0\"?><svg", kDesignSvgMalformed, "not well-formed"},
-      {"undeclared prefix", "<svg xmlns=\"http://www.w3.org/2000/svg\"><x:g/></svg>", kDesignSvgMalformed, "XML"},
+      {"undeclared prefix", "<svg xmlns=\"http://www.w3.org/2000/svg\"><x:g/></svg>", kDesignSvgMalformed,
+       "XML"},
       {"not an svg", "<?xml version=\"1.0\"?><html/>", kDesignSvgNotSvg, "not <svg>"},
       {"infinite", Svg(big, "<path d=\"M0 0 L1 0\" transform=\"scale(1e200) scale(1e200)\"/>"),
        kDesignSvgBadNumber, "not a finite"},
@@ -426,7 +421,8 @@ TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
        kDesignSvgOutOfRange, "beyond"},
       {"nested too deep", deep, kDesignSvgTooComplex, "nested"},
       {"references fanning out", fanOut, kDesignSvgTooComplex, "too many elements"},
-      {"only text", Svg(big, "<text>HELLO</text><text><tspan>A</tspan></text>"), kDesignSvgNoShapes, "no shapes"},
+      {"only text", Svg(big, "<text>HELLO</text><text><tspan>A</tspan></text>"), kDesignSvgNoShapes,
+       "no shapes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,7 +447,8 @@ TEST(SvgBadInput, AQuotedAngleBracketIsNotTakenForTheEndOfATag) {
   // Labels such as "a > b" are valid XML; counting them as open tags once
   // refused drawings of a few hundred shapes as nested too deep.
   std::string body;
-  for (int i = 0; i < 400; ++i) body += "<rect data-label=\"a > b\" width=\"1\" height=\"1\" x='" + std::to_string(i) + "'/>";
+  for (int i = 0; i < 400; ++i)
+    body += "<rect data-label=\"a > b\" width=\"1\" height=\"1\" x='" + std::to_string(i) + "'/>";
   const Read r = ReadText(Svg("width=\"4in\" height=\"4in\" viewBox=\"0 0 400 4\"", body));
   EXPECT_EQ(r.result, kDesignOk) << Joined(r.warnings);
   EXPECT_EQ(r.outlines.size(), 400u);
@@ -482,9 +479,10 @@ TEST(SvgBadInput, APathTakesItsOwnTransformOnlyWhenItReads) {
     size_t broken;
   };
   const std::string svg = "xmlns:x=\"urn:other\" width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\"";
-  for (const Case& c : {Case{"a list, applied in order", "transform=\"translate(2 0) scale(3)\"", 5000, 0},
-                        Case{"a broken one is left out and counted", "transform=\"translate(2 0) scale(\"", 1000, 1},
-                        Case{"one of another namespace is not ours", "x:transform=\"translate(4 0)\"", 1000, 0}}) {
+  for (const Case& c :
+       {Case{"a list, applied in order", "transform=\"translate(2 0) scale(3)\"", 5000, 0},
+        Case{"a broken one is left out and counted", "transform=\"translate(2 0) scale(\"", 1000, 1},
+        Case{"one of another namespace is not ours", "x:transform=\"translate(4 0)\"", 1000, 0}}) {
     const Read r = ReadText(Svg(svg, std::string("<g transform=\"translate(1 0)\"><path ") + c.attributes +
                                          " d=\"M1 0 L1 1\"/></g>"));
     ASSERT_EQ(r.result, kDesignOk) << c.what << Joined(r.warnings);
@@ -495,7 +493,8 @@ TEST(SvgBadInput, APathTakesItsOwnTransformOnlyWhenItReads) {
 }
 
 TEST(SvgBadInput, MissingNamespaceIsSupplied) {
-  const Read r = ReadText("<svg width=\"2in\" height=\"1in\" viewBox=\"0 0 2 1\"><rect width=\"2\" height=\"1\"/></svg>");
+  const Read r = ReadText(
+      "<svg width=\"2in\" height=\"1in\" viewBox=\"0 0 2 1\"><rect width=\"2\" height=\"1\"/></svg>");
   ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
   ASSERT_EQ(r.outlines.size(), 1u);
   EXPECT_NEAR(EndPointBox(r.outlines).maxX, 2000, 1e-6);
@@ -517,11 +516,12 @@ TEST(SvgTooManyShapes, MoreShapesThanHandlesIsRefusedBeforeAnyIsDelivered) {
     const std::string text = Svg("viewBox=\"0 0 10 10\"", "<text>x</text><path d=\"" + d + "\"/>");
     std::vector<std::string> warnings;
     int calls = 0;
-    const int result =
-        EnumerateDesignBytes(heap, AsBytes(text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
+    const int result = EnumerateDesignBytes(
+        heap, AsBytes(text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
     EXPECT_EQ(result, kDesignSvgTooManyShapes);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(warnings, std::vector<std::string>{"SVG: the drawing holds more shapes than a design can (519)"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"SVG: the drawing holds more shapes than a design can (519)"});
     EXPECT_EQ(heap.LiveCount(), 65000u);
   }
   // Exactly as many as there is room for are read.
@@ -545,7 +545,8 @@ TEST(SvgTooManyShapes, TheReadingStopsOnceTheRoomIsPassed) {
     const std::string at = std::to_string(i % 50) + " " + std::to_string(i / 50);
     paths += "<path d=\"M" + at + "h1v1z\"/>\n";
     grouped += "<g><path d=\"M" + at + "h1v1z\"/></g>\n";
-    rects += "<rect x=\"" + std::to_string(i % 50) + "\" y=\"" + std::to_string(i / 50) + "\" width=\"1\" height=\"1\"/>\n";
+    rects += "<rect x=\"" + std::to_string(i % 50) + "\" y=\"" + std::to_string(i / 50) +
+             "\" width=\"1\" height=\"1\"/>\n";
     subpaths += "M" + at + "h1v1z";
   }
   const std::string root = "viewBox=\"0 0 100 100\"";
@@ -554,9 +555,10 @@ TEST(SvgTooManyShapes, TheReadingStopsOnceTheRoomIsPassed) {
     const char* what;
     std::string text;
   };
-  for (const Case& c : {Case{"paths", Svg(root, paths + far)}, Case{"grouped paths", Svg(root, grouped + far)},
-                        Case{"rectangles", Svg(root, rects + "<rect width=\"1e300\" height=\"1\"/>")},
-                        Case{"sub-paths", Svg(root, "<path d=\"" + subpaths + "M1e300 0h1\"/>")}}) {
+  for (const Case& c :
+       {Case{"paths", Svg(root, paths + far)}, Case{"grouped paths", Svg(root, grouped + far)},
+        Case{"rectangles", Svg(root, rects + "<rect width=\"1e300\" height=\"1\"/>")},
+        Case{"sub-paths", Svg(root, "<path d=\"" + subpaths + "M1e300 0h1\"/>")}}) {
     SCOPED_TRACE(c.what);
     // On one thread the parts are read in order: where it stops is certain.
     SetWorkerLimit(1);
@@ -564,8 +566,8 @@ TEST(SvgTooManyShapes, TheReadingStopsOnceTheRoomIsPassed) {
     FillHeap(heap);
     std::vector<std::string> warnings;
     int calls = 0;
-    const int result =
-        EnumerateDesignBytes(heap, AsBytes(c.text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
+    const int result = EnumerateDesignBytes(
+        heap, AsBytes(c.text), [&](ObjectHandle) { return ++calls, true; }, &warnings);
     SetWorkerLimit(0);
     EXPECT_EQ(result, kDesignSvgTooManyShapes) << Joined(warnings);
     EXPECT_EQ(calls, 0);
@@ -641,7 +643,8 @@ TEST(SvgFixtures, TheExampleSignHasItsLettersAndHoles) {
 }
 
 std::string FixtureText(const std::string& name) {
-  std::ifstream in(std::string(ORVANE_SOURCE_DIR "/tests/core/platform/svg/fixtures/") + name, std::ios::binary);
+  std::ifstream in(std::string(ORVANE_SOURCE_DIR "/tests/core/platform/svg/fixtures/") + name,
+                   std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

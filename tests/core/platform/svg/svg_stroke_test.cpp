@@ -12,32 +12,23 @@
 #include "model/object_record.h"
 #include "platform/design_file.h"
 #include "platform/svg_reader.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
 
-std::span<const uint8_t> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+using namespace svgtest;
 
 // A 10 in square page, one user unit an inch (1000 world units).
 std::string Page(const std::string& body) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\">" + body +
-         "</svg>";
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10in\" height=\"10in\" viewBox=\"0 0 10 10\">" +
+         body + "</svg>";
 }
 
-struct Read {
-  int result = 0;
-  std::vector<Outline> outlines;
-  std::vector<std::string> warnings;
-};
-
 Read ReadText(const std::string& body, bool strokeOutlines) {
-  Read r;
   SvgReadOptions options;
   options.strokeOutlines = strokeOutlines;
-  r.result = ReadSvgOutlines(AsBytes(Page(body)), r.outlines, &r.warnings, options);
-  return r;
+  return svgtest::ReadText(Page(body), options);
 }
 
 // The number in the note that starts with `what`, 0 when there is none.
@@ -45,7 +36,8 @@ size_t NoteCount(const std::vector<std::string>& warnings, const std::string& wh
   for (const std::string& w : warnings) {
     size_t count = 0;
     char rest[200] = {};
-    if (std::sscanf(w.c_str(), "SVG: %zu %199[^\n]", &count, rest) == 2 && std::string(rest).starts_with(what))
+    if (std::sscanf(w.c_str(), "SVG: %zu %199[^\n]", &count, rest) == 2 &&
+        std::string(rest).starts_with(what))
       return count;
   }
   return 0;
@@ -109,13 +101,13 @@ TEST(SvgStroke, CapsOfAnOutlinedLine) {
     double minX, maxX, area;
   };
   const double pi = 3.14159265358979323846;
-  for (const Case& c : {Case{"butt", 1000, 9000, 8000.0 * 2000},
-                        Case{"square", 0, 10000, 10000.0 * 2000},
+  for (const Case& c : {Case{"butt", 1000, 9000, 8000.0 * 2000}, Case{"square", 0, 10000, 10000.0 * 2000},
                         Case{"round", 0, 10000, 8000.0 * 2000 + pi * 1000 * 1000}}) {
     SCOPED_TRACE(c.cap);
-    const Read r = ReadText(std::string("<path fill=\"none\" stroke=\"#000\" stroke-width=\"2\" stroke-linecap=\"") +
-                                c.cap + "\" d=\"M1 5 H9\"/>",
-                            true);
+    const Read r =
+        ReadText(std::string("<path fill=\"none\" stroke=\"#000\" stroke-width=\"2\" stroke-linecap=\"") +
+                     c.cap + "\" d=\"M1 5 H9\"/>",
+                 true);
     ASSERT_EQ(r.result, kDesignOk);
     ASSERT_EQ(r.outlines.size(), 1u);
     const Outline& o = r.outlines[0];
@@ -176,9 +168,10 @@ TEST(SvgStroke, JoinsAtACorner) {
   for (const Case& c : {Case{"miter", "4", miterTip}, Case{"miter", "2.1", 500}, Case{"bevel", "4", 500},
                         Case{"round", "4", 500}}) {
     SCOPED_TRACE(std::string(c.join) + " " + c.limit);
-    const Read r = ReadText(std::string("<g fill=\"none\" stroke=\"#000\" stroke-width=\"1\" stroke-linejoin=\"") +
-                                c.join + "\" stroke-miterlimit=\"" + c.limit + "\"><path d=\"M1 1 L5 9 L9 1\"/></g>",
-                            true);
+    const Read r =
+        ReadText(std::string("<g fill=\"none\" stroke=\"#000\" stroke-width=\"1\" stroke-linejoin=\"") +
+                     c.join + "\" stroke-miterlimit=\"" + c.limit + "\"><path d=\"M1 1 L5 9 L9 1\"/></g>",
+                 true);
     ASSERT_EQ(r.result, kDesignOk);
     ASSERT_EQ(r.outlines.size(), 1u);
     EXPECT_NEAR(BoxOf(r.outlines[0]).minY, c.lowestY, 1);
@@ -193,15 +186,16 @@ TEST(SvgStroke, TheTransformScalesTheWidth) {
     double height;
     size_t uneven;
   };
-  for (const Case& c : {Case{"scale(2)", 1000, 0}, Case{"rotate(90) scale(0.5)", 250, 0},
-                        Case{"scale(2 1)", 750, 1}}) {
+  for (const Case& c :
+       {Case{"scale(2)", 1000, 0}, Case{"rotate(90) scale(0.5)", 250, 0}, Case{"scale(2 1)", 750, 1}}) {
     SCOPED_TRACE(c.transform);
     // A horizontal line after the transform: rotated, it is drawn vertical.
     const bool rotated = std::string(c.transform).starts_with("rotate");
     const std::string d = rotated ? "M2 -6 V-2" : "M1 2 H4";
-    const Read r = ReadText(std::string("<g transform=\"") + c.transform +
-                                "\"><path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"" + d + "\"/></g>",
-                            true);
+    const Read r =
+        ReadText(std::string("<g transform=\"") + c.transform +
+                     "\"><path fill=\"none\" stroke=\"#000\" stroke-width=\"0.5\" d=\"" + d + "\"/></g>",
+                 true);
     ASSERT_EQ(r.result, kDesignOk);
     ASSERT_EQ(r.outlines.size(), 1u);
     const Box b = BoxOf(r.outlines[0]);
