@@ -14,7 +14,7 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "shell/session.h"
+#include "app/session.h"
 #include "sign_generator.h"
 #include "support/recording_services.h"
 #include "toolpaths/cleanout.h"

@@ -16,7 +16,7 @@
 
 #include "job_generator.h"
 #include "model/object_lists.h"
-#include "platform/offset_engine.h"
+#include "toolpaths/offset_engine.h"
 #include "sign_generator.h"
 #include "toolpaths/generation.h"
 

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <memory>
 
-#include "model/job_file.h"
+#include "files/job_file.h"
 #include "model/record_builder.h"
-#include "shell/session.h"
+#include "app/session.h"
 #include "support/recording_services.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "platform/bytes.h"
-#include "platform/offset_engine.h"
-#include "toolpaths/bezier_flattener.h"
+#include "base/bytes.h"
+#include "toolpaths/offset_engine.h"
+#include "geometry/bezier_flattener.h"
 
 namespace orv {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "output/path_organiser.h"
 #include "output/path_organiser_reference.h"
-#include "platform/path_links.h"
+#include "model/path_links.h"
 #include "support/job_generator.h"
 
 namespace orv {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/segments.h"
+#include "geometry/segments.h"
 
 namespace orv {
 namespace {

@@ -19,9 +19,9 @@
 #include <rapidxml_ns/rapidxml_ns.hpp>
 #pragma GCC diagnostic pop
 
-#include "platform/design_file.h"
-#include "platform/parallel.h"
-#include "platform/svg_reader.h"
+#include "files/design_file.h"
+#include "base/parallel.h"
+#include "files/svg_reader.h"
 
 namespace {
 

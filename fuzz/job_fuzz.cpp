@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "model/job_file.h"
+#include "files/job_file.h"
 #include "model/object_lists.h"
-#include "shell/session.h"
+#include "app/session.h"
 #include "support/recording_services.h"
 
 namespace {

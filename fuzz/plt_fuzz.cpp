@@ -4,7 +4,7 @@
 #include <span>
 
 #include "model/object_record.h"
-#include "platform/design_file.h"
+#include "files/design_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::HandleHeap heap;

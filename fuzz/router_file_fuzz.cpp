@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "output/router_file_decode.h"
+#include "files/router_file_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const orv::DecodedRouterFile decoded = orv::DecodeRouterFile(std::span<const uint8_t>(data, size));

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "model/document_open.h"
-#include "model/routing_params.h"
-#include "shell/session.h"
-#include "shell/startup.h"
+#include "app/document_open.h"
+#include "settings/routing_params.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "support/recording_services.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "shell/session.h"
-#include "shell/startup.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "support/recording_services.h"
 
 namespace {

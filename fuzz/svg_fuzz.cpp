@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/object_record.h"
-#include "platform/design_file.h"
-#include "platform/svg_reader.h"
+#include "files/design_file.h"
+#include "files/svg_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::HandleHeap heap;

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream os;
   os << "// Generated from " << inPath << " by embed_strings. Do not edit.\n"
-     << "#include \"shell/string_table_data.h\"\n\n"
+     << "#include \"base/string_table_data.h\"\n\n"
      << "namespace orv::detail {\n\n"
      << "const StringEntry kStringTable[] = {\n";
   for (const Entry& e : entries) os << "    {" << e.number << ", " << CLiteral(e.text) << "},\n";

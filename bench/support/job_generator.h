@@ -15,10 +15,10 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "output/job_layout.h"
-#include "params/toolpath_params.h"
-#include "shell/services.h"
-#include "shell/session.h"
+#include "layout/job_layout.h"
+#include "settings/toolpath_params.h"
+#include "base/services.h"
+#include "app/session.h"
 #include "sign_generator.h"
 
 namespace orv::bench {

@@ -15,7 +15,7 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/hatch_clip.h"
 #include "toolpaths/working_form.h"

@@ -6,11 +6,11 @@
 #include <ostream>
 
 #include "commands.h"
-#include "model/document_open.h"
-#include "shell/fp_fault.h"
-#include "shell/guarded_io.h"
-#include "shell/session.h"
-#include "shell/string_table.h"
+#include "app/document_open.h"
+#include "base/fp_fault.h"
+#include "base/guarded_io.h"
+#include "app/session.h"
+#include "base/string_table.h"
 
 namespace orv::cli {
 

@@ -4,8 +4,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/design_file.h"
-#include "shell/settings.h"
+#include "files/design_file.h"
+#include "settings/settings.h"
 
 namespace orv {
 struct Session;

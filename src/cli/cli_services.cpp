@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli_app.h"
-#include "shell/string_table.h"
+#include "base/string_table.h"
 
 namespace orv::cli {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "output/router_file_decode.h"
-#include "shell/string_table.h"
+#include "files/router_file_decode.h"
+#include "base/string_table.h"
 
 namespace orv::cli {
 

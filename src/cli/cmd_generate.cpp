@@ -20,11 +20,11 @@
 #include "cli_services.h"
 #include "commands.h"
 #include "model/object_lists.h"
-#include "model/save.h"
-#include "params/display_units.h"
-#include "params/parameter_dialogs.h"
-#include "shell/session.h"
-#include "shell/startup.h"
+#include "app/save.h"
+#include "settings/display_units.h"
+#include "dialogs/parameter_dialogs.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "toolpaths/generation.h"
 
 namespace orv::cli {

@@ -8,15 +8,15 @@
 
 #include "cli_services.h"
 #include "commands.h"
-#include "model/design_import.h"
+#include "files/design_import.h"
 #include "model/document.h"
-#include "model/document_open.h"
+#include "app/document_open.h"
 #include "model/object_lists.h"
-#include "model/save.h"
-#include "platform/design_file.h"
-#include "platform/file_kind.h"
-#include "shell/services.h"
-#include "shell/string_table.h"
+#include "app/save.h"
+#include "files/design_file.h"
+#include "base/file_kind.h"
+#include "base/services.h"
+#include "base/string_table.h"
 
 namespace orv::cli {
 

@@ -11,15 +11,15 @@
 
 #include "cli_services.h"
 #include "commands.h"
-#include "model/document_open.h"
-#include "shell/session.h"
-#include "shell/startup.h"
+#include "app/document_open.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "json_writer.h"
-#include "model/job_file.h"
+#include "files/job_file.h"
 #include "model/object_record.h"
-#include "platform/bytes.h"
-#include "platform/design_file.h"
-#include "shell/string_table.h"
+#include "base/bytes.h"
+#include "files/design_file.h"
+#include "base/string_table.h"
 
 namespace orv::cli {
 

@@ -9,18 +9,18 @@
 
 #include "cli_services.h"
 #include "commands.h"
-#include "model/document_open.h"
+#include "app/document_open.h"
 #include "model/object_lists.h"
-#include "output/cutlines.h"
-#include "output/job_layout.h"
+#include "layout/cutlines.h"
+#include "layout/job_layout.h"
 #include "output/output_info.h"
-#include "output/setup_dialogs.h"
+#include "dialogs/setup_dialogs.h"
 #include "output/spooling.h"
-#include "platform/numeric.h"
-#include "shell/menu_state.h"
-#include "shell/session.h"
-#include "shell/startup.h"
-#include "shell/string_table.h"
+#include "base/numeric.h"
+#include "app/menu_state.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "base/string_table.h"
 
 namespace orv::cli {
 

@@ -5,10 +5,10 @@
 
 #include "cli_services.h"
 #include "commands.h"
-#include "shell/guarded_io.h"
-#include "shell/session.h"
-#include "shell/startup.h"
-#include "shell/string_table.h"
+#include "base/guarded_io.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "base/string_table.h"
 #include "views/render_svg.h"
 
 namespace orv::cli {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli_app.h"
-#include "output/router_file.h"
-#include "shell/guarded_io.h"
+#include "files/router_file.h"
+#include "base/guarded_io.h"
 #include "support/recording_services.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"

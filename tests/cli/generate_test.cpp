@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli_app.h"
-#include "model/job_file.h"
-#include "shell/config_dir.h"
-#include "shell/session.h"
+#include "files/job_file.h"
+#include "base/config_dir.h"
+#include "app/session.h"
 #include "support/recording_services.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "platform/design_file.h"
+#include "files/design_file.h"
 #include "support/address_limit.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"

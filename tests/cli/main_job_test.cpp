@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "output/router_file.h"
-#include "output/router_file_decode.h"
+#include "files/router_file.h"
+#include "files/router_file_decode.h"
 #include "support/temp_dir.h"
 
 namespace orv {

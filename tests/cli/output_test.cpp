@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/job_file.h"
-#include "output/setup_dialogs.h"
-#include "model/save.h"
-#include "output/router_file_decode.h"
+#include "files/job_file.h"
+#include "dialogs/setup_dialogs.h"
+#include "app/save.h"
+#include "files/router_file_decode.h"
 #include "support/job_fixture.h"
 #include "support/router_trace.h"
 #include "support/run_cli.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli_app.h"
-#include "model/routing_params.h"
+#include "settings/routing_params.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "model/job_file.h"
-#include "model/routing_params.h"
-#include "model/save.h"
+#include "files/job_file.h"
+#include "settings/routing_params.h"
+#include "app/save.h"
 #include "output/spooling.h"
-#include "shell/guarded_io.h"
-#include "shell/ini_file.h"
+#include "base/guarded_io.h"
+#include "base/ini_file.h"
 #include "support/job_fixture.h"
 
 namespace orv {

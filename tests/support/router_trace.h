@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "output/router_file.h"
-#include "output/router_file_decode.h"
+#include "files/router_file.h"
+#include "files/router_file_decode.h"
 
 namespace orv::testing {
 

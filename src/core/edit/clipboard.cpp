@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "edit/editing.h"
-#include "model/chunk_stream.h"
+#include "files/chunk_stream.h"
 
 namespace orv {
 namespace {

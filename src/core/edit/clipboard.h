@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv {
 

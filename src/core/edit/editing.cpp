@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "output/job_layout.h"
-#include "platform/transform.h"
+#include "layout/job_layout.h"
+#include "geometry/transform.h"
 
 namespace orv {
 namespace {

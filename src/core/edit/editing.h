@@ -3,7 +3,7 @@
 // deleted record stays in its list, hidden, until the next commit, and a
 // record added since the commit carries OF_NEW, so Undo can take the document
 // back to the last commit (one level of undo).
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 // has been confirmed (Session::keptRepeats).
 #include <cstdint>
 
-#include "platform/handle_heap.h"
+#include "base/handle_heap.h"
 
 namespace orv {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "edit/editing.h"
-#include "shell/session.h"
-#include "shell/string_table.h"
+#include "app/session.h"
+#include "base/string_table.h"
 
 namespace orv {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "edit/repeat_settings.h"
-#include "params/display_units.h"
-#include "platform/transform.h"
+#include "settings/display_units.h"
+#include "geometry/transform.h"
 
 namespace orv {
 

@@ -5,8 +5,8 @@
 
 #include "model/design_header.h"
 #include "model/object_lists.h"
-#include "model/routing_params.h"
-#include "output/job_layout.h"
+#include "settings/routing_params.h"
+#include "layout/job_layout.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "model/object_record.h"
-#include "params/toolpath_params_layout.h"
+#include "settings/toolpath_params_layout.h"
 
 namespace orv {
 

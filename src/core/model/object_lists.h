@@ -6,8 +6,8 @@
 
 #include "model/group_record.h"
 #include "model/object_record.h"
-#include "platform/handle_heap.h"
-#include "platform/transform.h"
+#include "base/handle_heap.h"
+#include "geometry/transform.h"
 
 namespace orv {
 

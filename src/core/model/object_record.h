@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/handle_heap.h"
+#include "base/bytes.h"
+#include "base/handle_heap.h"
 
 namespace orv {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/design_file.h"
-#include "platform/numeric.h"
-#include "platform/transform.h"
+#include "files/design_file.h"
+#include "base/numeric.h"
+#include "geometry/transform.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/object_record.h"
-#include "platform/handle_heap.h"
+#include "base/handle_heap.h"
 
 namespace orv {
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "model/object_lists.h"
-#include "output/job_layout.h"
-#include "platform/path_links.h"
-#include "shell/session.h"
+#include "layout/job_layout.h"
+#include "model/path_links.h"
+#include "app/session.h"
 
 namespace orv::organiser {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "model/object_record.h"
-#include "params/tool_table.h"
-#include "params/toolpath_params.h"
-#include "platform/handle_heap.h"
-#include "platform/transform.h"
+#include "settings/tool_table.h"
+#include "settings/toolpath_params.h"
+#include "base/handle_heap.h"
+#include "geometry/transform.h"
 
 namespace orv {
 

@@ -5,12 +5,12 @@
 #include <initializer_list>
 #include <tuple>
 
-#include "output/job_layout.h"
+#include "layout/job_layout.h"
 #include "output/output_pipeline.h"
-#include "shell/ini_file.h"
-#include "shell/menu_state.h"
-#include "shell/session.h"
-#include "shell/string_table.h"
+#include "base/ini_file.h"
+#include "app/menu_state.h"
+#include "app/session.h"
+#include "base/string_table.h"
 
 namespace orv {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "model/routing_params.h"
-#include "params/display_units.h"
+#include "settings/routing_params.h"
+#include "settings/display_units.h"
 
 namespace orv {
 

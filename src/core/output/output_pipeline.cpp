@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "model/object_lists.h"
-#include "output/job_layout.h"
+#include "layout/job_layout.h"
 #include "output/path_organiser.h"
-#include "platform/design_file.h"
-#include "platform/numeric.h"
-#include "shell/session.h"
-#include "shell/string_table.h"
-#include "toolpaths/bezier_flattener.h"
+#include "files/design_file.h"
+#include "base/numeric.h"
+#include "app/session.h"
+#include "base/string_table.h"
+#include "geometry/bezier_flattener.h"
 
 namespace orv {
 

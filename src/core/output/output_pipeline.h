@@ -9,11 +9,11 @@
 #include <string>
 
 #include "model/object_record.h"
-#include "output/router_file.h"
-#include "params/parameter_dialogs.h"
-#include "params/toolpath_params.h"
-#include "platform/transform.h"
-#include "toolpaths/segment_clipper.h"
+#include "files/router_file.h"
+#include "dialogs/parameter_dialogs.h"
+#include "settings/toolpath_params.h"
+#include "geometry/transform.h"
+#include "geometry/segment_clipper.h"
 
 namespace orv {
 

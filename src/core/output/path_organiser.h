@@ -16,7 +16,7 @@
 // clean lines after their outline, and a path cut to the job's full depth
 // held back until the paths inside it are done, whichever run made them. The rules are explained at
 // the top of path_organiser.cpp.
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv {
 

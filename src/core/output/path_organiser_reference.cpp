@@ -9,7 +9,7 @@
 #include "model/object_lists.h"
 #include "output/organiser_rules.h"
 #include "output/output_pipeline.h"
-#include "platform/path_reverse.h"
+#include "model/path_reverse.h"
 
 namespace orv::reference {
 namespace {

@@ -4,7 +4,7 @@
 // goes. Quadratic in the number of paths; kept beside the organiser so that
 // tests and benchmarks can check that the fast one gives the same order and
 // leaves the records in the same state.
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv::reference {
 

@@ -14,14 +14,14 @@
 #include <optional>
 
 #include "model/object_lists.h"
-#include "model/routing_params.h"
+#include "settings/routing_params.h"
 #include "output/output_pipeline.h"
-#include "output/router_file.h"
-#include "params/parameter_dialogs.h"
-#include "shell/guarded_io.h"
-#include "shell/ini_file.h"
-#include "shell/session.h"
-#include "shell/string_table.h"
+#include "files/router_file.h"
+#include "dialogs/parameter_dialogs.h"
+#include "base/guarded_io.h"
+#include "base/ini_file.h"
+#include "app/session.h"
+#include "base/string_table.h"
 
 namespace orv {
 

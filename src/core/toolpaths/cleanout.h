@@ -1,7 +1,7 @@
 #pragma once
 // Pocket cleanout by hatching, for the shapes of a generation run.
-#include "platform/handle_heap.h"
-#include "shell/session.h"
+#include "base/handle_heap.h"
+#include "app/session.h"
 
 namespace orv {
 

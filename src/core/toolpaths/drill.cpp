@@ -6,7 +6,7 @@
 #include "edit/editing.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "shell/services.h"
+#include "base/services.h"
 #include "toolpaths/run_work.h"
 
 namespace orv {

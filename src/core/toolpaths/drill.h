@@ -1,6 +1,6 @@
 #pragma once
 // Drill holes at the centres of small shapes.
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv {
 

@@ -9,10 +9,10 @@
 // the group's copy of the parameters until the job is output.
 #include <functional>
 
-#include "params/parameter_dialogs.h"
-#include "params/toolpath_params.h"
-#include "platform/handle_heap.h"
-#include "shell/session.h"
+#include "dialogs/parameter_dialogs.h"
+#include "settings/toolpath_params.h"
+#include "base/handle_heap.h"
+#include "app/session.h"
 
 namespace orv {
 

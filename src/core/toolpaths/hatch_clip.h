@@ -26,8 +26,8 @@
 #include <span>
 
 #include "model/object_record.h"
-#include "platform/handle_heap.h"
-#include "shell/services.h"
+#include "base/handle_heap.h"
+#include "base/services.h"
 
 namespace orv {
 

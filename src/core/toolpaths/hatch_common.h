@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/object_lists.h"
-#include "platform/segments.h"
+#include "geometry/segments.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/hatch_clip.h"
 #include "toolpaths/hatch_join.h"

@@ -25,8 +25,8 @@
 // (node for node, path for path); tests and benchmarks hold the production
 // code against them.
 #include "model/object_lists.h"
-#include "platform/transform.h"
-#include "shell/services.h"
+#include "geometry/transform.h"
+#include "base/services.h"
 #include "toolpaths/cleanout.h"
 
 namespace orv {

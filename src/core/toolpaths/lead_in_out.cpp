@@ -6,10 +6,10 @@
 
 #include "model/object_lists.h"
 #include "model/object_record.h"
-#include "params/toolpath_params_layout.h"
-#include "platform/design_file.h"
-#include "platform/numeric.h"
-#include "platform/transform.h"
+#include "settings/toolpath_params_layout.h"
+#include "files/design_file.h"
+#include "base/numeric.h"
+#include "geometry/transform.h"
 #include "toolpaths/working_form.h"
 
 // Both leads of a contour run along one direction g through its start point

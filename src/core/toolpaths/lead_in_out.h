@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/object_record.h"
-#include "platform/handle_heap.h"
+#include "base/handle_heap.h"
 
 namespace orv {
 

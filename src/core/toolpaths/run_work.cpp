@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/services.h"
+#include "base/services.h"
 
 namespace orv {
 

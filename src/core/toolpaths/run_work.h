@@ -3,7 +3,7 @@
 // the cleanout and drill generators: a new run makes a group for the selected
 // shapes, a re-run works on the live members of the group being edited.
 #include "model/object_lists.h"
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv {
 

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "model/object_record.h"
-#include "platform/offset_engine.h"
-#include "shell/services.h"
-#include "shell/string_table.h"
+#include "toolpaths/offset_engine.h"
+#include "base/services.h"
+#include "base/string_table.h"
 #include "toolpaths/generation.h"
 
 namespace orv {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "model/object_lists.h"
-#include "platform/numeric.h"
-#include "platform/transform.h"
-#include "toolpaths/polynomial.h"
+#include "base/numeric.h"
+#include "geometry/transform.h"
+#include "geometry/polynomial.h"
 
 // The side test counts how often the contour crosses the ray that leaves the
 // point towards -x: odd means inside. Three things make that harder than the

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "model/object_record.h"
-#include "platform/bytes.h"
-#include "platform/handle_heap.h"
-#include "platform/segments.h"
-#include "platform/transform.h"
+#include "base/bytes.h"
+#include "base/handle_heap.h"
+#include "geometry/segments.h"
+#include "geometry/transform.h"
 
 namespace orv {
 

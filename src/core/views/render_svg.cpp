@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/object_record.h"
-#include "shell/session.h"
+#include "app/session.h"
 
 namespace orv {
 

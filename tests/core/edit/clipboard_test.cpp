@@ -4,7 +4,7 @@
 
 #include "edit/editing.h"
 #include "edit_fixture.h"
-#include "model/chunk_stream.h"
+#include "files/chunk_stream.h"
 
 namespace orv {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "platform/transform.h"
-#include "shell/session.h"
+#include "geometry/transform.h"
+#include "app/session.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 
 #include "edit/editing.h"
 #include "edit_fixture.h"
-#include "shell/ini_file.h"
+#include "base/ini_file.h"
 
 namespace orv {
 namespace {

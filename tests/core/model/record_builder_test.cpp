@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/transform.h"
+#include "geometry/transform.h"
 
 namespace orv {
 namespace {

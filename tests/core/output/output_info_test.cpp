@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "output/setup_dialogs.h"
-#include "shell/ini_file.h"
+#include "dialogs/setup_dialogs.h"
+#include "base/ini_file.h"
 #include "support/job_fixture.h"
 
 namespace orv {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "edit/repeats.h"
-#include "model/document_open.h"
-#include "model/job_file.h"
+#include "app/document_open.h"
+#include "files/job_file.h"
 #include "support/job_fixture.h"
 #include "support/router_trace.h"
 

@@ -9,7 +9,7 @@
 #include "core/toolpaths/run_fixture.h"
 #include "model/object_lists.h"
 #include "output/path_organiser_reference.h"
-#include "platform/path_links.h"
+#include "model/path_links.h"
 #include "support/job_fixture.h"
 #include "support/job_generator.h"
 #include "toolpaths/generation.h"

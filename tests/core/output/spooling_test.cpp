@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "output/router_file_decode.h"
+#include "files/router_file_decode.h"
 #include "support/job_fixture.h"
 
 namespace orv {

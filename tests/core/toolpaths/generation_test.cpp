@@ -15,8 +15,8 @@
 
 #include "core/toolpaths/run_fixture.h"
 #include "model/record_builder.h"
-#include "platform/offset_engine.h"
-#include "shell/ini_file.h"
+#include "toolpaths/offset_engine.h"
+#include "base/ini_file.h"
 #include "support/temp_dir.h"
 #include "toolpaths/lead_in_out.h"
 #include "toolpaths/working_form.h"

@@ -9,7 +9,7 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "sign_generator.h"
 #include "support/recording_services.h"
 #include "toolpaths/hatch_clip.h"

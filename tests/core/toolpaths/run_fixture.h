@@ -12,7 +12,7 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "shell/session.h"
+#include "app/session.h"
 #include "support/recording_services.h"
 #include "toolpaths/working_form.h"
 

@@ -9,8 +9,8 @@
 
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "platform/transform.h"
-#include "toolpaths/polynomial.h"
+#include "geometry/transform.h"
+#include "geometry/polynomial.h"
 
 namespace orv {
 namespace {

@@ -7,10 +7,10 @@
 #include <map>
 #include <regex>
 
-#include "model/document_open.h"
+#include "app/document_open.h"
 #include "model/record_builder.h"
-#include "shell/session.h"
-#include "shell/startup.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 

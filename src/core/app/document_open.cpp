@@ -1,0 +1,309 @@
+#include "app/document_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "files/design_import.h"
+#include "files/job_file.h"
+#include "model/record_builder.h"
+#include "settings/routing_params.h"
+#include "layout/job_layout.h"
+#include "settings/material_size.h"
+#include "settings/tool_table.h"
+#include "files/design_file.h"
+#include "base/file_kind.h"
+#include "base/numeric.h"
+#include "geometry/transform.h"
+#include "app/session.h"
+#include "base/string_table.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
+
+std::string FilePart(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string ProgramTitle(const std::string& what) {
+  return std::string(StringById(kProgramNameString)) + " - " + what;
+}
+
+// The temporary file is named once per run and created empty before every
+// read; a read is refused when it cannot be.
+bool PrepareTempFile(ShellState& shell) {
+  if (shell.tempFileName.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/TTTXXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    shell.tempFileName = tmpl;
+  }
+  const int fd = ::open(shell.tempFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+void EndWithoutDocument(Session& s) {
+  s.services.ClearStatus();
+  s.shell.currentDir = s.shell.jobsDir;
+  s.shell.menu.SetPanelEntries(false);
+  s.shell.menu.SetMaterialEntries(false);
+  s.shell.repaintRequested = true;
+}
+
+bool DesignRead(Session& s, const std::string& path) {
+  DesignRecordSink sink(s.doc, [&](std::string_view text) {
+    s.services.YieldToOthers();
+    s.services.messageBuffer = std::string(text);
+    s.services.ShowStatus(text);
+  });
+  // An SVG's reader notes what it skipped or why it refused; one box for all.
+  std::vector<std::string> warnings;
+  const int result = EnumerateDesignFile(
+      s.doc.lists.heap, path, [&](ObjectHandle h) { return sink(h); }, &warnings, s.shell.designRead);
+  if (!warnings.empty()) {
+    std::string text;
+    for (const std::string& w : warnings) text += w + "\n";
+    ShowText(s.services, StringById(kProgramNameString), text, {Buttons::kOk, Icon::kExclamation, false});
+  }
+  if (result != kDesignOk) {
+    // Memory running out is no fault of the file.
+    const int message = result == kDesignNoMemory ? kNoMemoryMessage : kNotValidFileMessage;
+    s.services.messageBuffer = std::string(StringById(message)) + "\n" + path;
+    ShowMessage(s.services, 0, -message, kErrorBox);
+    return false;
+  }
+  s.doc.readNotes = std::move(warnings);
+  if (s.doc.useMaterial) {
+    s.shell.menu.Check(cmd::kUseMaterial, true);
+    BuildMaterialBox(s, true);
+  }
+  return true;
+}
+
+// A directory, FIFO or device is refused before anything tries to read it:
+// a FIFO would block the read for ever.
+bool RefuseNonFile(Session& s, const std::string& path, const std::string& reason) {
+  s.services.messageBuffer = std::string(StringById(kNotValidFileMessage)) + "\n" + path + "\n" + reason;
+  ShowMessage(s.services, 0, -kNotValidFileMessage, kErrorBox);
+  return false;
+}
+
+bool JobRead(Session& s, const std::string& path) {
+  const int message = ReadJob(s, path);
+  if (message == kJobReadOk) return true;
+  if (message == kJobReadReported) return false;
+  s.services.messageBuffer = std::string(StringById(message)) + "\n";
+  ShowMessage(s.services, 0, -message, kErrorBox);
+  return false;
+}
+
+}  // namespace
+
+void ResetTitle(Session& s) {
+  s.shell.title = ProgramTitle(StringById(kUntitledString));
+  s.shell.menu.SetOutput(false);
+}
+
+bool ReadDocument(Session& s, const std::string& path) {
+  if (!PrepareTempFile(s.shell)) return false;
+  {
+    WaitCursor wait(s.services);
+    ResetObjectLists(s.doc.lists);
+    s.doc.readNotes.clear();
+    s.shell.zoomHistoryDepth = 0;
+    if (std::fabs(s.doc.materialHeightInches) <= 1e-6 || std::fabs(s.doc.materialLengthInches) <= 1e-6)
+      ReadMaterialSize(s.prog, s.settings.metric, s.doc.materialHeightInches, s.doc.materialLengthInches);
+
+    const std::string notAFile = NotARegularFileReason(path);
+    const bool read = !notAFile.empty() ? RefuseNonFile(s, path, notAFile)
+                      : IsJobFile(path) ? JobRead(s, path)
+                                        : DesignRead(s, path);
+    if (!read) {
+      EndWithoutDocument(s);
+      return false;
+    }
+    s.services.ClearStatus();
+    s.shell.panelSelection = StringById(kAllPanelsString);
+    LoadRoutingParamsFor(s, path);
+  }
+
+  WaitCursor wait(s.services);
+  if (!MergeJobTools(s)) {
+    ResetObjectLists(s.doc.lists);
+    s.shell.zoomHistoryDepth = 0;
+    EndWithoutDocument(s);
+    return false;
+  }
+  if (!IsRemovablePath(s.shell.currentDir)) {
+    s.shell.jobsDir = s.shell.currentDir;
+    s.WriteProgramString("info", "jobsdir", s.shell.jobsDir);
+  }
+  s.shell.currentDir = s.shell.jobsDir;
+  return true;
+}
+
+void OpenDocument(Session& s) {
+  ShellState& sh = s.shell;
+  std::string path;
+  if (!sh.pendingNames.empty()) {
+    path = sh.pendingNames.front();
+    sh.pendingNames.pop_front();
+    // Names from the command line are relative to where the user started us.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec || !fs::exists(absolute, ec)) {
+      s.services.Beep();
+      if (s.mode != ProgramMode::kNormal) {
+        sh.closeRequested = true;
+      } else {
+        sh.postedCommands.push_back(cmd::kOpen);
+      }
+      return;
+    }
+    path = absolute.lexically_normal().string();
+  } else {
+    FileChooserRequest request;
+    request.filter = "*.rjf";
+    request.defaultExtension = ".RJF";
+    request.initialPath = sh.currentDir;
+    const auto chosen = s.services.ChooseOpenFile(request);
+    if (!chosen) return;
+    path = (fs::path(sh.currentDir) / *chosen).lexically_normal().string();
+    // The chooser leaves its folder current, as the system's open dialog does.
+    sh.currentDir = fs::path(path).parent_path().string();
+  }
+
+  sh.documentPath = path;
+  sh.documentFilePart = FilePart(path);
+  ResetTitle(s);
+  if (ReadDocument(s, path)) {
+    if (!sh.artShown && s.settings.display.Get(DisplayOptions::kAutoView) != 0) {
+      sh.artShown = true;
+      sh.menu.Enable(cmd::kZoomView, true);
+      sh.menu.Enable(cmd::kHorizontalCutline, true);
+    }
+    sh.menu.Enable(cmd::kOutput, true);
+    sh.menu.Enable(cmd::kStartEndPosition, true);
+    switch (s.mode) {
+      case ProgramMode::kQuickPlot:
+        sh.title = ProgramTitle(StringById(kQuickPlotString));
+        sh.postedCommands.push_back(cmd::kOutput);
+        break;
+      case ProgramMode::kTextEntryPlot:
+        sh.title = ProgramTitle(StringById(kTextEntryPlotString));
+        sh.postedCommands.push_back(cmd::kOutput);
+        break;
+      case ProgramMode::kNormal:
+        sh.title = ProgramTitle(sh.documentFilePart);
+        break;
+    }
+    sh.menu.SetPanelEntries(true);
+    sh.menu.SetMaterialEntries(true);
+    sh.repaintRequested = true;
+  } else {
+    sh.documentFilePart.clear();
+  }
+
+  sh.menu.SetUndo(false);
+  sh.menu.SetPaste(false);
+  sh.menu.SetOutput(HasLiveOutputPath(s.doc.lists));
+  sh.documentChanged = 0;
+  if (!sh.documentFilePart.empty()) {
+    sh.menu.Enable(cmd::kSelectAll, true);
+    sh.menu.Enable(cmd::kReverseSelect, true);
+    sh.menu.Enable(cmd::kHorizontalCutline, true);
+  } else {
+    sh.currentDir = sh.jobsDir;
+  }
+}
+
+void BuildMaterialBox(Session& s, bool on) {
+  ObjectLists& lists = s.doc.lists;
+  HandleHeap& heap = lists.heap;
+
+  for (uint32_t i = 0; i < lists.path.count; ++i) {
+    const ObjectHandle p = lists.At(kPathList, i);
+    auto r = RecordOf(heap, p);
+    if (!r || r->Type() != PT_MATERIAL_BOX || r->Has(OF_DELETED)) continue;
+    r->Set(OF_SELECTED);
+    DeleteSelected(lists, kPathList, p);
+  }
+
+  const size_t live = size_t{CountLive(heap, lists.design.block)} + CountLive(heap, lists.path.block);
+  if (live == 0) return;
+  const ObjectHandle all = heap.Alloc((live + 1) * sizeof(ObjectHandle));
+  if (!all) return;
+  AppendLive(heap, lists.design.block, all);
+  AppendLive(heap, lists.path.block, all);
+  WorldBox world;
+  const bool any = ListExtents(heap, all, world);
+  heap.Free(all);
+  if (!any) return;
+  double xmin = world.minX * 0.001, ymin = world.minY * 0.001;
+  double xmax = world.maxX * 0.001, ymax = world.maxY * 0.001;
+
+  if (on) {
+    xmin -= 0.5;
+    ymin -= 0.5;
+    const double length = s.doc.materialLengthInches, height = s.doc.materialHeightInches;
+    if (xmin + length > xmax) xmax = xmin + length;
+    if (ymin + height > ymax) ymax = ymin + height;
+    const double sx = ScaleForSpan((xmax - xmin) * 1000);
+    const double sy = ScaleForSpan((ymax - ymin) * 1000);
+    ObjectHandle box = MakeLineRecord(heap, xmin, ymin, xmin + length, ymin, sx, sy);
+    if (box) {
+      const RecordRef r(heap.Data(box));
+      const double ox = r.XOffset(), oy = r.YOffset();
+      const double corners[3][2] = {{xmin + length, ymin + height}, {xmin, ymin + height}, {xmin, ymin}};
+      for (const auto& c : corners) {
+        Node n;
+        n.x = RoundToInt16((c[0] * 1000 - ox) / sx);
+        n.y = RoundToInt16((c[1] * 1000 - oy) / sy);
+        box = AppendNodeBytes(heap, box, EncodeNode(n));
+        if (!box) break;
+      }
+    }
+    if (box) {
+      UpdateExtents(heap, box);
+      RecordRef r(heap.Data(box));
+      r.SetType(PT_MATERIAL_BOX);
+      uint8_t* first = heap.Data(box) + rec::kHeaderSize;
+      *first = static_cast<uint8_t>((*first & ~NF_CONTOUR_MASK) | CONTOUR_OUTER);
+      r.SetSource(0);
+      r.SetState(static_cast<uint8_t>((r.State() & OF_LIBRARY_BIT) | OF_VISIBLE | OF_REDRAW));
+      if (!AppendToList(lists, kPathList, box)) heap.Free(box);
+    }
+  }
+
+  DesignExtents& e = s.doc.extents;
+  if (xmin != e.xmin || ymin != e.ymin || xmax != e.xmax || ymax != e.ymax) {
+    e.xmin = xmin;
+    e.ymin = ymin;
+    e.xmax = xmax;
+    e.ymax = ymax;
+    e.worldXMin = TruncToInt32(xmin * 1000);
+    e.worldYMin = TruncToInt32(ymin * 1000);
+    e.worldXMax = TruncToInt32(xmax * 1000);
+    e.worldYMax = TruncToInt32(ymax * 1000);
+  }
+  e.height = ymax - ymin;
+  e.width = xmax - xmin;
+  e.widthCopy = e.width;
+  RecomputeLayout(s);
+  s.shell.repaintRequested = true;
+}
+
+}  // namespace orv

@@ -1,0 +1,83 @@
+#pragma once
+// One run of the program: its settings, the open document, the shell's own
+// state and the front end's services. Tests build a fresh one per case.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "edit/repeat_settings.h"
+#include "model/document.h"
+#include "settings/tool_table.h"
+#include "settings/toolpath_params.h"
+#include "files/design_file.h"
+#include "base/config_dir.h"
+#include "base/ini_file.h"
+#include "app/menu_state.h"
+#include "base/services.h"
+#include "settings/settings.h"
+
+namespace orv {
+
+struct ShellState {
+  MenuState menu;
+  std::string title;
+  // Names from the command line, one taken by each Open.
+  std::deque<std::string> pendingNames;
+  // The current document: full path, and the file part shown in the title
+  // (empty: no document).
+  std::string documentPath;
+  std::string documentFilePart;
+  int documentChanged = 0;  // 0 unchanged, 1 or 2 changed
+  bool artShown = false;
+  size_t zoomHistoryDepth = 0;
+  std::string panelSelection;  // panels to plot, "All" by default
+  // The program's current and jobs directories. Kept as values: the process's
+  // own working directory never changes under the user's relative paths.
+  std::string currentDir;
+  std::string jobsDir;
+  std::string tempFileName;  // made once per run, "TTT..." in the temporary directory
+  // Commands posted for the front end to run next (Open shown again, ...).
+  std::vector<int> postedCommands;
+  bool closeRequested = false;
+  bool repaintRequested = false;
+  bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
+  int lastUndoableCommand = 0;  // the menu command Undo takes back (0: none)
+  // How Open reads drawings from outside (the CLI's reading options).
+  SvgReadOptions designRead;
+};
+
+struct Session {
+  Session(Services& s, ConfigPaths configPaths, ProgramMode programMode = ProgramMode::kNormal,
+          MeasureOverride measure = MeasureOverride::kNone);
+  // The run's temporary file goes with it.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Services& services;
+  ConfigPaths paths;
+  IniFile zeb;
+  IniFile prog;
+  ProgramMode mode;
+  MeasureOverride measure;
+  ProgramSettings settings;
+  // Commands that only look (info, render) leave the settings files alone.
+  bool settingsWritable = true;
+  Document doc;
+  ShellState shell;
+  // The tool table, re-read from the settings whenever a dialog that offers
+  // it opens; the Tool Information dialog's current entry lasts the run.
+  ToolTable tools;
+  size_t toolInfoCurrentIndex = 0;
+  // What a parameter dialog's Generate filled; the generation driver copies
+  // it into the new run's group. All zero at start.
+  ToolpathParams generationParams;
+  // The Repeats dialog's settings once it has been confirmed in this run.
+  std::optional<RepeatSettings> keptRepeats;
+
+  // Writes a key of the program's settings file unless settings are read-only.
+  bool WriteProgramString(const std::string& section, const std::string& key, const std::string& value);
+};
+
+}  // namespace orv

@@ -1,0 +1,90 @@
+#pragma once
+// Models of the three set-up dialogs: where the router starts and ends on
+// the material, which installed router the job is for, and the size of the
+// material. Each keeps what it needs to undo on Cancel.
+#include <string>
+#include <vector>
+
+#include "settings/routing_params.h"
+#include "settings/display_units.h"
+
+namespace orv {
+
+struct Session;
+
+inline constexpr int kSaveStartEndQuestion = 826;
+inline constexpr int kSaveMaterialQuestion = 2012;
+inline constexpr int kFirstStartButton = 3001;
+inline constexpr int kFirstEndButton = 4001;
+inline constexpr int kMaterialHeightField = 1173;
+inline constexpr int kMaterialLengthField = 1172;
+inline constexpr double kSmallestMaterialInches = 0.001;
+
+// Start/End Position: two groups of eight buttons, code = button - 3001
+// (start) or - 4001 (end).
+class StartEndDialog {
+ public:
+  explicit StartEndDialog(Session& session);
+  int CheckedStart() const;  // the checked button of each group
+  int CheckedEnd() const;
+  // A click on a button of either group; other ids are ignored.
+  void Click(int button);
+  // Ok: true when a code differs from the one at opening.
+  bool Ok();
+  void Cancel();
+  // Asks, then stores the codes as the defaults. True when written.
+  bool Preference();
+
+ private:
+  Session& s_;
+  unsigned start_, end_;
+};
+
+// Router Select: the job's router out of the router table.
+class RouterSelectDialog {
+ public:
+  explicit RouterSelectDialog(Session& session);
+  // The router names in table order, and the entry shown selected.
+  std::vector<std::string> Names() const;
+  int Selected() const;
+  // Selecting an entry makes it the job's router; false for no entry.
+  bool Select(int entry);
+  // Both end the dialog: true when a router is selected.
+  bool Ok();
+  bool Cancel();
+
+ private:
+  Session& s_;
+  RoutingParams saved_;
+};
+
+// With one router installed the job takes it without a dialog (true).
+// With several, false: the front end runs a RouterSelectDialog.
+bool ChooseRouter(Session& session);
+
+// Material Size: height and length in inches, shown in display units.
+class MaterialSizeDialog {
+ public:
+  explicit MaterialSizeDialog(Session& session);
+  const std::string& Text(int field) const;
+  void SetText(int field, std::string text);
+  // A good value (a number of at least 0.001 inch) is stored; the field
+  // shows the stored value again either way, and a bad one beeps.
+  bool CheckField(int field);
+  // Ok: the material box is built and "Use Material" switched on.
+  bool Ok();
+  bool Cancel();
+  // Asks, then stores the size (inches) as the default. True when written.
+  bool Preference();
+
+ private:
+  void Show(int field);
+  double& ValueOf(int field);
+
+  Session& s_;
+  DisplayUnits du_;
+  double savedHeight_ = 0, savedLength_ = 0;
+  std::string heightText_, lengthText_;
+};
+
+}  // namespace orv

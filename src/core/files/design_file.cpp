@@ -1,0 +1,410 @@
+#include "files/design_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <optional>
+
+#include "model/design_header.h"
+#include "model/object_record.h"
+#include "base/bytes.h"
+#include "base/file_kind.h"
+#include "base/numeric.h"
+#include "files/svg_reader.h"
+#include "base/guarded_io.h"
+
+namespace orv {
+
+const char* DesignFileResultText(int result) {
+  switch (result) {
+    case kDesignOk: return "ok";
+    case kDesignCannotOpen: return "cannot open the file";
+    case kDesignBadMagic: return "not a design file";
+    case kDesignBadVersion: return "unsupported design file version";
+    case kDesignTruncated: return "the file ends too early";
+    case kDesignBadRecord: return "a record is damaged";
+    case kDesignUnknownType: return "a record of unknown type";
+    case kDesignTrailingBytes: return "bytes after the last record";
+    case kDesignTooLarge: return "the file is too large";
+    case kDesignNoMemory: return "not enough memory";
+    case kDesignStopped: return "reading was stopped";
+    case kDesignWriteFailed: return "the file could not be written";
+    case kDesignNotOpen: return "no file is open for writing";
+    case kDesignBadArgument: return "a record cannot be written";
+    case kDesignSvgMalformed: return "the SVG is not well-formed XML";
+    case kDesignSvgNotSvg: return "the XML is not an SVG drawing";
+    case kDesignSvgBadNumber: return "the SVG holds a number that is not finite";
+    case kDesignSvgOutOfRange: return "the SVG's coordinates are too large";
+    case kDesignSvgTooManyShapes: return "the SVG holds more shapes than a design can";
+    case kDesignSvgNoShapes: return "the SVG holds no shapes";
+    case kDesignSvgTooComplex: return "the SVG is nested too deeply or is too complex";
+    case kDesignNotRegularFile: return "not a regular file";
+    default: return "unknown result";
+  }
+}
+
+namespace {
+
+// Offsets of the preamble in front of the header record.
+constexpr size_t kMagicAt = 0;
+constexpr size_t kVersionAt = 4;
+constexpr size_t kFormatWordsAt = 6;
+constexpr size_t kShapeCountAt = 12;
+constexpr size_t kHeaderAt = kDesignPreambleSize;
+constexpr size_t kFirstShapeAt = kHeaderAt + hdr::kSize;
+
+struct ShapeSpan {
+  size_t at;
+  size_t size;
+};
+
+// Checks the whole file; fills the shape spans on success.
+int Validate(std::span<const uint8_t> b, std::vector<ShapeSpan>& shapes) {
+  if (b.size() < 4 || std::memcmp(b.data() + kMagicAt, kDesignMagic, 4) != 0) return kDesignBadMagic;
+  if (b.size() < kFirstShapeAt) return kDesignTruncated;
+  if (LoadU16(b.data() + kVersionAt) != kDesignVersion) return kDesignBadVersion;
+  if (b[kHeaderAt + hdr::kType] != 0) return kDesignUnknownType;
+  const uint32_t count = LoadU32(b.data() + kShapeCountAt);
+  // Each shape takes at least a header's worth of bytes: a count beyond what
+  // the file can hold is damage, not a reason to reserve memory.
+  if (count > HandleHeap::kMaxHandles || count > (b.size() - kFirstShapeAt) / rec::kHeaderSize)
+    return kDesignTruncated;
+  shapes.clear();
+  shapes.reserve(count);
+  size_t at = kFirstShapeAt;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (b.size() - at < rec::kHeaderSize) return kDesignTruncated;
+    const uint8_t* p = b.data() + at;
+    const size_t used = LoadU16(p + rec::kUsedSize);
+    if (used < rec::kHeaderSize) return kDesignBadRecord;
+    if (b.size() - at < used) return kDesignTruncated;
+    if (!IsWellFormedRecord(b.subspan(at, used))) return kDesignBadRecord;
+    if (p[rec::kType] != kFileShapeType) return kDesignUnknownType;
+    shapes.push_back({at, used});
+    at += used;
+  }
+  if (at != b.size()) return kDesignTrailingBytes;
+  return kDesignOk;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, int& result) {
+  if (!NotARegularFileReason(path).empty()) {
+    result = kDesignNotRegularFile;
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result = kDesignCannotOpen;
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) {
+    result = kDesignCannotOpen;
+    return false;
+  }
+  if (static_cast<uint64_t>(size) > kMaxDesignFileSize) {
+    result = kDesignTooLarge;
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+    result = kDesignCannotOpen;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LooksLikeDesignFile(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), kDesignMagic, 4) == 0;
+}
+
+namespace {
+
+int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                    std::vector<std::string>* warnings, const SvgReadOptions& svg) {
+  if (LooksLikeSvg(bytes)) return EnumerateSvgBytes(heap, bytes, cb, warnings, svg);
+  std::vector<ShapeSpan> shapes;
+  if (const int v = Validate(bytes, shapes); v != kDesignOk) return v;
+
+  const ObjectHandle header = heap.Alloc(hdr::kSize);
+  if (!header) return kDesignNoMemory;
+  std::copy_n(bytes.data() + kHeaderAt, hdr::kSize, heap.Data(header));
+  const bool goOn = cb(header);
+  heap.Free(header);
+  if (!goOn) return kDesignStopped;
+
+  for (const ShapeSpan& s : shapes) {
+    const ObjectHandle h = heap.Alloc(s.size);
+    if (!h) return kDesignNoMemory;
+    std::copy_n(bytes.data() + s.at, s.size, heap.Data(h));
+    // The block is exactly the used size, whatever the writer had allocated.
+    StoreU16(heap.Data(h) + rec::kAllocSize, static_cast<uint16_t>(s.size));
+    if (!cb(h)) return kDesignStopped;
+  }
+  return kDesignOk;
+}
+
+}  // namespace
+
+// Running out of memory anywhere in a read, on any thread, ends it as a
+// failure like any other; the memory the read held is free again by then.
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings,
+                         const SvgReadOptions& svg) {
+  try {
+    return EnumerateDesign(heap, bytes, cb, warnings, svg);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
+}
+
+int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
+                        std::vector<std::string>* warnings, const SvgReadOptions& svg) {
+  try {
+    std::vector<uint8_t> bytes;
+    int result = kDesignOk;
+    if (!ReadWholeFile(path, bytes, result)) return result;
+    return EnumerateDesign(heap, bytes, cb, warnings, svg);
+  } catch (const std::bad_alloc&) {
+    return kDesignNoMemory;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Plot-file writer
+
+PlotFileWriter::PlotFileWriter() = default;
+
+PlotFileWriter::~PlotFileWriter() { Abandon(); }
+
+void PlotFileWriter::Abandon() {
+  out_.reset();  // removes the temporary file unless it was committed
+  header_.clear();
+  shapes_.clear();
+  shapeCount_ = 0;
+}
+
+int PlotFileWriter::Create(const std::string& path, uint16_t formatWord1, uint16_t formatWord2) {
+  Abandon();
+  failure_.clear();
+  if (path.empty()) return kDesignCannotOpen;
+  out_ = std::make_unique<FileReplacement>(path);
+  if (!out_->IsOpen()) {
+    failure_ = out_->FailureText();
+    Abandon();
+    return kDesignCannotOpen;
+  }
+  formatWords_[0] = formatWord1;
+  formatWords_[1] = formatWord2;
+  return kDesignOk;
+}
+
+int PlotFileWriter::Append(const HandleHeap& heap, ObjectHandle record) {
+  if (!out_) return kDesignNotOpen;
+  if (record == 0) return Finish();
+  const std::span<const uint8_t> b = heap.Bytes(record);
+  if (b.empty()) return kDesignBadArgument;
+  if (!header_.empty()) return kDesignBadArgument;  // the header comes last
+  if (b[0] == 0) {
+    if (b.size() < hdr::kSize) return kDesignBadArgument;
+    header_.assign(b.begin(), b.begin() + hdr::kSize);
+    return kDesignOk;
+  }
+  if (b[0] != kFileShapeType || !IsWellFormedRecord(b)) return kDesignBadArgument;
+  if (shapeCount_ >= HandleHeap::kMaxHandles) return kDesignBadArgument;
+  const size_t used = LoadU16(b.data() + rec::kUsedSize);
+  const size_t at = shapes_.size();
+  shapes_.insert(shapes_.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(used));
+  StoreU16(shapes_.data() + at + rec::kAllocSize, static_cast<uint16_t>(used));
+  ++shapeCount_;
+  return kDesignOk;
+}
+
+int PlotFileWriter::Finish() {
+  if (!out_) return kDesignNotOpen;
+  if (header_.empty()) {
+    Abandon();
+    return kDesignBadArgument;
+  }
+  uint8_t pre[kDesignPreambleSize] = {};
+  std::memcpy(pre + kMagicAt, kDesignMagic, 4);
+  StoreU16(pre + kVersionAt, kDesignVersion);
+  StoreU16(pre + kFormatWordsAt, formatWords_[0]);
+  StoreU16(pre + kFormatWordsAt + 2, formatWords_[1]);
+  StoreU32(pre + kShapeCountAt, shapeCount_);
+  // Through the program's file layer, so that a full disk (or the tests'
+  // injected faults) comes up as a short write.
+  File& out = out_->Output();
+  auto put = [&out](const uint8_t* p, size_t n) { return out.Write(p, n) == static_cast<int64_t>(n); };
+  const bool ok = put(pre, sizeof pre) && put(header_.data(), header_.size()) &&
+                  put(shapes_.data(), shapes_.size()) && out_->Commit();
+  if (!ok) failure_ = out_->FailureText();
+  Abandon();
+  return ok ? kDesignOk : kDesignWriteFailed;
+}
+
+// ---------------------------------------------------------------------------
+// Record edits
+
+namespace {
+
+// Number of bytes that `count` whole nodes take at the start of `b`, or 0.
+size_t WholeNodesSize(std::span<const uint8_t> b, uint16_t count) {
+  size_t at = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (b.size() - at < kNodeSize) return 0;
+    const size_t size = (b[at] & NF_CURVE) ? kCurveNodeSize : kNodeSize;
+    if (b.size() - at < size) return 0;
+    at += size;
+  }
+  return at == b.size() ? at : 0;
+}
+
+// True when `at` is the offset of a node of the record (or its end).
+bool IsNodeBoundary(const uint8_t* p, size_t used, size_t at) {
+  size_t off = rec::kHeaderSize;
+  while (off < used && off < at) off += (p[off] & NF_CURVE) ? kCurveNodeSize : kNodeSize;
+  return off == at;
+}
+
+constexpr size_t kGrowSlack = 10 * kNodeSize;
+
+ObjectHandle InsertBytes(HandleHeap& heap, ObjectHandle record, std::optional<size_t> where,
+                         std::span<const uint8_t> nodes, uint16_t nodeCount) {
+  // Records in memory are ours and already whole; only the header's sizes are
+  // checked here, so that appending node by node stays linear.
+  const std::span<const uint8_t> cur = heap.Bytes(record);
+  if (cur.size() < rec::kHeaderSize || nodeCount == 0) return 0;
+  const size_t used = LoadU16(cur.data() + rec::kUsedSize);
+  const uint16_t count = LoadU16(cur.data() + rec::kNodeCount);
+  if (used < rec::kHeaderSize || used > cur.size()) return 0;
+  const size_t len = WholeNodesSize(nodes, nodeCount);
+  if (len == 0) return 0;
+  const size_t at = where.value_or(used);
+  if (at != rec::kHeaderSize && at != used && !IsNodeBoundary(cur.data(), used, at)) return 0;
+  if (used + len > rec::kMaxSize || size_t{count} + nodeCount > 0xFFFF) return 0;
+
+  if (used + len > heap.Size(record)) {
+    const size_t grown = std::min(rec::kMaxSize, used + len + kGrowSlack);
+    if (!heap.Resize(record, grown)) return 0;
+  }
+  uint8_t* p = heap.Data(record);
+  std::memmove(p + at + len, p + at, used - at);
+  std::memcpy(p + at, nodes.data(), len);
+  StoreU16(p + rec::kNodeCount, static_cast<uint16_t>(count + nodeCount));
+  StoreU16(p + rec::kUsedSize, static_cast<uint16_t>(used + len));
+  StoreU16(p + rec::kAllocSize, static_cast<uint16_t>(heap.Size(record)));
+  return record;
+}
+
+struct PointD {
+  double x, y;
+};
+
+// Twice the signed area of the first contour in world coordinates, curves
+// sampled finely enough for the sign to be right.
+double FirstContourArea2(std::span<const uint8_t> b) {
+  const std::vector<Node> nodes = ReadNodes(b);
+  if (nodes.size() < 2) return 0;
+  const double sx = LoadF64(b.data() + rec::kXScale), sy = LoadF64(b.data() + rec::kYScale);
+  std::vector<PointD> pts;
+  pts.push_back({static_cast<double>(nodes[0].x), static_cast<double>(nodes[0].y)});
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    const Node& n = nodes[i];
+    if (n.flags & NF_MOVE) break;
+    if (n.IsCurve()) {
+      const PointD p0 = pts.back();
+      const PointD p1{static_cast<double>(n.c1x), static_cast<double>(n.c1y)}, p2{static_cast<double>(n.c2x), static_cast<double>(n.c2y)};
+      const PointD p3{static_cast<double>(n.x), static_cast<double>(n.y)};
+      constexpr int kSteps = 16;
+      for (int k = 1; k < kSteps; ++k) {
+        const double t = k / static_cast<double>(kSteps), u = 1 - t;
+        const double a = u * u * u, bq = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        pts.push_back({a * p0.x + bq * p1.x + c * p2.x + d * p3.x,
+                       a * p0.y + bq * p1.y + c * p2.y + d * p3.y});
+      }
+    }
+    pts.push_back({static_cast<double>(n.x), static_cast<double>(n.y)});
+  }
+  double area2 = 0;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) area2 += pts[i].x * pts[i + 1].y - pts[i + 1].x * pts[i].y;
+  area2 += pts.back().x * pts[0].y - pts[0].x * pts.back().y;
+  return area2 * sx * sy;  // local to world: a mirrored scale turns the sense
+}
+
+}  // namespace
+
+ObjectHandle AppendNodeBytes(HandleHeap& heap, ObjectHandle record, std::span<const uint8_t> nodes,
+                             uint16_t nodeCount) {
+  return InsertBytes(heap, record, std::nullopt, nodes, nodeCount);
+}
+
+ObjectHandle InsertNodeBytes(HandleHeap& heap, ObjectHandle record, size_t at,
+                             std::span<const uint8_t> nodes, uint16_t nodeCount) {
+  return InsertBytes(heap, record, at, nodes, nodeCount);
+}
+
+uint8_t ContourCode(const HandleHeap& heap, ObjectHandle record) {
+  const std::span<const uint8_t> b = heap.Bytes(record);
+  const std::vector<Node> nodes = ReadNodes(b);
+  if (nodes.size() < 2) return CONTOUR_OPEN;
+  const Node& first = nodes.front();
+  const Node& last = nodes.back();
+  if (first.x != last.x || first.y != last.y) return CONTOUR_OPEN;
+  const uint8_t carried = first.flags & NF_CONTOUR_MASK;
+  if (carried == CONTOUR_INNER || carried == CONTOUR_OUTER) return carried;
+  return FirstContourArea2(b) >= 0 ? CONTOUR_OUTER : CONTOUR_INNER;
+}
+
+void AdjustMovedPoint(HandleHeap& heap, ObjectHandle record, double& lx, double& ly) {
+  if (!std::isfinite(lx)) lx = 0;
+  if (!std::isfinite(ly)) ly = 0;
+  if (FitsInt16(lx) && FitsInt16(ly)) return;
+  const std::span<const uint8_t> cur = heap.Bytes(record);
+  if (!IsWellFormedRecord(cur)) {
+    lx = RoundToInt16(lx);
+    ly = RoundToInt16(ly);
+    return;
+  }
+  // Coarser by powers of two until the point fits; a point too far away for
+  // any sane scale is clamped instead.
+  double factor = 1;
+  while ((!FitsInt16(lx / factor) || !FitsInt16(ly / factor)) && factor < 65536) factor *= 2;
+  const std::vector<Node> nodes = ReadNodes(cur);
+  RecordRef r(heap.Data(record));
+  r.SetXScale(r.XScale() * factor);
+  r.SetYScale(r.YScale() * factor);
+  for (Node n : nodes) {
+    n.x = RoundToInt16(n.x / factor);
+    n.y = RoundToInt16(n.y / factor);
+    n.c1x = RoundToInt16(n.c1x / factor);
+    n.c1y = RoundToInt16(n.c1y / factor);
+    n.c2x = RoundToInt16(n.c2x / factor);
+    n.c2y = RoundToInt16(n.c2y / factor);
+    r.StoreNode(n);
+  }
+  auto shrink = [&](Box16 bx) {
+    return Box16{RoundToInt16(bx.xmin / factor), RoundToInt16(bx.ymin / factor),
+                 RoundToInt16(bx.xmax / factor), RoundToInt16(bx.ymax / factor)};
+  };
+  r.SetBox(shrink(r.Box()));
+  r.SetBox2(shrink(r.Box2()));
+  lx /= factor;
+  ly /= factor;
+  if (!FitsInt16(lx)) lx = RoundToInt16(lx);
+  if (!FitsInt16(ly)) ly = RoundToInt16(ly);
+}
+
+}  // namespace orv

@@ -1,0 +1,137 @@
+#pragma once
+// The design-file library: reads and writes the program's own design format
+// (.plt) and edits design records (node append and insert, contour code, the
+// point operation after moves). See docs/file-formats.md for the layout.
+//
+// Results follow the library's convention: 1 is success, anything else a
+// failure, with a distinct value per cause so that callers and tests can tell
+// them apart.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/handle_heap.h"
+
+namespace orv {
+
+class FileReplacement;
+
+enum DesignFileResult : int {
+  kDesignOk = 1,
+  kDesignCannotOpen = 0,
+  kDesignBadMagic = -1,
+  kDesignBadVersion = -2,
+  kDesignTruncated = -3,
+  kDesignBadRecord = -4,    // sizes, node count or scales do not add up
+  kDesignUnknownType = -5,  // a record that is neither header nor shape
+  kDesignTrailingBytes = -6,
+  kDesignTooLarge = -7,
+  kDesignNoMemory = -8,
+  kDesignStopped = -9,  // the callback asked to stop
+  kDesignWriteFailed = -10,
+  kDesignNotOpen = -11,
+  kDesignBadArgument = -12,
+  // SVG import (svg_reader.h)
+  kDesignSvgMalformed = -13,      // not well-formed XML
+  kDesignSvgNotSvg = -14,         // XML whose root is not <svg>
+  kDesignSvgBadNumber = -15,      // a coordinate is NaN or infinite
+  kDesignSvgOutOfRange = -16,     // coordinates beyond what world units hold
+  kDesignSvgTooManyShapes = -17,  // more sub-paths than the 16-bit handles
+  kDesignSvgNoShapes = -18,       // nothing that could become a shape
+  kDesignSvgTooComplex = -19,     // nesting or references too deep, or too much work
+  kDesignNotRegularFile = -20,    // a directory, FIFO or device: nothing to read
+};
+const char* DesignFileResultText(int result);
+
+inline constexpr char kDesignMagic[4] = {'O', 'P', 'L', 'T'};
+inline constexpr uint16_t kDesignVersion = 1;
+inline constexpr size_t kDesignPreambleSize = 16;
+inline constexpr size_t kMaxDesignFileSize = 256u << 20;
+
+// Called once per record in file order: the header (type 0) first, then each
+// shape (type 1). The callback keeps or frees a shape block; the header block
+// belongs to the reader. Returning false stops the read.
+using DesignRecordCallback = std::function<bool(ObjectHandle)>;
+
+// How an SVG drawing is read; the defaults are the plain import.
+struct SvgReadOptions {
+  // Strokes become closed outlines of their width (to be cut out) instead
+  // of their centre lines.
+  bool strokeOutlines = false;
+  // Outlines that overlap are imported as drawn, each its own shape, instead
+  // of the region their paint covers.
+  bool keepOverlaps = false;
+};
+
+// Reads a whole design file, or an SVG drawing (recognised by its content, see
+// svg_reader.h) as if it were one. The file is checked completely before the
+// first callback, so a bad file delivers nothing. `warnings`, when given,
+// receives the reader's non-fatal notes (SVG only: skipped text, broken path
+// data) and the cause of a refused SVG. Memory running short anywhere in the
+// read, the callback's work included, gives kDesignNoMemory.
+int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
+                        std::vector<std::string>* warnings = nullptr, const SvgReadOptions& svg = {});
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
+                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr,
+                         const SvgReadOptions& svg = {});
+// True when the bytes start like a design file (they may still be damaged).
+bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
+
+// Writes a plot file: Create, Append each shape (type 1), Append the header
+// (type 0) last, Finish. The file appears only when Finish succeeds; until
+// then it is a temporary file beside it, removed if the writer is dropped.
+// It replaces the old file as every rewritten file does (FileReplacement):
+// through a link, keeping its permissions, and never over a directory, a
+// pipe or a device (Create gives kDesignCannotOpen).
+class PlotFileWriter {
+ public:
+  PlotFileWriter();
+  PlotFileWriter(const PlotFileWriter&) = delete;
+  PlotFileWriter& operator=(const PlotFileWriter&) = delete;
+  ~PlotFileWriter();
+
+  int Create(const std::string& path, uint16_t formatWord1 = 112, uint16_t formatWord2 = 112);
+  int Append(const HandleHeap& heap, ObjectHandle record);
+  int Finish();
+  // Drops the temporary file; the target is left as it was.
+  void Abandon();
+  // "path: reason" when Create or Finish failed on the file itself, else empty.
+  const std::string& FailureText() const { return failure_; }
+
+ private:
+  std::unique_ptr<FileReplacement> out_;
+  std::string failure_;
+  std::vector<uint8_t> header_;
+  std::vector<uint8_t> shapes_;
+  uint32_t shapeCount_ = 0;
+  uint16_t formatWords_[2] = {0, 0};
+};
+
+// Appends `nodeCount` nodes given as their raw bytes (5 per plain node, 13 per
+// curve node) behind the last node. Returns the record's handle afterwards, or
+// 0 when the record would pass its 16-bit size, memory is short, or the bytes
+// are not that many whole nodes; the record is then unchanged.
+ObjectHandle AppendNodeBytes(HandleHeap& heap, ObjectHandle record,
+                             std::span<const uint8_t> nodes, uint16_t nodeCount = 1);
+// Inserts nodes at byte offset `at` (68 = in front of the first node), which
+// must be a node boundary. Otherwise as AppendNodeBytes.
+ObjectHandle InsertNodeBytes(HandleHeap& heap, ObjectHandle record, size_t at,
+                             std::span<const uint8_t> nodes, uint16_t nodeCount = 1);
+
+// The record's contour code: 3 for an open path (first node differs from the
+// last), else the inner (1) / outer (2) code it carries; a closed path that
+// carries none is classified by the turning sense of its first contour in world
+// coordinates (counter-clockwise = outer). Moves, turns and mirrors therefore
+// never change a closed path's code.
+uint8_t ContourCode(const HandleHeap& heap, ObjectHandle record);
+
+// The point operation after a move: a moved point (local coordinates) that no
+// longer fits the 16-bit locals makes the record coarser, its scales doubled
+// and every stored point halved, until it fits. `lx`, `ly` come back in the
+// record's (possibly new) local coordinates; callers reread the scales.
+void AdjustMovedPoint(HandleHeap& heap, ObjectHandle record, double& lx, double& ly);
+
+}  // namespace orv

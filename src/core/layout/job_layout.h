@@ -1,0 +1,89 @@
+#pragma once
+// The layout of the job on the router bed: scaled, mirrored and turned,
+// bordered, moved so that its start position lies at the router's origin,
+// and divided into panels when the bed is too small for it.
+#include <cstdint>
+
+#include "geometry/transform.h"
+
+namespace orv {
+
+struct Document;
+struct Session;
+
+// A box in job coordinates, world units.
+struct LayoutBox {
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  double Width() const { return xmax - xmin; }
+  double Height() const { return ymax - ymin; }
+};
+
+// What BuildJobLayout computes; recomputed whole, never updated in place.
+struct JobLayout {
+  // Design world units to job coordinates, and on to display units.
+  Matrix jobMatrix{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  Matrix jobInverse{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  Matrix viewMatrix{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  Matrix viewInverse{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  LayoutBox jobExtents;  // the bordered job plus the end gap
+  LayoutBox jobBox;      // the design alone
+  double displayScale = 1.0;
+  int16_t displayOriginX = 0, displayOriginY = 0;
+  int16_t displayExtentX = 0, displayExtentY = 0;
+};
+
+inline constexpr double kDisplayLimit = 32767.0;
+
+// Position codes of the bordered job box.
+enum PositionCode : unsigned {
+  kTopLeft = 0,
+  kMiddleLeft = 1,
+  kBottomLeft = 2,
+  kTopCentre = 3,
+  kBottomCentre = 4,
+  kTopRight = 5,
+  kMiddleRight = 6,
+  kBottomRight = 7,
+};
+// An end position on the right leaves the gap to the right of the job.
+constexpr bool IsRightPosition(unsigned code) { return code >= kTopRight && code <= kBottomRight; }
+
+struct PanelCounts {
+  uint16_t columns = 1;
+  uint16_t rows = 1;
+};
+
+struct PanelBoundsResult {
+  bool found = false;
+  double columnStart = 0, columnEnd = 0, rowStart = 0, rowEnd = 0;  // world units
+  unsigned neighbours = 0;  // 1, 2: column band before, after; 4, 8: row band before, after
+};
+
+struct MaterialPoint {
+  double x = 0, y = 0;  // world units
+};
+
+void BuildJobLayout(Document& doc);
+// mode -1: counts only; 0: counts and both tables; n > 0: n bands on one
+// axis (rows when axisFlag != 0, else columns), only that table filled.
+// The caller stores the counts.
+PanelCounts DividePanels(Document& doc, int16_t mode, int16_t axisFlag);
+PanelBoundsResult PanelBounds(const Document& doc, int panel);
+double PanelLength(const Document& doc, int panel);  // inches
+double PanelHeight(const Document& doc, int panel);
+// which 0: low corner, 1: high corner, 2: size.
+MaterialPoint MaterialUsed(const Document& doc, int which);
+// 0: the job fits; otherwise the message has been shown and the state names
+// the field to correct (1, 3: x repeats; 2, 4: y repeats).
+int CheckJobFits(Session& session);
+
+// The design box of the routing parameters taken from the document.
+void TakeDesignBox(Document& doc);
+// Builds the layout, divides the panels automatically and stores the
+// counts; a division into several panels moves start and end to bottom
+// left, and the layout is then built again for them.
+void LayoutJob(Document& doc);
+// After the document's extents changed (material box, import, generation).
+void RecomputeLayout(Session& session);
+
+}  // namespace orv
