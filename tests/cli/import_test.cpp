@@ -15,6 +15,7 @@
 #include "support/address_limit.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
+#include "model/record_nodes.h"
 
 namespace orv::cli {
 namespace {

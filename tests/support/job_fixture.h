@@ -24,6 +24,7 @@
 #include "app/startup.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "layout/job_layout.h"
 
 namespace orv::testing {
 

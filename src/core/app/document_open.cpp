@@ -20,6 +20,9 @@
 #include "geometry/transform.h"
 #include "app/session.h"
 #include "base/string_table.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
+#include "app/job_tools.h"
 
 namespace orv {
 

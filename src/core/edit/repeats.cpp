@@ -10,6 +10,7 @@
 #include "edit/editing.h"
 #include "app/session.h"
 #include "base/string_table.h"
+#include "model/record_extents.h"
 
 namespace orv {
 namespace {

@@ -48,6 +48,7 @@
 #include "files/svg_reader.h"
 #include "geometry/transform.h"
 #include "geometry/bezier_flattener.h"
+#include "model/record_extents.h"
 
 namespace orv {
 

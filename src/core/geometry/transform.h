@@ -1,8 +1,7 @@
 #pragma once
 // The transform library: 3 x 3 matrices for row vectors, point and rectangle
-// mapping, device-point flattening of curves, and the extents of records and
-// lists. The segment operations (intersection, sub-curves) are in
-// platform/segments.h.
+// mapping, device-point flattening of curves and the extents of curves. The segment operations (intersection, sub-curves) are in
+// geometry/segments.h; the extents of records are in model/record_extents.h.
 //
 // Matrix layout: nine doubles, row-major, for row vectors p' = p * M:
 //   x' = x * m[0] + y * m[3] + m[6]
@@ -17,8 +16,6 @@
 #include <span>
 #include <type_traits>
 #include <vector>
-
-#include "base/handle_heap.h"
 
 namespace orv {
 
@@ -98,18 +95,5 @@ void CubicRange(double p0, double p1, double p2, double p3, double& lo, double& 
 // extremes rounded outwards, within its control points): the one rule for
 // every stored box.
 void CurveLocalExtent(int16_t p0, int16_t c1, int16_t c2, int16_t p3, int16_t& lo, int16_t& hi);
-
-// Recomputes a record's two local boxes from its nodes. The box is the tight
-// box of the outline: a curve counts with its extreme points, not its control
-// points, rounded outwards to whole local units.
-void UpdateExtents(HandleHeap& heap, ObjectHandle record);
-// The box of a record in world units (its stored box through scale and
-// offset). False when the handle does not name a record.
-bool RecordExtents(const HandleHeap& heap, ObjectHandle record, WorldBox& box);
-// The same for a record's bytes outside the heap.
-bool RecordBytesExtents(std::span<const uint8_t> record, WorldBox& box);
-// The box of all records named in a zero-terminated handle block, in world
-// units. False, with the box untouched, when the block names none.
-bool ListExtents(const HandleHeap& heap, ObjectHandle list, WorldBox& box);
 
 }  // namespace orv

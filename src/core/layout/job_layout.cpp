@@ -40,6 +40,7 @@
 #include "base/numeric.h"
 #include "base/services.h"
 #include "app/session.h"
+#include "model/record_extents.h"
 
 namespace orv {
 

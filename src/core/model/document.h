@@ -6,7 +6,7 @@
 #include "model/design_header.h"
 #include "model/object_lists.h"
 #include "settings/routing_params.h"
-#include "layout/job_layout.h"
+#include "model/layout_result.h"
 
 namespace orv {
 

@@ -1,4 +1,5 @@
 #include "model/object_lists.h"
+#include "model/record_extents.h"
 
 #include <algorithm>
 #include <vector>

@@ -8,8 +8,8 @@
 
 #include "model/object_lists.h"
 #include "model/object_record.h"
-#include "files/design_file.h"
 #include "geometry/bezier_flattener.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 namespace {

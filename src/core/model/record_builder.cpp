@@ -4,9 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "files/design_file.h"
 #include "base/numeric.h"
 #include "geometry/transform.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 

@@ -28,6 +28,8 @@
 #include "app/session.h"
 #include "base/string_table.h"
 #include "geometry/bezier_flattener.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 

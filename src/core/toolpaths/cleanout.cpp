@@ -18,6 +18,7 @@
 #include "toolpaths/run_work.h"
 #include "toolpaths/skipped_shapes.h"
 #include "toolpaths/working_form.h"
+#include "model/record_extents.h"
 
 // A cleanout clears the inside of the selected shapes in four stages.
 //

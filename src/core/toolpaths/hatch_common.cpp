@@ -7,6 +7,8 @@
 #include "files/design_file.h"
 #include "base/numeric.h"
 #include "geometry/transform.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 

@@ -11,6 +11,8 @@
 #include "base/numeric.h"
 #include "geometry/transform.h"
 #include "toolpaths/working_form.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
 
 // Both leads of a contour run along one direction g through its start point
 // (which is also its end point on a closed contour): the bisector of the

@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "geometry/transform.h"
 #include "geometry/polynomial.h"
+#include "model/record_extents.h"
 
 // The side test counts how often the contour crosses the ray that leaves the
 // point towards -x: odd means inside. Three things make that harder than the

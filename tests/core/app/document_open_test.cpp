@@ -14,6 +14,7 @@
 #include "support/address_limit.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "model/record_extents.h"
 
 namespace orv {
 namespace {

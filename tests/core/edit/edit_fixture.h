@@ -12,6 +12,7 @@
 #include "app/session.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "model/record_extents.h"
 
 namespace orv::testing {
 

@@ -18,6 +18,7 @@
 #include "model/object_record.h"
 #include "model/record_builder.h"
 #include "support/temp_dir.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 namespace {

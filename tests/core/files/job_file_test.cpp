@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "model/record_extents.h"
 
 namespace orv {
 namespace {

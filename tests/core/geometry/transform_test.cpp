@@ -13,6 +13,7 @@
 #include "model/record_builder.h"
 #include "base/bytes.h"
 #include "geometry/segments.h"
+#include "model/record_extents.h"
 
 namespace orv {
 namespace {

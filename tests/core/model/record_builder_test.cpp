@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "geometry/transform.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 namespace {

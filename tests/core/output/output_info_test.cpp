@@ -7,6 +7,7 @@
 #include "dialogs/setup_dialogs.h"
 #include "base/ini_file.h"
 #include "support/job_fixture.h"
+#include "layout/job_layout.h"
 
 namespace orv {
 namespace {

@@ -12,6 +12,8 @@
 #include "files/job_file.h"
 #include "support/job_fixture.h"
 #include "support/router_trace.h"
+#include "model/record_extents.h"
+#include "layout/job_layout.h"
 
 namespace orv {
 namespace {

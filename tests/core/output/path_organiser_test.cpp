@@ -13,6 +13,7 @@
 #include "support/job_fixture.h"
 #include "support/job_generator.h"
 #include "toolpaths/generation.h"
+#include "layout/job_layout.h"
 
 namespace orv {
 namespace {

@@ -14,6 +14,8 @@
 #include "app/session.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "dialogs/tool_dialogs.h"
+#include "app/job_tools.h"
 
 namespace orv {
 namespace {

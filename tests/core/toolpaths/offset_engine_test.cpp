@@ -16,6 +16,7 @@
 #include "base/bytes.h"
 #include "files/design_file.h"
 #include "support/recording_services.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 namespace {

@@ -11,6 +11,7 @@
 #include "model/record_builder.h"
 #include "geometry/transform.h"
 #include "geometry/polynomial.h"
+#include "model/record_extents.h"
 
 namespace orv {
 namespace {

@@ -15,6 +15,7 @@
 #include "files/design_file.h"
 #include "base/parallel.h"
 #include "svg_test_support.h"
+#include "model/record_nodes.h"
 
 namespace orv {
 namespace {
