@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "support/recording_services.h"
+#include "layout/parameter_file.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(orv::ParameterFilePath(f.documentPath), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  orv::ReadRoutingParams(*f.session, f.documentPath, true);
+  orv::ReadRoutingParams(f.session->doc, *f.session, f.session->services, f.documentPath, true);
   const orv::RoutingParams& p = f.session->doc.routing;
   if (p.xrep < 1 || p.yrep < 1) std::abort();
   return 0;

@@ -20,6 +20,7 @@
 #include "base/bytes.h"
 #include "files/design_file.h"
 #include "base/string_table.h"
+#include "layout/parameter_file.h"
 
 namespace orv::cli {
 

@@ -13,7 +13,7 @@
 #include "model/object_lists.h"
 #include "layout/cutlines.h"
 #include "layout/job_layout.h"
-#include "output/output_info.h"
+#include "dialogs/job_output_dialog.h"
 #include "dialogs/setup_dialogs.h"
 #include "output/spooling.h"
 #include "base/numeric.h"

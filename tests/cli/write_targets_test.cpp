@@ -22,6 +22,7 @@
 #include "settings/routing_params.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
+#include "layout/parameter_file.h"
 
 extern char** environ;
 

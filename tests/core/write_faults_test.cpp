@@ -23,6 +23,7 @@
 #include "base/guarded_io.h"
 #include "base/ini_file.h"
 #include "support/job_fixture.h"
+#include "layout/parameter_file.h"
 
 namespace orv {
 namespace {
@@ -147,7 +148,7 @@ class ParameterFileSave : public Writer {
     job_.S().doc.routing.hscale = 2.5;
     job_.S().doc.instructions = "Different\r\ninstructions";
   }
-  bool Write() override { return WriteRoutingParams(job_.S(), job_.S().shell.documentPath); }
+  bool Write() override { return WriteRoutingParams(job_.S().doc, job_.S().services, job_.S().shell.documentPath); }
   std::string Dir() override { return job_.dir.Path(); }
   RecordingServices& Services() override { return job_.services; }
   std::vector<int> BoxesOnGivingUp(int, int) override { return {}; }

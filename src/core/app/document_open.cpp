@@ -23,6 +23,7 @@
 #include "model/record_extents.h"
 #include "model/record_nodes.h"
 #include "app/job_tools.h"
+#include "layout/parameter_file.h"
 
 namespace orv {
 
@@ -140,7 +141,7 @@ bool ReadDocument(Session& s, const std::string& path) {
     }
     s.services.ClearStatus();
     s.shell.panelSelection = StringById(kAllPanelsString);
-    LoadRoutingParamsFor(s, path);
+    LoadRoutingParamsFor(s.doc, s, s.services, path);
   }
 
   WaitCursor wait(s.services);

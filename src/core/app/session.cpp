@@ -15,23 +15,13 @@ std::string CurrentDirectory() {
 }  // namespace
 
 Session::Session(Services& s, ConfigPaths configPaths, ProgramMode programMode, MeasureOverride measureOverride)
-    : services(s),
-      paths(std::move(configPaths)),
-      zeb(paths.zebIni),
-      prog(paths.programIni),
-      mode(programMode),
-      measure(measureOverride) {
+    : Program(std::move(configPaths), programMode, measureOverride), services(s) {
   shell.currentDir = CurrentDirectory();
   shell.jobsDir = shell.currentDir;
 }
 
 Session::~Session() {
   if (!shell.tempFileName.empty()) ::unlink(shell.tempFileName.c_str());
-}
-
-bool Session::WriteProgramString(const std::string& section, const std::string& key, const std::string& value) {
-  if (!settingsWritable) return true;
-  return prog.WriteString(section, key, value);
 }
 
 }  // namespace orv

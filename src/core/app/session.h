@@ -8,14 +8,11 @@
 
 #include "edit/repeat_settings.h"
 #include "model/document.h"
-#include "settings/tool_table.h"
+#include "settings/program.h"
 #include "settings/toolpath_params.h"
 #include "files/design_file.h"
-#include "base/config_dir.h"
-#include "base/ini_file.h"
 #include "app/menu_state.h"
 #include "base/services.h"
-#include "settings/settings.h"
 
 namespace orv {
 
@@ -47,7 +44,10 @@ struct ShellState {
   SvgReadOptions designRead;
 };
 
-struct Session {
+// The program, its open document and the shell's state. The program's
+// parts (settings, configuration files, tools) are reached directly, so a
+// session can be handed to anything that takes the program.
+struct Session : Program {
   Session(Services& s, ConfigPaths configPaths, ProgramMode programMode = ProgramMode::kNormal,
           MeasureOverride measure = MeasureOverride::kNone);
   // The run's temporary file goes with it.
@@ -56,28 +56,15 @@ struct Session {
   Session& operator=(const Session&) = delete;
 
   Services& services;
-  ConfigPaths paths;
-  IniFile zeb;
-  IniFile prog;
-  ProgramMode mode;
-  MeasureOverride measure;
-  ProgramSettings settings;
-  // Commands that only look (info, render) leave the settings files alone.
-  bool settingsWritable = true;
   Document doc;
   ShellState shell;
-  // The tool table, re-read from the settings whenever a dialog that offers
-  // it opens; the Tool Information dialog's current entry lasts the run.
-  ToolTable tools;
+  // The Tool Information dialog's current entry lasts the run.
   size_t toolInfoCurrentIndex = 0;
   // What a parameter dialog's Generate filled; the generation driver copies
   // it into the new run's group. All zero at start.
   ToolpathParams generationParams;
   // The Repeats dialog's settings once it has been confirmed in this run.
   std::optional<RepeatSettings> keptRepeats;
-
-  // Writes a key of the program's settings file unless settings are read-only.
-  bool WriteProgramString(const std::string& section, const std::string& key, const std::string& value);
 };
 
 }  // namespace orv

@@ -6,7 +6,7 @@
 #include "app/document_open.h"
 #include "layout/job_layout.h"
 #include "settings/material_size.h"
-#include "output/output_info.h"
+#include "dialogs/job_output_dialog.h"
 #include "app/menu_state.h"
 #include "app/session.h"
 #include "base/string_table.h"

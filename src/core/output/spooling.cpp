@@ -22,6 +22,7 @@
 #include "base/ini_file.h"
 #include "app/session.h"
 #include "base/string_table.h"
+#include "layout/parameter_file.h"
 
 namespace orv {
 
@@ -186,7 +187,7 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
   const std::string& documentPath = s.shell.documentPath;
   if (documentPath.empty()) return false;
 
-  if (!WriteRoutingParams(s, documentPath, failure)) return false;
+  if (!WriteRoutingParams(s.doc, s.services, documentPath, failure)) return false;
   const std::string& spoolDir = s.settings.spoolDir;
   if (!MakeSpoolDirs(spoolDir)) {
     ShowWithLine(services, kCannotAccessSpool, spoolDir);

@@ -12,7 +12,6 @@
 
 namespace orv {
 
-struct Session;
 
 // A band of the panel division: row bands are separated by horizontal
 // cutlines, column bands by vertical ones. World units, job coordinates.
@@ -133,32 +132,5 @@ inline constexpr size_t kSize = kColumnBands + kMaxBands * kBandBytes;
 static_assert(rp::kRowBands + kMaxBands * rp::kBandBytes == rp::kColumnBands);
 
 std::array<uint8_t, rp::kSize> EncodeRoutingParams(const RoutingParams& p);
-
-inline constexpr size_t kMaxInstructionChars = 511;
-inline constexpr int kReadingParamsString = 832;
-inline constexpr int kSavingParamsString = 836;
-
-// The parameter file of a document: its path with the last three characters
-// replaced by "PRM".
-std::string ParameterFilePath(const std::string& documentPath);
-
-// Fills the routing parameters of the open document from its parameter file
-// (when useFile) or from the defaults, then lays the job out.
-void ReadRoutingParams(Session& session, const std::string& documentPath, bool useFile);
-// Rewrites the document's parameter file. A failure leaves the previous file
-// as it was and gives false, with its "path: reason" in `failure`.
-bool WriteRoutingParams(Session& session, const std::string& documentPath, std::string* failure = nullptr);
-
-// Step of opening a document: reads the parameter file when it exists,
-// otherwise takes the defaults.
-void LoadRoutingParamsFor(Session& session, const std::string& documentPath);
-
-// The job-output defaults of the settings ("OutputInfo"), applied to a job
-// that has no parameter file.
-void ApplyOutputInfoDefaults(Session& session);
-
-// The instruction text as the file keeps it on one line, and back.
-std::string InstructionsToFile(const std::string& text);
-std::string InstructionsFromFile(const std::string& stored);
 
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "layout/parameter_file.h"
 
 namespace orv {
 namespace {
@@ -116,7 +117,7 @@ class RoutingParamsTest : public ::testing::Test {
     std::ifstream in(ParamPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  void Read(bool useFile = true) { ReadRoutingParams(*session_, job_, useFile); }
+  void Read(bool useFile = true) { ReadRoutingParams(session_->doc, *session_, session_->services, job_, useFile); }
   RoutingParams& P() { return session_->doc.routing; }
 
   orv::testing::TempDir tmp_;
@@ -153,10 +154,10 @@ TEST_F(RoutingParamsTest, WithoutAFileTheJobStartsFromTheSettings) {
 
 TEST_F(RoutingParamsTest, OpeningADocumentUsesItsParameterFileOnlyWhenThereIsOne) {
   WriteParams("hscale=2\n");
-  LoadRoutingParamsFor(*session_, job_);
+  LoadRoutingParamsFor(session_->doc, *session_, session_->services, job_);
   EXPECT_EQ(P().hscale, 2.0);
   fs::remove(ParamPath());
-  LoadRoutingParamsFor(*session_, job_);
+  LoadRoutingParamsFor(session_->doc, *session_, session_->services, job_);
   EXPECT_EQ(P().hscale, 1.0);
 }
 
@@ -237,7 +238,7 @@ TEST_F(RoutingParamsTest, WritingKeepsKeyOrderOtherSectionsAndMultiLineInstructi
   P().horizontalPanels = 2;
   P().rowBands[0] = {NB_AFTER | NB_ROW, 0, 900};
   P().rowBands[1] = {NB_BEFORE | NB_ROW, 800, 2000};
-  ASSERT_TRUE(WriteRoutingParams(*session_, job_));
+  ASSERT_TRUE(WriteRoutingParams(session_->doc, session_->services, job_));
   EXPECT_EQ(session_->doc.instructions, text);
   EXPECT_EQ(services_.statusHistory.back(), "Saving Routing Parameters");
   EXPECT_TRUE(services_.status.empty());
@@ -298,7 +299,7 @@ TEST_F(RoutingParamsTest, InstructionsKeepTheirQuotesAndBlanks) {
   const std::string texts[] = {"\"quoted\"", "  indented", "tail  ", "'x'", std::string(600, 'i')};
   for (const std::string& text : texts) {
     session_->doc.instructions = text;
-    ASSERT_TRUE(WriteRoutingParams(*session_, job_));
+    ASSERT_TRUE(WriteRoutingParams(session_->doc, session_->services, job_));
     Read();
     EXPECT_EQ(session_->doc.instructions, text.substr(0, 511)) << text;
   }
@@ -306,11 +307,11 @@ TEST_F(RoutingParamsTest, InstructionsKeepTheirQuotesAndBlanks) {
 
 TEST_F(RoutingParamsTest, AFailedWriteLeavesThePreviousFileAndReportsFalse) {
   Read(false);
-  ASSERT_TRUE(WriteRoutingParams(*session_, job_));
+  ASSERT_TRUE(WriteRoutingParams(session_->doc, session_->services, job_));
   const std::string before = ReadParams();
   P().hscale = 4;
   InjectedFileFaults().shortWrites = 1;
-  EXPECT_FALSE(WriteRoutingParams(*session_, job_));
+  EXPECT_FALSE(WriteRoutingParams(session_->doc, session_->services, job_));
   InjectedFileFaults().shortWrites = 0;
   EXPECT_EQ(ReadParams(), before);
   EXPECT_TRUE(services_.status.empty());

@@ -1,6 +1,6 @@
 #pragma once
-// The Job Output dialog's model and the job-output defaults of the settings
-// (section "OutputInfo"). The dialog edits the job's routing parameters in
+// The Job Output dialog's model; its defaults in the settings are in
+// settings/output_defaults.h. The dialog edits the job's routing parameters in
 // place: positions, repeats and gaps or in-place repeats with the park
 // position, the header message and the plot options; Cancel puts back what
 // was there when it opened. Plot and Rout hand the job to the spooling.
@@ -9,25 +9,17 @@
 
 #include "settings/routing_params.h"
 #include "settings/display_units.h"
+#include "settings/output_defaults.h"
 
 namespace orv {
 
 struct Session;
 
-inline constexpr int kOutputInfoSection = 2020;  // "OutputInfo"
 inline constexpr int kSaveOutputQuestion = 823;
 inline constexpr int kVerticalCutlinesMessage = 2017;
 inline constexpr int kMaxHeaderMessageChars = 32;
-inline constexpr int kMaxRepeatCount = 1000;
 inline constexpr double kMaxOutputLengthInches = 120.0;
 
-// Fills the job-output fields of the routing parameters from the settings
-// (the "M" keys with a metric display). A missing gap, start or end
-// position or in-place flag keeps what the parameter defaults gave.
-void ReadOutputInfo(Session& session);
-// Stores them as the defaults, and the positions also as the program's own
-// "start" and "end". False when a write failed.
-bool WriteOutputInfo(Session& session);
 
 // Controls of the dialog.
 namespace jo {

@@ -1,4 +1,4 @@
-#include "output/output_info.h"
+#include "dialogs/job_output_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +34,13 @@ TEST(OutputInfo, WrittenDefaultsReadBackInTheirKeySet) {
     p.SetFlag(LayoutFlags::kStart, 3);
     p.SetFlag(LayoutFlags::kEnd, 6);
     p.outputOptions = 0x000E;
-    ASSERT_TRUE(WriteOutputInfo(job.S()));
+    ASSERT_TRUE(WriteOutputInfo(job.S(), job.S().doc.routing));
     EXPECT_EQ(job.S().prog.ReadString("OutputInfo", metric ? "xgapM" : "xgap", ""), "0.250000");
     EXPECT_EQ(job.S().prog.ReadString("Orvane", "start", ""), "3");
 
     const RoutingParams written = p;
     p = RoutingParams{};
-    ReadOutputInfo(job.S());
+    ReadOutputInfo(job.S(), job.S().doc.routing);
     EXPECT_EQ(p.xgap, written.xgap);
     EXPECT_EQ(p.parkX, written.parkX);
     EXPECT_EQ(p.yrep, written.yrep);
@@ -58,7 +58,7 @@ TEST(OutputInfo, MissingKeysGiveTheDefaultsAndKeepThePositions) {
   p.xrep = 9;
   p.parkX = 5;
   p.xgap = 0.3;  // the settings' gap default
-  ReadOutputInfo(job.S());
+  ReadOutputInfo(job.S(), job.S().doc.routing);
   EXPECT_EQ(p.xgap, 0.3);
   EXPECT_EQ(p.xrep, 1);
   EXPECT_EQ(p.parkX, 0.0);

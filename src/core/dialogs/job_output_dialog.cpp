@@ -1,4 +1,4 @@
-#include "output/output_info.h"
+#include "dialogs/job_output_dialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "layout/job_layout.h"
 #include "output/output_pipeline.h"
 #include "base/ini_file.h"
+#include "settings/output_defaults.h"
 #include "app/menu_state.h"
 #include "app/session.h"
 #include "base/string_table.h"
@@ -17,47 +18,6 @@ namespace orv {
 namespace {
 
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
-
-struct LengthKey {
-  const char* key;
-  double RoutingParams::*field;
-  bool keepWhenMissing;  // else 0.0
-};
-// The gaps were just set from the settings' own gap defaults, which a
-// missing key leaves standing.
-constexpr LengthKey kLengthKeys[] = {
-    {"xgap", &RoutingParams::xgap, true},            {"ygap", &RoutingParams::ygap, true},
-    {"xpos", &RoutingParams::xpos, false},           {"ypos", &RoutingParams::ypos, false},
-    {"dXParkPosition", &RoutingParams::parkX, false}, {"dYParkPosition", &RoutingParams::parkY, false},
-};
-
-struct CountKey {
-  const char* key;
-  uint16_t RoutingParams::*field;
-};
-constexpr CountKey kCountKeys[] = {
-    {"iXrepeat", &RoutingParams::xrep},
-    {"iYrepeat", &RoutingParams::yrep},
-    {"iInPlaceRepeats", &RoutingParams::inPlaceRepeats},
-};
-
-struct FlagKey {
-  const char* key;
-  OptionBits bits;
-};
-constexpr FlagKey kFlagKeys[] = {
-    {"fInPlaceRepeats", JobOutputBits::kInPlaceRepeats},
-    {"fPlotAtMaxSpeed", JobOutputBits::kPlotAtMaxSpeed},
-    {"fPlotMultiPass", JobOutputBits::kPlotMultiPass},
-};
-
-std::string KeyFor(const char* key, bool metric) { return metric ? std::string(key) + "M" : std::string(key); }
-
-std::string DoubleText(double v) {
-  char text[512];
-  std::snprintf(text, sizeof text, "%lf", v);
-  return text;
-}
 
 constexpr std::initializer_list<int> kRepeatControls = {jo::kRepeatGroup, jo::kRepeatGroup2, jo::kRepX,
                                                         jo::kRepY,        jo::kRepXLabel,    jo::kRepYLabel,
@@ -92,46 +52,6 @@ double* LengthOf(RoutingParams& p, int f) {
 bool HasPanels(const RoutingParams& p) { return p.verticalPanels > 1 || p.horizontalPanels > 1; }
 
 }  // namespace
-
-void ReadOutputInfo(Session& s) {
-  RoutingParams& p = s.doc.routing;
-  const IniFile& prog = s.prog;
-  const bool metric = s.settings.metric;
-  const std::string section = StringById(kOutputInfoSection);
-  for (const LengthKey& k : kLengthKeys)
-    p.*k.field = prog.ReadDouble(section, KeyFor(k.key, metric), k.keepWhenMissing ? p.*k.field : 0.0);
-  // Repeats outside what the dialog accepts would make no layout.
-  for (const CountKey& k : kCountKeys)
-    p.*k.field = static_cast<uint16_t>(std::clamp(prog.ReadInt(section, k.key, 1), 1, kMaxRepeatCount));
-  // Without stored positions the program's own defaults (bottom left to
-  // bottom right) stand, rather than a start at the top left.
-  const int start = prog.ReadInt(section, "fStartPosition", static_cast<int>(p.Flag(LayoutFlags::kStart)));
-  const int end = prog.ReadInt(section, "fEndPosition", static_cast<int>(p.Flag(LayoutFlags::kEnd)));
-  p.SetFlag(LayoutFlags::kStart, static_cast<unsigned>(std::clamp(start, 0, 7)));
-  p.SetFlag(LayoutFlags::kEnd, static_cast<unsigned>(std::clamp(end, 0, 7)));
-  for (const FlagKey& k : kFlagKeys) {
-    const int def = k.bits.shift == JobOutputBits::kInPlaceRepeats.shift ? static_cast<int>(p.Option(k.bits)) : 0;
-    p.SetOption(k.bits, prog.ReadInt(section, k.key, def) != 0 ? 1u : 0u);
-  }
-}
-
-bool WriteOutputInfo(Session& s) {
-  const RoutingParams& p = s.doc.routing;
-  const bool metric = s.settings.metric;
-  const std::string section = StringById(kOutputInfoSection);
-  bool ok = true;
-  for (const LengthKey& k : kLengthKeys) ok = s.WriteProgramString(section, KeyFor(k.key, metric), DoubleText(p.*k.field)) && ok;
-  for (const CountKey& k : kCountKeys) ok = s.WriteProgramString(section, k.key, std::to_string(p.*k.field)) && ok;
-  const std::string start = std::to_string(p.Flag(LayoutFlags::kStart));
-  const std::string end = std::to_string(p.Flag(LayoutFlags::kEnd));
-  ok = s.WriteProgramString(section, "fStartPosition", start) && ok;
-  ok = s.WriteProgramString(section, "fEndPosition", end) && ok;
-  for (const FlagKey& k : kFlagKeys) ok = s.WriteProgramString(section, k.key, p.Option(k.bits) ? "1" : "0") && ok;
-  const std::string own = ModeSection(s.mode);
-  ok = s.WriteProgramString(own, "start", start) && ok;
-  ok = s.WriteProgramString(own, "end", end) && ok;
-  return ok;
-}
 
 JobOutputDialog::JobOutputDialog(Session& session)
     : s_(session), du_(DisplayUnitsOf(session.settings)), saved_(session.doc.routing) {
@@ -284,7 +204,7 @@ void JobOutputDialog::ToggleInPlace() {
 
 bool JobOutputDialog::Preference() {
   if (!AskPreference(s_.services, kSaveOutputQuestion)) return false;
-  return WriteOutputInfo(s_);
+  return WriteOutputInfo(s_, s_.doc.routing);
 }
 
 bool JobOutputDialog::SingleJob() const {
