@@ -23,7 +23,7 @@ void WriteRouterJobBench(benchmark::State& state) {
   bench::SignJobSpec spec;
   spec.targetPaths = static_cast<size_t>(state.range(0));
   const size_t paths = bench::GenerateSignJob(session, spec).paths;
-  RecomputeLayout(session);
+  RecomputeLayout(session.doc);
 
   const char* tmp = std::getenv("TMPDIR");
   std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvane-output-bench-XXXXXX";

@@ -133,7 +133,7 @@ bool ApplyLayoutOptions(Session& s, const OutputCommandOptions& o, std::ostream&
     changed = ChangeFlag(p, LayoutFlags::kDoOverlap, o.overlapPanels ? 1 : 0) || changed;
   // The paneling type changes what is written, not the division.
   if (o.paneling) p.SetFlag(LayoutFlags::kPaneling, static_cast<unsigned>(*o.paneling));
-  if (changed) RecomputeLayout(s);
+  if (changed) RecomputeLayout(s.doc);
   return true;
 }
 

@@ -25,7 +25,7 @@ int RunRender(const GlobalOptions& global, const RenderOptions& opts, std::ostre
   if (!LoadSettingsAtStart(session)) return kExitFailed;
   if (!OpenNamedDocument(session, opts.file, global.read)) return kExitFailed;
 
-  const std::string svg = RenderSvg(session);
+  const std::string svg = RenderSvg(session.doc, session);
   FileReplacement file(opts.output);
   const bool written = file.IsOpen() &&
                        file.Output().Write(svg.data(), svg.size()) == static_cast<int64_t>(svg.size()) &&

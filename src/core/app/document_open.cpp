@@ -306,7 +306,7 @@ void BuildMaterialBox(Session& s, bool on) {
   e.height = ymax - ymin;
   e.width = xmax - xmin;
   e.widthCopy = e.width;
-  RecomputeLayout(s);
+  RecomputeLayout(s.doc);
   s.shell.repaintRequested = true;
 }
 

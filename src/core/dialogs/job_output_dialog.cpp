@@ -238,7 +238,7 @@ int JobOutputDialog::End(int button) {
       ShowMessage(s_.services, 0, kVerticalCutlinesMessage, kErrorBox);
       return 0;
     }
-    const int state = CheckJobFits(s_);
+    const int state = CheckJobFits(s_.doc, s_.services);
     if (state != 0) {
       focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
       return 0;

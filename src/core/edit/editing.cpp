@@ -92,7 +92,7 @@ void RecomputeExtentsAndLayout(Session& session) {
   WorldBox box;
   if (LiveRecordsBox(session.doc.lists, box))
     session.doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
-  RecomputeLayout(session);
+  RecomputeLayout(session.doc);
 }
 
 void Commit(Session& session) {

@@ -39,7 +39,6 @@
 #include "model/object_record.h"
 #include "base/numeric.h"
 #include "base/services.h"
-#include "app/session.h"
 #include "model/record_extents.h"
 
 namespace orv {
@@ -307,8 +306,7 @@ MaterialPoint MaterialUsed(const Document& doc, int which) {
   }
 }
 
-int CheckJobFits(Session& s) {
-  const Document& doc = s.doc;
+int CheckJobFits(const Document& doc, Services& services) {
   const RoutingParams& p = doc.routing;
   const int16_t type = p.routerId;
   const bool noXLimit = type == '3' || type == '5' || type == '7' || type == '9';
@@ -359,7 +357,7 @@ int CheckJobFits(Session& s) {
   } else {
     message = kTooManyRepeatsMaterial;
   }
-  ShowMessage(s.services, 0, message, kErrorBox);
+  ShowMessage(services, 0, message, kErrorBox);
   return state;
 }
 
@@ -390,9 +388,9 @@ void LayoutJob(Document& doc) {
   }
 }
 
-void RecomputeLayout(Session& session) {
-  TakeDesignBox(session.doc);
-  LayoutJob(session.doc);
+void RecomputeLayout(Document& doc) {
+  TakeDesignBox(doc);
+  LayoutJob(doc);
 }
 
 }  // namespace orv

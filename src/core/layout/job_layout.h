@@ -9,7 +9,7 @@
 namespace orv {
 
 struct Document;
-struct Session;
+class Services;
 
 
 // Position codes of the bordered job box.
@@ -53,7 +53,7 @@ double PanelHeight(const Document& doc, int panel);
 MaterialPoint MaterialUsed(const Document& doc, int which);
 // 0: the job fits; otherwise the message has been shown and the state names
 // the field to correct (1, 3: x repeats; 2, 4: y repeats).
-int CheckJobFits(Session& session);
+int CheckJobFits(const Document& doc, Services& services);
 
 // The design box of the routing parameters taken from the document.
 void TakeDesignBox(Document& doc);
@@ -62,6 +62,6 @@ void TakeDesignBox(Document& doc);
 // left, and the layout is then built again for them.
 void LayoutJob(Document& doc);
 // After the document's extents changed (material box, import, generation).
-void RecomputeLayout(Session& session);
+void RecomputeLayout(Document& doc);
 
 }  // namespace orv

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "model/object_record.h"
-#include "app/session.h"
+#include "model/document.h"
+#include "settings/program.h"
 
 namespace orv {
 
@@ -65,17 +66,18 @@ struct Bounds {
 
 class SvgBuilder {
  public:
-  explicit SvgBuilder(const Session& s) : s_(s), m_(s.doc.layout.jobMatrix) {}
+  SvgBuilder(const Document& doc, const Program& program)
+      : doc_(doc), program_(program), m_(doc.layout.jobMatrix) {}
 
   void Records(uint16_t kind) {
-    const ObjectLists& lists = s_.doc.lists;
+    const ObjectLists& lists = doc_.lists;
     const HandleList* list = lists.ListOf(kind);
     for (uint32_t i = 0; i < list->count; ++i) Record(lists.heap.Bytes(lists.At(kind, i)));
   }
 
   void Cutlines() {
-    const RoutingParams& p = s_.doc.routing;
-    const LayoutBox& box = s_.doc.layout.jobBox;
+    const RoutingParams& p = doc_.routing;
+    const LayoutBox& box = doc_.layout.jobBox;
     const size_t rows = std::min<size_t>(p.horizontalPanels, kMaxBands);
     const size_t columns = std::min<size_t>(p.verticalPanels, kMaxBands);
     for (size_t i = 0; i + 1 < rows; ++i) Line(box.xmin, p.rowBands[i].end, box.xmax, p.rowBands[i].end);
@@ -108,7 +110,7 @@ class SvgBuilder {
     const uint8_t type = bytes[rec::kType];
     const uint8_t state = bytes[rec::kState];
     if ((state & OF_DELETED) || !(state & OF_VISIBLE)) return;
-    if (type == PT_MATERIAL_BOX && !s_.doc.useMaterial) return;
+    if (type == PT_MATERIAL_BOX && !doc_.useMaterial) return;
     const std::vector<Node> nodes = ReadNodes(bytes);
     if (nodes.empty()) return;
     const uint8_t* b = bytes.data();
@@ -142,7 +144,7 @@ class SvgBuilder {
     // outlines a cut goes round from those it only follows.
     const bool open = (nodes.front().flags & NF_CONTOUR_MASK) == CONTOUR_OPEN;
     body_ += "<path data-type=\"" + std::to_string(type) + (open ? "\" data-open=\"1" : "") + "\" stroke=\"" +
-             HexColour(RenderColourOf(s_, type)) + "\" d=\"" + d + "\"/>\n";
+             HexColour(RenderColourOf(program_, type)) + "\" d=\"" + d + "\"/>\n";
   }
 
   // A cutline, given in job coordinates.
@@ -155,7 +157,8 @@ class SvgBuilder {
     body_ += buf;
   }
 
-  const Session& s_;
+  const orv::Document& doc_;
+  const Program& program_;
   const Matrix& m_;
   Bounds bounds_;
   std::string body_;
@@ -163,15 +166,15 @@ class SvgBuilder {
 
 }  // namespace
 
-uint32_t RenderColourOf(const Session& s, uint8_t type) {
+uint32_t RenderColourOf(const Program& s, uint8_t type) {
   const char* key = PathTypeColourKey(type);
   const size_t slot = SlotOf(key);
   if (!s.prog.ReadString("Colors", key, "").empty()) return s.settings.colours[slot];
   return kDefaultColours[slot];
 }
 
-std::string RenderSvg(const Session& s) {
-  SvgBuilder svg(s);
+std::string RenderSvg(const Document& doc, const Program& program) {
+  SvgBuilder svg(doc, program);
   svg.Records(kDesignList);
   svg.Records(kPathList);
   svg.Cutlines();

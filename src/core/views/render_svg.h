@@ -9,15 +9,16 @@
 
 namespace orv {
 
-struct Session;
+struct Document;
+struct Program;
 
 // The colour a record of this type is drawn with: the "Colors" setting of
 // its key when the settings have one, else the program's own default.
 // Packed red | green << 8 | blue << 16.
-uint32_t RenderColourOf(const Session& session, uint8_t type);
+uint32_t RenderColourOf(const Program& program, uint8_t type);
 
 // The whole SVG document. Curves stay cubic Béziers; every record is one
 // <path> carrying its type in data-type; cutlines are <line class="cutline">.
-std::string RenderSvg(const Session& session);
+std::string RenderSvg(const Document& doc, const Program& program);
 
 }  // namespace orv

@@ -233,7 +233,7 @@ class CheckJobFitsTest : public ::testing::Test {
     d.routing.bedLength = 48, d.routing.bedHeight = 24;
     d.materialLengthInches = 36, d.materialHeightInches = 12;
   }
-  int Check() { return CheckJobFits(session_); }
+  int Check() { return CheckJobFits(session_.doc, services_); }
   RoutingParams& P() { return session_.doc.routing; }
 
   orv::testing::RecordingServices services_;

@@ -449,7 +449,7 @@ TEST(OutputPipelineReopened, StepAndRepeatCopiesAreAllCutAfterSaveAndReopen) {
   p.SetFlag(LayoutFlags::kStart, kBottomLeft);
   p.SetFlag(LayoutFlags::kEnd, kBottomLeft);
   p.SetFlag(LayoutFlags::kDoBorder, 0);
-  RecomputeLayout(job.S());  // as the Job Output dialog does: the extents stay as read
+  RecomputeLayout(job.S().doc);  // as the Job Output dialog does: the extents stay as read
 
   // The copies step by the cut's size plus the gap: 4.35 and 2.35 inches.
   const std::vector<testing::CutRegion> regions = testing::TraceCuts(job.WriteAndDecode());

@@ -67,7 +67,7 @@ TEST_F(RenderSvgTest, ShapesAndPathsInTheirColours) {
   Add(kDesignList, PT_SHAPE, 2000);
   Add(kPathList, PT_CLEAN_LINE, 0);
   Add(kPathList, PT_MALE_BASIC, 2000);
-  const std::string svg = RenderSvg(S());
+  const std::string svg = RenderSvg(S().doc, S());
   ASSERT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 
@@ -84,7 +84,7 @@ TEST_F(RenderSvgTest, OpenContoursAreMarked) {
   Add(kDesignList, PT_SHAPE, 0, false);
   Add(kDesignList, PT_SHAPE, 2000);
   Add(kPathList, PT_ENGRAVE, 4000, false);
-  const std::string svg = RenderSvg(S());
+  const std::string svg = RenderSvg(S().doc, S());
   EXPECT_EQ(CountOf(svg, "<path data-type=\"0\" data-open=\"1\" stroke="), 1u) << svg;
   EXPECT_EQ(CountOf(svg, "<path data-type=\"1\" data-open=\"1\" stroke="), 1u) << svg;
   EXPECT_EQ(PathsOf(svg).count(0), 1u) << "the closed shape carries no mark";
@@ -98,24 +98,24 @@ TEST_F(RenderSvgTest, DeletedRecordsAndTheMaterialBoxWhileOffAreLeftOut) {
   S().doc.materialHeightInches = 5;
   BuildMaterialBox(S(), true);
   S().doc.useMaterial = true;
-  auto paths = PathsOf(RenderSvg(S()));
+  auto paths = PathsOf(RenderSvg(S().doc, S()));
   EXPECT_EQ(paths.count(0), 1u);
   EXPECT_EQ(paths.count(PT_MATERIAL_BOX), 1u);
 
   S().doc.useMaterial = false;
-  paths = PathsOf(RenderSvg(S()));
+  paths = PathsOf(RenderSvg(S().doc, S()));
   EXPECT_EQ(paths.count(PT_MATERIAL_BOX), 0u);
 }
 
 TEST_F(RenderSvgTest, CutlinesBetweenRowBands) {
   Add(kDesignList, PT_SHAPE, 0);
-  RecomputeLayout(S());
+  RecomputeLayout(S().doc);
   RoutingParams& p = S().doc.routing;
   p.horizontalPanels = 3;
   p.rowBands[0].end = 300;
   p.rowBands[1].end = 600;
   p.rowBands[2].end = 1000;
-  const std::string svg = RenderSvg(S());
+  const std::string svg = RenderSvg(S().doc, S());
   EXPECT_EQ(CountOf(svg, "<line class=\"cutline\" stroke=\"#ff0000\""), 2u) << svg;
   EXPECT_NE(svg.find("y1=\"300.0\""), std::string::npos);
   EXPECT_NE(svg.find("y1=\"600.0\""), std::string::npos);
