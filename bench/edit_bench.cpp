@@ -31,8 +31,8 @@ void MarkAllPathsNew(Session& s) {
 }
 
 // The plain form: each new record selected and deleted by handle.
-void UndoByHandle(Session& s) {
-  ObjectLists& l = s.doc.lists;
+void UndoByHandle(Document& doc) {
+  ObjectLists& l = doc.lists;
   for (uint16_t kind : {kDesignList, kPathList})
     for (uint32_t i = 0; i < l.ListOf(kind)->count; ++i) {
       const ObjectHandle h = l.At(kind, i);
@@ -43,7 +43,7 @@ void UndoByHandle(Session& s) {
     }
 }
 
-void RunUndo(benchmark::State& state, void (*undo)(Session&), const char* name) {
+void RunUndo(benchmark::State& state, void (*undo)(Document&), const char* name) {
   bench::SilentServices services;
   bench::SignJobSpec spec;
   spec.targetPaths = static_cast<size_t>(state.range(0));
@@ -56,7 +56,7 @@ void RunUndo(benchmark::State& state, void (*undo)(Session&), const char* name) 
     MarkAllPathsNew(session);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    undo(session);
+    undo(session.doc);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["paths"] = static_cast<double>(paths);
@@ -87,7 +87,7 @@ void BM_RepeatToTheLimit(benchmark::State& state) {
     r.yRepeats = 3;
     const uint32_t before = l.design.count;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(RepeatSelection(session, r));
+    benchmark::DoNotOptimize(RepeatSelection(session.doc, session.shell, session.services, r));
     made = l.design.count - before;
   }
   state.counters["copies"] = static_cast<double>(made);
@@ -122,12 +122,12 @@ void BM_CopyAndPaste(benchmark::State& state) {
   }
   size_t bytes = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CopyToClipboard(session));
+    benchmark::DoNotOptimize(CopyToClipboard(session.doc, session.shell, session.services));
     bytes = services.block.size();
     const PasteResult r = PasteStream(l, services.block);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
-    Undo(session);
+    Undo(session.doc);
     PurgeDeleted(l, kDesignList);
     PurgeDeleted(l, kPathList);
     state.ResumeTiming();

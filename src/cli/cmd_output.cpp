@@ -17,7 +17,7 @@
 #include "dialogs/setup_dialogs.h"
 #include "output/spooling.h"
 #include "base/numeric.h"
-#include "app/menu_state.h"
+#include "base/menu_state.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/string_table.h"

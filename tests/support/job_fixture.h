@@ -114,7 +114,7 @@ class JobFixture {
   }
 
   // Extents and layout after the records were added or the layout changed.
-  void LayOut() { RecomputeExtentsAndLayout(*session); }
+  void LayOut() { RecomputeExtentsAndLayout(session->doc); }
 
   // The router file of the job as the spooling writes it for one router.
   DecodedRouterFile WriteAndDecode(const RouterJobOptions& options = DefaultOptions()) {

@@ -11,13 +11,13 @@
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
 #include "files/design_file.h"
-#include "app/menu_state.h"
+#include "edit/edit_state.h"
 #include "base/services.h"
 
 namespace orv {
 
-struct ShellState {
-  MenuState menu;
+// The shell's state; the part that edits change is its EditState.
+struct ShellState : EditState {
   std::string title;
   // Names from the command line, one taken by each Open.
   std::deque<std::string> pendingNames;
@@ -25,10 +25,7 @@ struct ShellState {
   // (empty: no document).
   std::string documentPath;
   std::string documentFilePart;
-  int documentChanged = 0;  // 0 unchanged, 1 or 2 changed
   bool artShown = false;
-  size_t zoomHistoryDepth = 0;
-  std::string panelSelection;  // panels to plot, "All" by default
   // The program's current and jobs directories. Kept as values: the process's
   // own working directory never changes under the user's relative paths.
   std::string currentDir;
@@ -37,9 +34,6 @@ struct ShellState {
   // Commands posted for the front end to run next (Open shown again, ...).
   std::vector<int> postedCommands;
   bool closeRequested = false;
-  bool repaintRequested = false;
-  bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
-  int lastUndoableCommand = 0;  // the menu command Undo takes back (0: none)
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
 };

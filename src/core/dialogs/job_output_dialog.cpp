@@ -9,7 +9,7 @@
 #include "output/output_pipeline.h"
 #include "base/ini_file.h"
 #include "settings/output_defaults.h"
-#include "app/menu_state.h"
+#include "base/menu_state.h"
 #include "app/session.h"
 #include "base/string_table.h"
 

@@ -7,7 +7,7 @@
 #include "layout/job_layout.h"
 #include "settings/material_size.h"
 #include "dialogs/job_output_dialog.h"
-#include "app/menu_state.h"
+#include "base/menu_state.h"
 #include "app/session.h"
 #include "base/string_table.h"
 

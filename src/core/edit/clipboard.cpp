@@ -81,23 +81,23 @@ size_t SizeOf(const HandleHeap& heap, const Selection& s) {
 }
 
 // Shows 856 when the stream would not fit the clipboard. False then.
-bool FitsClipboard(Session& session, size_t size) {
+bool FitsClipboard(Services& services, size_t size) {
   if (size < kClipboardLimit) return true;
-  ShowMessage(session.services, 0, kClipboardMemoryMessage, MessageStyle{Buttons::kOk, Icon::kHand});
+  ShowMessage(services, 0, kClipboardMemoryMessage, MessageStyle{Buttons::kOk, Icon::kHand});
   return false;
 }
 
 // Hands the selection's stream to the clipboard; `beforeHandOver` runs once
 // the stream is complete.
 template <typename F>
-bool PutSelection(Session& session, F beforeHandOver) {
-  const ObjectLists& lists = session.doc.lists;
+bool PutSelection(Document& doc, EditState& shell, Services& services, F beforeHandOver) {
+  const ObjectLists& lists = doc.lists;
   const size_t size = ClipboardStreamSize(lists);
-  if (size == 0 || !FitsClipboard(session, size)) return false;
+  if (size == 0 || !FitsClipboard(services, size)) return false;
   const std::vector<uint8_t> stream = WriteClipboardStream(lists);
-  if (!session.services.PutClipboard(kClipboardFormat, stream)) return false;
+  if (!services.PutClipboard(kClipboardFormat, stream)) return false;
   beforeHandOver();
-  session.shell.menu.SetPaste(true);
+  shell.menu.SetPaste(true);
   return true;
 }
 
@@ -221,62 +221,62 @@ bool ClipboardHasData(Services& services) {
   return block && !block->empty();
 }
 
-bool CopyToClipboard(Session& session) {
-  return PutSelection(session, [] {});
+bool CopyToClipboard(Document& doc, EditState& shell, Services& services) {
+  return PutSelection(doc, shell, services, [] {});
 }
 
-bool CutToClipboard(Session& session) {
-  return PutSelection(session, [&] { DeleteSelection(session); });
+bool CutToClipboard(Document& doc, EditState& shell, Services& services) {
+  return PutSelection(doc, shell, services, [&] { DeleteSelection(doc); });
 }
 
-bool PasteFromClipboard(Session& session) {
-  const auto block = session.services.GetClipboard(kClipboardFormat);
+bool PasteFromClipboard(Document& doc, Services& services) {
+  const auto block = services.GetClipboard(kClipboardFormat);
   if (!block) return false;
-  return PasteStream(session.doc.lists, *block).Records() > 0;
+  return PasteStream(doc.lists, *block).Records() > 0;
 }
 
-bool CopyCommand(Session& session) {
-  const size_t size = ClipboardStreamSize(session.doc.lists);
+bool CopyCommand(Document& doc, EditState& shell, Services& services) {
+  const size_t size = ClipboardStreamSize(doc.lists);
   if (size == 0) return false;
-  if (!FitsClipboard(session, size)) {
-    session.shell.repaintRequested = true;
+  if (!FitsClipboard(services, size)) {
+    shell.repaintRequested = true;
     return false;
   }
-  Commit(session);
-  if (!CopyToClipboard(session)) {
-    session.shell.repaintRequested = true;
+  Commit(doc, shell);
+  if (!CopyToClipboard(doc, shell, services)) {
+    shell.repaintRequested = true;
     return false;
   }
-  EndEdit(session, cmd::kCopy, SelectionEntries::kKept);
+  EndEdit(doc, shell, cmd::kCopy, SelectionEntries::kKept);
   return true;
 }
 
-bool CutCommand(Session& session) {
+bool CutCommand(Document& doc, EditState& shell, Services& services) {
   auto failed = [&] {
-    DeselectAll(session.doc.lists, kDesignList);
-    DeselectAll(session.doc.lists, kPathList);
-    session.shell.menu.SetSelectionEntries(false);
-    session.shell.repaintRequested = true;
+    DeselectAll(doc.lists, kDesignList);
+    DeselectAll(doc.lists, kPathList);
+    shell.menu.SetSelectionEntries(false);
+    shell.repaintRequested = true;
     return false;
   };
-  const size_t size = ClipboardStreamSize(session.doc.lists);
+  const size_t size = ClipboardStreamSize(doc.lists);
   if (size == 0) return false;
-  if (!FitsClipboard(session, size)) return failed();
-  Commit(session);
-  if (!CutToClipboard(session)) return failed();
-  EndEdit(session, cmd::kCut, SelectionEntries::kGreyed);
+  if (!FitsClipboard(services, size)) return failed();
+  Commit(doc, shell);
+  if (!CutToClipboard(doc, shell, services)) return failed();
+  EndEdit(doc, shell, cmd::kCut, SelectionEntries::kGreyed);
   return true;
 }
 
-bool PasteCommand(Session& session) {
-  const auto block = session.services.GetClipboard(kClipboardFormat);
+bool PasteCommand(Document& doc, EditState& shell, Services& services) {
+  const auto block = services.GetClipboard(kClipboardFormat);
   if (!block || block->empty()) return false;
-  Commit(session);
-  if (PasteStream(session.doc.lists, *block).Records() == 0) {
-    session.shell.repaintRequested = true;
+  Commit(doc, shell);
+  if (PasteStream(doc.lists, *block).Records() == 0) {
+    shell.repaintRequested = true;
     return false;
   }
-  EndEdit(session, cmd::kPaste, SelectionEntries::kEnabled);
+  EndEdit(doc, shell, cmd::kPaste, SelectionEntries::kEnabled);
   return true;
 }
 

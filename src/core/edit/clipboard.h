@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/session.h"
+#include "edit/edit_state.h"
+#include "model/document.h"
+#include "base/services.h"
 
 namespace orv {
 
@@ -50,17 +52,17 @@ bool ClipboardHasData(Services& services);
 // Copy and cut of the selection, without commit or edit ending: false when
 // nothing is selected, and with message 856 when the stream would reach
 // 64 KB; nothing is changed then. Paste is enabled on success.
-bool CopyToClipboard(Session& session);
-bool CutToClipboard(Session& session);
+bool CopyToClipboard(Document& doc, EditState& shell, Services& services);
+bool CutToClipboard(Document& doc, EditState& shell, Services& services);
 // Pastes the clipboard's stream; false when there is none or it held nothing
 // whole.
-bool PasteFromClipboard(Session& session);
+bool PasteFromClipboard(Document& doc, Services& services);
 
 // The commands (107, 108, 131): commit, the operation, the edit ending. A
 // command that cannot do anything (nothing selected, a stream too large, an
 // empty clipboard) leaves the document and Undo as they were.
-bool CopyCommand(Session& session);
-bool CutCommand(Session& session);
-bool PasteCommand(Session& session);
+bool CopyCommand(Document& doc, EditState& shell, Services& services);
+bool CutCommand(Document& doc, EditState& shell, Services& services);
+bool PasteCommand(Document& doc, EditState& shell, Services& services);
 
 }  // namespace orv

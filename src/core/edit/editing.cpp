@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/services.h"
 #include "layout/job_layout.h"
 #include "geometry/transform.h"
 
@@ -81,27 +82,26 @@ bool DuplicateList(ObjectLists& lists, uint16_t kind) {
   return true;
 }
 
-void BumpChanged(ShellState& shell) {
+void BumpChanged(EditState& shell) {
   shell.documentChanged = std::min(shell.documentChanged + 1, 2);
   shell.menu.SetSave(shell.documentChanged);
 }
 
 }  // namespace
 
-void RecomputeExtentsAndLayout(Session& session) {
+void RecomputeExtentsAndLayout(Document& doc) {
   WorldBox box;
-  if (LiveRecordsBox(session.doc.lists, box))
-    session.doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
-  RecomputeLayout(session.doc);
+  if (LiveRecordsBox(doc.lists, box)) doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
+  RecomputeLayout(doc);
 }
 
-void Commit(Session& session) {
-  ObjectLists& lists = session.doc.lists;
+void Commit(Document& doc, EditState& shell) {
+  ObjectLists& lists = doc.lists;
   // Once committed, the last command's records are gone for good: an Undo
   // that still offered it would revert nothing yet mark the document as
   // unchanged.
-  session.shell.lastUndoableCommand = 0;
-  session.shell.menu.SetUndo(false);
+  shell.lastUndoableCommand = 0;
+  shell.menu.SetUndo(false);
   PurgeDeleted(lists, kDesignList);
   PurgeDeleted(lists, kPathList);
   PurgeEmptyGroups(lists);
@@ -117,10 +117,10 @@ void Commit(Session& session) {
     }
     group->Clear(GF_NEW);
   }
-  if (session.shell.zoomHistoryDepth > 0) {
-    session.shell.relayoutDeferred = true;
+  if (shell.zoomHistoryDepth > 0) {
+    shell.relayoutDeferred = true;
   } else {
-    RecomputeExtentsAndLayout(session);
+    RecomputeExtentsAndLayout(doc);
   }
 }
 
@@ -128,15 +128,15 @@ bool HasSelection(const ObjectLists& lists) {
   return AnySelected(lists, kDesignList) || AnySelected(lists, kPathList);
 }
 
-bool DeleteSelection(Session& session) {
-  ObjectLists& lists = session.doc.lists;
+bool DeleteSelection(Document& doc) {
+  ObjectLists& lists = doc.lists;
   const bool shapes = DeleteSelected(lists, kDesignList);
   const bool paths = DeleteSelected(lists, kPathList);
   return shapes || paths;
 }
 
-void Undo(Session& session) {
-  ObjectLists& lists = session.doc.lists;
+void Undo(Document& doc) {
+  ObjectLists& lists = doc.lists;
   HandleHeap& heap = lists.heap;
   for (uint32_t i = 0; i < lists.group.count; ++i) {
     auto group = GroupOf(heap, lists.At(kGroupList, i));
@@ -153,8 +153,8 @@ void Undo(Session& session) {
   RevertList(lists, kPathList);
 }
 
-bool DuplicateSelection(Session& session) {
-  ObjectLists& lists = session.doc.lists;
+bool DuplicateSelection(Document& doc) {
+  ObjectLists& lists = doc.lists;
   HandleHeap& heap = lists.heap;
   // A shape's link names its copy during the duplication; a shape left
   // behind must not carry one from an earlier edit, or a path copied without
@@ -185,51 +185,49 @@ bool IsUndoableCommand(int command) {
   }
 }
 
-void RelayoutOrDefer(Session& session) {
-  if (session.shell.zoomHistoryDepth == 0) {
-    RecomputeExtentsAndLayout(session);
+void RelayoutOrDefer(Document& doc, EditState& shell) {
+  if (shell.zoomHistoryDepth == 0) {
+    RecomputeExtentsAndLayout(doc);
   } else {
-    session.shell.relayoutDeferred = true;
+    shell.relayoutDeferred = true;
   }
-  session.shell.repaintRequested = true;
+  shell.repaintRequested = true;
 }
 
-void EndEdit(Session& session, int command, SelectionEntries entries) {
-  ShellState& shell = session.shell;
+void EndEdit(Document& doc, EditState& shell, int command, SelectionEntries entries) {
   if (entries != SelectionEntries::kKept) shell.menu.SetSelectionEntries(entries == SelectionEntries::kEnabled);
   if (command == cmd::kCopy) {
     shell.repaintRequested = true;  // nothing moved: the art window only
   } else {
-    RelayoutOrDefer(session);
+    RelayoutOrDefer(doc, shell);
   }
   shell.lastUndoableCommand = command;
   shell.menu.SetUndo(true);
   BumpChanged(shell);
 }
 
-bool DeleteCommand(Session& session) {
+bool DeleteCommand(Document& doc, EditState& shell) {
   // Without a selection there is nothing to delete, and committing would
   // only take away the Undo of the command before.
-  if (!HasSelection(session.doc.lists)) return false;
-  Commit(session);
-  DeleteSelection(session);
-  EndEdit(session, cmd::kDelete, SelectionEntries::kGreyed);
+  if (!HasSelection(doc.lists)) return false;
+  Commit(doc, shell);
+  DeleteSelection(doc);
+  EndEdit(doc, shell, cmd::kDelete, SelectionEntries::kGreyed);
   return true;
 }
 
-bool UndoCommand(Session& session) {
-  ShellState& shell = session.shell;
+bool UndoCommand(Document& doc, EditState& shell, Services& services) {
   if (!IsUndoableCommand(shell.lastUndoableCommand)) return false;
   if (shell.lastUndoableCommand == cmd::kCut) {
-    session.services.EmptyClipboard();
+    services.EmptyClipboard();
     shell.menu.SetPaste(false);
   }
-  Undo(session);
-  PurgeDeleted(session.doc.lists, kDesignList);
-  PurgeDeleted(session.doc.lists, kPathList);
-  RelayoutOrDefer(session);
+  Undo(doc);
+  PurgeDeleted(doc.lists, kDesignList);
+  PurgeDeleted(doc.lists, kPathList);
+  RelayoutOrDefer(doc, shell);
   shell.menu.SetUndo(false);
-  shell.menu.SetSelectionEntries(HasSelection(session.doc.lists));
+  shell.menu.SetSelectionEntries(HasSelection(doc.lists));
   if (shell.documentChanged < 2) shell.documentChanged = 1 - shell.documentChanged;
   shell.menu.SetSave(shell.documentChanged);
   shell.lastUndoableCommand = 0;

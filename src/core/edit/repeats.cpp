@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "edit/editing.h"
-#include "app/session.h"
+#include "base/services.h"
 #include "base/string_table.h"
 #include "model/record_extents.h"
 
@@ -16,10 +16,6 @@ namespace orv {
 namespace {
 
 constexpr const char* kSection = "RepeatInfo";
-constexpr int kSavePreferencesCaption = 2005;
-constexpr int kSavePreferencesQuestion = 2006;
-constexpr int kXGapLabel = 2007, kYGapLabel = 2008, kXDistanceLabel = 2009, kYDistanceLabel = 2010;
-constexpr double kTolerance = 1e-6;
 
 bool IsLiveSelected(const HandleHeap& heap, ObjectHandle h) {
   if (heap.Size(h) < rec::kHeaderSize) return false;
@@ -37,9 +33,13 @@ std::vector<ObjectHandle> LiveSelected(const ObjectLists& lists, uint16_t kind) 
   return out;
 }
 
+}  // namespace
+
 uint32_t CountLiveSelected(const ObjectLists& lists) {
   return static_cast<uint32_t>(LiveSelected(lists, kDesignList).size() + LiveSelected(lists, kPathList).size());
 }
+
+namespace {
 
 double ReadValue(const IniFile& prog, const char* key) {
   const std::string text = prog.ReadString(kSection, key, "0.1");
@@ -127,9 +127,9 @@ bool IsGroupOf(const ObjectLists& lists, ObjectHandle g) {
 
 }  // namespace
 
-RepeatSettings ReadRepeatSettings(const Session& session) {
-  const IniFile& prog = session.prog;
-  const bool metric = session.settings.metric;
+RepeatSettings ReadRepeatSettings(const Program& program) {
+  const IniFile& prog = program.prog;
+  const bool metric = program.settings.metric;
   RepeatSettings r;
   r.flags = 0;
   if (prog.ReadInt(kSection, "gap", 1) != 0) r.flags |= kRepeatGapMode;
@@ -141,14 +141,14 @@ RepeatSettings ReadRepeatSettings(const Session& session) {
   return r;
 }
 
-bool WriteRepeatSettings(Session& session, const RepeatSettings& r) {
-  const bool metric = session.settings.metric;
-  bool ok = session.WriteProgramString(kSection, "gap", r.GapMode() ? "1" : "0");
-  ok &= session.WriteProgramString(kSection, "diagonal", (r.flags & kRepeatDiagonal) ? "1" : "0");
-  ok &= session.WriteProgramString(kSection, "xrepeats", std::to_string(r.xRepeats));
-  ok &= session.WriteProgramString(kSection, "yrepeats", std::to_string(r.yRepeats));
-  ok &= session.WriteProgramString(kSection, metric ? "xvaluem" : "xvalue", DecimalText(r.xValueInches));
-  ok &= session.WriteProgramString(kSection, metric ? "yvaluem" : "yvalue", DecimalText(r.yValueInches));
+bool WriteRepeatSettings(Program& program, const RepeatSettings& r) {
+  const bool metric = program.settings.metric;
+  bool ok = program.WriteProgramString(kSection, "gap", r.GapMode() ? "1" : "0");
+  ok &= program.WriteProgramString(kSection, "diagonal", (r.flags & kRepeatDiagonal) ? "1" : "0");
+  ok &= program.WriteProgramString(kSection, "xrepeats", std::to_string(r.xRepeats));
+  ok &= program.WriteProgramString(kSection, "yrepeats", std::to_string(r.yRepeats));
+  ok &= program.WriteProgramString(kSection, metric ? "xvaluem" : "xvalue", DecimalText(r.xValueInches));
+  ok &= program.WriteProgramString(kSection, metric ? "yvaluem" : "yvalue", DecimalText(r.yValueInches));
   return ok;
 }
 
@@ -162,145 +162,14 @@ bool SelectionBoxOf(const ObjectLists& lists, WorldBox& box) {
   return any;
 }
 
-RepeatsDialog::RepeatsDialog(Session& session, ObjectHandle selectedShapes)
-    : s_(&session), du_(DisplayUnitsOf(session.settings)) {
-  // The box of everything that is copied, paths included: the command steps
-  // by the same box, so switching the mode keeps the copies where they were.
-  SelectionBoxOf(session.doc.lists, box_);
-  settings_ = session.keptRepeats ? *session.keptRepeats : ReadRepeatSettings(session);
-  settings_.list = selectedShapes;
-  count_ = CountLiveSelected(session.doc.lists);
-  if (uint64_t{count_} * settings_.xRepeats * settings_.yRepeats > kMaxRepeatRecords) {
-    settings_.xRepeats = 1;
-    settings_.yRepeats = 1;
-  }
-  if (count_ > kMaxRepeatRecords) {
-    session.services.messageBuffer = std::string(StringById(kTooManyShapesMessage)) + "\n";
-    ShowMessage(session.services, 0, -kTooManyShapesMessage, MessageStyle{Buttons::kOk, Icon::kHand});
-    result_ = RepeatsResult::kCancel;
-  }
-  for (RepeatsField f : {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
-    Show(f);
-}
-
-size_t RepeatsDialog::Index(RepeatsField f) {
-  switch (f) {
-    case RepeatsField::kXRepeats: return 0;
-    case RepeatsField::kYRepeats: return 1;
-    case RepeatsField::kXValue: return 2;
-    case RepeatsField::kYValue: return 3;
-  }
-  return 0;
-}
-
-double RepeatsDialog::ValueFactor() const { return du_.metric ? du_.Factor() : 1.0; }
-
-void RepeatsDialog::Show(RepeatsField f) {
-  char buf[64];
-  switch (f) {
-    case RepeatsField::kXRepeats: std::snprintf(buf, sizeof buf, "%u", unsigned{settings_.xRepeats}); break;
-    case RepeatsField::kYRepeats: std::snprintf(buf, sizeof buf, "%u", unsigned{settings_.yRepeats}); break;
-    case RepeatsField::kXValue:
-    case RepeatsField::kYValue: {
-      const double inches = f == RepeatsField::kXValue ? settings_.xValueInches : settings_.yValueInches;
-      std::snprintf(buf, sizeof buf, "%.*f", du_.metric ? 2 : 3, inches * ValueFactor());
-      break;
-    }
-  }
-  texts_[Index(f)] = buf;
-}
-
-std::string RepeatsDialog::Label(int labelId) const {
-  const bool x = labelId == kXValueLabel;
-  if (GapMode()) return StringById(x ? kXGapLabel : kYGapLabel);
-  return StringById(x ? kXDistanceLabel : kYDistanceLabel);
-}
-
-void RepeatsDialog::ChooseRadio(int radioId) {
-  const bool toGap = radioId == kGapRadio;
-  if (radioId != kGapRadio && radioId != kDistanceRadio) return;
-  if (toGap == GapMode()) return;
-  const double w = (static_cast<double>(box_.maxX) - box_.minX) * 0.001;
-  const double h = (static_cast<double>(box_.maxY) - box_.minY) * 0.001;
-  if (toGap) {
-    settings_.xValueInches -= w;
-    settings_.yValueInches -= h;
-    if (settings_.xValueInches < -kTolerance) settings_.xValueInches = 0;
-    if (settings_.yValueInches < -kTolerance) settings_.yValueInches = 0;
-    settings_.flags = static_cast<uint8_t>(settings_.flags | kRepeatGapMode);
-  } else {
-    settings_.xValueInches += w;
-    settings_.yValueInches += h;
-    settings_.flags = static_cast<uint8_t>(settings_.flags & ~kRepeatGapMode);
-  }
-  Show(RepeatsField::kXValue);
-  Show(RepeatsField::kYValue);
-}
-
-bool RepeatsDialog::Refuse(RepeatsField f) {
-  s_->services.Beep();
-  Show(f);
-  selectAllRequest_ = f;
-  focusRequest_ = f;
-  return false;
-}
-
-bool RepeatsDialog::Check(RepeatsField f) {
-  focusRequest_.reset();
-  selectAllRequest_.reset();
-  const std::string& text = texts_[Index(f)];
-  switch (f) {
-    case RepeatsField::kXRepeats:
-    case RepeatsField::kYRepeats: {
-      if (!IsIntegerText(text)) return Refuse(f);
-      const double b = NumberOfText(text);
-      const bool x = f == RepeatsField::kXRepeats;
-      const double other = x ? settings_.yRepeats : settings_.xRepeats;
-      if (!(b > 0 && b < kMaxRepeatRecords + 1) || b * count_ * other >= kMaxRepeatRecords + 1) return Refuse(f);
-      (x ? settings_.xRepeats : settings_.yRepeats) = static_cast<uint16_t>(b);
-      return true;
-    }
-    case RepeatsField::kXValue:
-    case RepeatsField::kYValue: {
-      if (!IsRealText(text)) return Refuse(f);
-      const double inches = NumberOfText(text) / ValueFactor();
-      if (!std::isfinite(inches) || inches < -kTolerance) return Refuse(f);
-      (f == RepeatsField::kXValue ? settings_.xValueInches : settings_.yValueInches) = inches;
-      return true;
-    }
-  }
-  return false;
-}
-
-RepeatsResult RepeatsDialog::Repeat() {
-  if (result_ != RepeatsResult::kOpen) return result_;
-  for (RepeatsField f : {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
-    if (!Check(f)) return RepeatsResult::kOpen;
-  if (settings_.xRepeats == 1 && settings_.yRepeats == 1) return result_ = RepeatsResult::kCancel;
-  s_->keptRepeats = settings_;
-  return result_ = RepeatsResult::kRepeat;
-}
-
-RepeatsResult RepeatsDialog::Cancel() {
-  if (result_ == RepeatsResult::kOpen) result_ = RepeatsResult::kCancel;
-  return result_;
-}
-
-bool RepeatsDialog::Preferences() {
-  const MessageStyle style{Buttons::kOkCancel, Icon::kQuestion, false};
-  if (ShowMessage(s_->services, kSavePreferencesCaption, kSavePreferencesQuestion, style) == Answer::kCancel)
-    return false;
-  return WriteRepeatSettings(*s_, settings_);
-}
-
-bool RepeatSelection(Session& session, const RepeatSettings& settings) {
-  ObjectLists& lists = session.doc.lists;
+bool RepeatSelection(Document& doc, EditState& shell, Services& services, const RepeatSettings& settings) {
+  ObjectLists& lists = doc.lists;
   const uint32_t count = CountLiveSelected(lists);
   if (count == 0 || settings.xRepeats == 0 || settings.yRepeats == 0) return false;
   if (uint64_t{count} * settings.xRepeats * settings.yRepeats > kMaxRepeatRecords) return false;
 
-  WaitCursor wait(session.services);
-  Commit(session);
+  WaitCursor wait(services);
+  Commit(doc, shell);
 
   WorldBox box;
   SelectionBoxOf(lists, box);
@@ -345,34 +214,13 @@ bool RepeatSelection(Session& session, const RepeatSettings& settings) {
     }
   }
 
-  DeleteSelection(session);
+  DeleteSelection(doc);
   for (uint32_t i = 0; i < lists.group.count; ++i)
     if (auto g = GroupOf(heap, lists.At(kGroupList, i))) g->Clear(GF_MARK);
-  session.shell.panelSelection = StringById(803);  // "All"
+  shell.panelSelection = StringById(803);  // "All"
   DeselectAll(lists, kDesignList);
   DeselectAll(lists, kPathList);
-  EndEdit(session, cmd::kRepeat, SelectionEntries::kGreyed);
-  return true;
-}
-
-bool RepeatCommand(Session& session, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog) {
-  ObjectLists& lists = session.doc.lists;
-  const ObjectHandle list = SelectedSublist(lists.heap, lists.design.block);
-  RepeatsResult result = RepeatsResult::kCancel;
-  RepeatSettings settings;
-  if (list) {
-    RepeatsDialog dialog(session, list);
-    result = dialog.Result() == RepeatsResult::kOpen ? runDialog(dialog) : dialog.Result();
-    settings = dialog.Settings();
-    lists.heap.Free(list);  // the block only: it names the selected shapes
-  }
-  if (result != RepeatsResult::kRepeat || !RepeatSelection(session, settings)) {
-    DeselectAll(lists, kDesignList);
-    DeselectAll(lists, kPathList);
-    session.shell.menu.SetSelectionEntries(false);
-    session.shell.repaintRequested = true;
-    return false;
-  }
+  EndEdit(doc, shell, cmd::kRepeat, SelectionEntries::kGreyed);
   return true;
 }
 

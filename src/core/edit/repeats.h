@@ -9,13 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
+#include "model/document.h"
+#include "settings/program.h"
 #include "settings/display_units.h"
 #include "geometry/transform.h"
 
 namespace orv {
 
-struct Session;
+class Services;
 struct ObjectLists;
 
 inline constexpr int kRepeatsDialog = 7011;  // also the help context
@@ -23,73 +26,15 @@ inline constexpr int kTooManyShapesMessage = 2013;
 // At most this many records may come out of one repeat.
 inline constexpr uint32_t kMaxRepeatRecords = 999;
 
-enum class RepeatsResult : int { kOpen = 0, kRepeat = 1, kCancel = 2, kNoMemory = -811 };
-
-enum class RepeatsField : int { kXRepeats = 6004, kYRepeats = 6006, kXValue = 6008, kYValue = 6010 };
-inline constexpr int kDistanceRadio = 6001;
-inline constexpr int kGapRadio = 6002;
-inline constexpr int kXValueLabel = 6007;
-inline constexpr int kYValueLabel = 6009;
-inline constexpr int kPreferencesButton = 6013;
-
 // Reads section "RepeatInfo" of the program settings ("xvaluem"/"yvaluem"
 // in metric display); missing keys give gap mode, diagonal on, 1 x 1, 0.1.
-RepeatSettings ReadRepeatSettings(const Session& session);
+RepeatSettings ReadRepeatSettings(const Program& program);
 // Writes the six keys; values as decimal inches.
-bool WriteRepeatSettings(Session& session, const RepeatSettings& settings);
+bool WriteRepeatSettings(Program& program, const RepeatSettings& settings);
 
-class RepeatsDialog {
- public:
-  // Opens for the shapes of `selectedShapes` (a handle block) and counts the
-  // selected live records of both lists. With more than 999 of them message
-  // 2013 is shown and Result() is kCancel from the start.
-  RepeatsDialog(Session& session, ObjectHandle selectedShapes);
 
-  // kOpen while the dialog is up; what it ended with afterwards.
-  RepeatsResult Result() const { return result_; }
-  uint32_t SelectedCount() const { return count_; }
-  const WorldBox& SelectionBox() const { return box_; }
-
-  bool GapMode() const { return settings_.GapMode(); }
-  int CheckedRadio() const { return GapMode() ? kGapRadio : kDistanceRadio; }
-  // The user picks a mode: the values change so that the copies stay put.
-  void ChooseRadio(int radioId);
-  // Texts of the labels 6007 and 6009.
-  std::string Label(int labelId) const;
-
-  const std::string& FieldText(RepeatsField f) const { return texts_[Index(f)]; }
-  void SetFieldText(RepeatsField f, std::string text) { texts_[Index(f)] = std::move(text); }
-  // The field lost the focus: an invalid text beeps, shows the old value
-  // again, selected, and asks for the focus back. False then.
-  bool Check(RepeatsField f);
-  std::optional<RepeatsField> FocusRequest() const { return focusRequest_; }
-  std::optional<RepeatsField> SelectAllRequest() const { return selectAllRequest_; }
-
-  // "&Repeat": every field checked; both counts 1 counts as Cancel. The
-  // settings are kept for the rest of the run.
-  RepeatsResult Repeat();
-  RepeatsResult Cancel();
-  // "Pr&eferences": asks, then writes the six keys. True when written.
-  bool Preferences();
-
-  const RepeatSettings& Settings() const { return settings_; }
-
- private:
-  static size_t Index(RepeatsField f);
-  void Show(RepeatsField f);
-  double ValueFactor() const;
-  bool Refuse(RepeatsField f);
-
-  Session* s_;
-  RepeatSettings settings_;
-  DisplayUnits du_;
-  WorldBox box_;
-  uint32_t count_ = 0;
-  RepeatsResult result_ = RepeatsResult::kOpen;
-  std::array<std::string, 4> texts_;
-  std::optional<RepeatsField> focusRequest_;
-  std::optional<RepeatsField> selectAllRequest_;
-};
+// The number of selected live records of both lists.
+uint32_t CountLiveSelected(const ObjectLists& lists);
 
 // The box of the selected live records of both lists, world units; false
 // when there is none.
@@ -98,10 +43,6 @@ bool SelectionBoxOf(const ObjectLists& lists, WorldBox& box);
 // Commits and makes the copies, then deletes the selection they replace and
 // ends the edit. False, with nothing done, when nothing is selected, a count
 // is 0, or the copies would pass 999 records.
-bool RepeatSelection(Session& session, const RepeatSettings& settings);
-
-// Command 139: the dialog (shown by `runDialog`, which returns what the user
-// ended it with), then RepeatSelection. On Cancel everything is deselected.
-bool RepeatCommand(Session& session, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog);
+bool RepeatSelection(Document& doc, EditState& shell, Services& services, const RepeatSettings& settings);
 
 }  // namespace orv

@@ -85,7 +85,7 @@ int GenerateDrill(Session& session, bool newRun) {
       return TakeBackShortRun(session, work);
   }
   if (skipped) ShowMessage(session.services, 0, kShapesTooBigMessage, {Buttons::kOk, Icon::kNone, false});
-  RelayoutOrDefer(session);
+  RelayoutOrDefer(session.doc, session.shell);
   FinishRunWork(session, work);
   return 1;
 }

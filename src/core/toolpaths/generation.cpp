@@ -9,7 +9,7 @@
 #include "model/object_lists.h"
 #include "toolpaths/offset_engine.h"
 #include "model/path_reverse.h"
-#include "app/menu_state.h"
+#include "base/menu_state.h"
 #include "base/services.h"
 #include "base/string_table.h"
 #include "toolpaths/cleanout.h"
@@ -82,7 +82,7 @@ void RefreshExtentsOrDefer(Session& s) {
   if (s.shell.zoomHistoryDepth > 0) {
     s.shell.relayoutDeferred = true;
   } else {
-    RecomputeExtentsAndLayout(s);
+    RecomputeExtentsAndLayout(s.doc);
   }
 }
 
@@ -316,7 +316,7 @@ void ReverseNewPaths(HandleHeap& heap, ObjectHandle list) {
   }
 }
 
-void CommitEdits(Session& session) { Commit(session); }
+void CommitEdits(Session& session) { Commit(session.doc, session.shell); }
 
 bool ParamsNeedRegeneration(const HandleHeap& heap, ObjectHandle group, const ToolpathParams& next) {
   if (heap.Size(group) < tp::kRecordSize) return true;

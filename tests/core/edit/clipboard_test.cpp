@@ -54,7 +54,7 @@ TEST_F(ClipboardTest, StreamHoldsSelectionThenGroupsWithTheirSelectedMembers) {
   const ObjectHandle pb = Path(b, other);  // its shape stays behind
   const ObjectHandle otherList = Grp(other).MemberList();
 
-  ASSERT_TRUE(CopyCommand(S()));
+  ASSERT_TRUE(CopyCommand(S().doc, S().shell, S().services));
   const std::vector<uint8_t>& s = Clip();
   const size_t shapeSize = Rec(a).UsedSize(), pathSize = Rec(pa).UsedSize();
   EXPECT_EQ(Chunks(s), (std::vector<ChunkInfo>{{100, a, shapeSize},
@@ -81,12 +81,12 @@ TEST_F(ClipboardTest, StreamHoldsSelectionThenGroupsWithTheirSelectedMembers) {
 TEST_F(ClipboardTest, CutThenUndoRestoresTheShapesAndEmptiesTheClipboard) {
   const ObjectHandle a = Shape(0, 0);
   const ObjectHandle b = Shape(2000, 0);
-  ASSERT_TRUE(CutCommand(S()));
+  ASSERT_TRUE(CutCommand(S().doc, S().shell, S().services));
   EXPECT_TRUE(Live(kDesignList).empty());
   EXPECT_TRUE(ClipboardHasData(services));
   EXPECT_FALSE(S().shell.menu.IsEnabled(cmd::kDelete));
 
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(Live(kDesignList), (Handles{a, b}));
   EXPECT_FALSE(ClipboardHasData(services));
   EXPECT_FALSE(S().shell.menu.IsEnabled(cmd::kPaste));
@@ -98,12 +98,12 @@ TEST_F(ClipboardTest, PastingTwiceGivesTwoSetsOfCopies) {
   const ObjectHandle g = Group({a, b});
   Path(a, g);
   const ObjectHandle pb = Path(b, g);  // its shape is not copied
-  ASSERT_TRUE(CopyCommand(S()));
+  ASSERT_TRUE(CopyCommand(S().doc, S().shell, S().services));
   DeselectAll(L(), kDesignList);
   DeselectAll(L(), kPathList);
 
-  ASSERT_TRUE(PasteCommand(S()));
-  ASSERT_TRUE(PasteCommand(S()));
+  ASSERT_TRUE(PasteCommand(S().doc, S().shell, S().services));
+  ASSERT_TRUE(PasteCommand(S().doc, S().shell, S().services));
   const Handles shapes = List(kDesignList);
   const Handles paths = List(kPathList);
   const Handles groups = List(kGroupList);
@@ -125,7 +125,7 @@ TEST_F(ClipboardTest, PastingTwiceGivesTwoSetsOfCopies) {
   EXPECT_EQ(S().shell.lastUndoableCommand, cmd::kPaste);
   EXPECT_TRUE(S().shell.menu.IsEnabled(cmd::kDelete));
 
-  ASSERT_TRUE(UndoCommand(S()));  // the second paste only
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));  // the second paste only
   EXPECT_EQ(List(kDesignList).size(), 3u);
 }
 
@@ -139,12 +139,12 @@ TEST_F(ClipboardTest, AStreamReaching64KBIsRefusedWithNothingChanged) {
     SetUp();
     services.clipboard.clear();
     const ObjectHandle victim = Shape(9000, 0);
-    ASSERT_TRUE(DeleteCommand(S()));
+    ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
     RawShape(c.lineNodes, 4);
     services.boxes.clear();
 
-    EXPECT_EQ(CopyCommand(S()), c.copied);
-    EXPECT_EQ(CutCommand(S()), c.copied);
+    EXPECT_EQ(CopyCommand(S().doc, S().shell, S().services), c.copied);
+    EXPECT_EQ(CutCommand(S().doc, S().shell, S().services), c.copied);
     if (c.copied) {
       EXPECT_EQ(Clip().size(), 65535u);
       continue;
@@ -159,8 +159,8 @@ TEST_F(ClipboardTest, AStreamReaching64KBIsRefusedWithNothingChanged) {
 
 TEST_F(ClipboardTest, EmptyClipboardPastesNothingAndKeepsTheUndo) {
   Shape(0, 0);
-  ASSERT_TRUE(DeleteCommand(S()));
-  EXPECT_FALSE(PasteCommand(S()));
+  ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
+  EXPECT_FALSE(PasteCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(S().shell.lastUndoableCommand, cmd::kDelete);
 }
 
@@ -216,7 +216,7 @@ TEST_F(PasteStreamTest, DamagedStreamsPasteWhatCameBefore) {
     ASSERT_TRUE(ResetObjectLists(L()));
     EXPECT_EQ(H().LiveCount(), 3u) << c.what;  // only the three list blocks: nothing stray
     PasteStream(L(), bytes);
-    Commit(S());  // purging what was pasted must hold up as well
+    Commit(S().doc, S().shell);  // purging what was pasted must hold up as well
   }
 }
 

@@ -23,11 +23,11 @@ TEST_F(EditingTest, DeleteThenUndoBringsRecordsBackInTheirPlaces) {
   const ObjectHandle pb = Path(b, g);
   const ObjectHandle pc = Path(c, g, false);
 
-  ASSERT_TRUE(DeleteCommand(S()));
+  ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
   EXPECT_EQ(Live(kDesignList), (Handles{a, c}));
   EXPECT_EQ(Live(kPathList), (Handles{pc}));
 
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(List(kDesignList), (Handles{a, b, c}));
   EXPECT_EQ(List(kPathList), (Handles{pb, pc}));
   for (ObjectHandle h : {b, pb}) {
@@ -39,16 +39,16 @@ TEST_F(EditingTest, DeleteThenUndoBringsRecordsBackInTheirPlaces) {
 
 TEST_F(EditingTest, UndoDropsRecordsAddedSinceTheCommitEvenWhenDeletedMeanwhile) {
   const ObjectHandle old = Shape(0, 0, false);
-  Commit(S());
+  Commit(S().doc, S().shell);
   const ObjectHandle added = Shape(2000, 0, false);
   const ObjectHandle addedThenDeleted = Shape(4000, 0);
   Rec(added).Set(OF_NEW);
   Rec(addedThenDeleted).Set(OF_NEW);
-  DeleteSelection(S());
+  DeleteSelection(S().doc);
   ASSERT_TRUE(Has(addedThenDeleted, OF_DELETED));
   S().shell.lastUndoableCommand = cmd::kPaste;
 
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(List(kDesignList), (Handles{old}));
   EXPECT_FALSE(H().IsLive(added));
   EXPECT_FALSE(H().IsLive(addedThenDeleted));
@@ -60,7 +60,7 @@ TEST_F(EditingTest, UndoRevertsARegeneration) {
   const ObjectHandle s = Shape(0, 0, false);
   const ObjectHandle g = Group({s});
   const ObjectHandle oldPath = Path(s, g, false);
-  Commit(S());
+  Commit(S().doc, S().shell);
   Rec(oldPath).Set(OF_SELECTED);
   DeleteSelected(L(), kPathList);
   const ObjectHandle g2 = NewGroup(L(), kGroupList);
@@ -68,10 +68,10 @@ TEST_F(EditingTest, UndoRevertsARegeneration) {
   Rec(newPath).Set(OF_NEW);
   S().shell.lastUndoableCommand = cmd::kMale;
 
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(List(kPathList), (Handles{oldPath}));
   EXPECT_TRUE(Has(oldPath, OF_VISIBLE));
-  Commit(S());
+  Commit(S().doc, S().shell);
   EXPECT_EQ(List(kGroupList), (Handles{g}));  // the new run's group went with its paths
 }
 
@@ -94,7 +94,7 @@ TEST_F(EditingTest, EditEndingFollowsTheZoomAndCountsChanges) {
     S().shell.documentChanged = c.changedBefore;
     S().shell.menu.SetSelectionEntries(c.entries != SelectionEntries::kEnabled);
 
-    EndEdit(S(), cmd::kDelete, c.entries);
+    EndEdit(S().doc, S().shell, cmd::kDelete, c.entries);
 
     const bool enabled = c.entries == SelectionEntries::kEnabled;
     EXPECT_EQ(S().shell.menu.IsEnabled(cmd::kDelete), enabled);
@@ -125,7 +125,7 @@ TEST_F(EditingTest, UndoOnlyAfterAnUndoableCommandAndTogglesTheChangedCounter) {
     S().shell.lastUndoableCommand = c.last;
     S().shell.documentChanged = c.changedBefore;
     S().shell.menu.SetUndo(true);
-    EXPECT_EQ(UndoCommand(S()), c.undone) << c.last;
+    EXPECT_EQ(UndoCommand(S().doc, S().shell, S().services), c.undone) << c.last;
     EXPECT_EQ(S().shell.documentChanged, c.changedAfter) << c.last;
     if (c.undone) {
       EXPECT_EQ(S().shell.lastUndoableCommand, 0);
@@ -136,10 +136,10 @@ TEST_F(EditingTest, UndoOnlyAfterAnUndoableCommandAndTogglesTheChangedCounter) {
 
 TEST_F(EditingTest, ZoomedUndoDefersTheRelayout) {
   Shape(0, 0);
-  ASSERT_TRUE(DeleteCommand(S()));
+  ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
   S().shell.zoomHistoryDepth = 1;
   S().shell.relayoutDeferred = false;
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_TRUE(S().shell.relayoutDeferred);
 }
 
@@ -147,15 +147,15 @@ TEST_F(EditingTest, ZoomedUndoDefersTheRelayout) {
 // would revert nothing yet mark the document unchanged.
 TEST_F(EditingTest, CommandsWithoutASelectionKeepThePreviousUndo) {
   const ObjectHandle s = Shape(0, 0);
-  ASSERT_TRUE(DeleteCommand(S()));
+  ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
   ASSERT_EQ(S().shell.documentChanged, 1);
 
-  EXPECT_FALSE(DeleteCommand(S()));
-  EXPECT_FALSE(CopyCommand(S()));
-  EXPECT_FALSE(CutCommand(S()));
+  EXPECT_FALSE(DeleteCommand(S().doc, S().shell));
+  EXPECT_FALSE(CopyCommand(S().doc, S().shell, S().services));
+  EXPECT_FALSE(CutCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(S().shell.lastUndoableCommand, cmd::kDelete);
 
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_FALSE(Has(s, OF_DELETED));
   EXPECT_EQ(S().shell.documentChanged, 0);
 }
@@ -165,16 +165,16 @@ TEST_F(EditingTest, CommitFreesDeletedRecordsAndEndsTheUndo) {
   const ObjectHandle gone = Shape(2000, 0);
   const ObjectHandle g = Group({keep, gone});
   Path(keep, g, false);  // a group without paths would leave the list
-  ASSERT_TRUE(DeleteCommand(S()));
+  ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
   Rec(keep).Set(OF_NEW);
 
-  Commit(S());
+  Commit(S().doc, S().shell);
   EXPECT_EQ(List(kDesignList), (Handles{keep}));
   EXPECT_FALSE(H().IsLive(gone));
   EXPECT_FALSE(Has(keep, OF_NEW));
   EXPECT_EQ(Members(g), (Handles{keep}));
   EXPECT_FALSE(S().shell.menu.IsEnabled(cmd::kUndo));
-  EXPECT_FALSE(UndoCommand(S()));
+  EXPECT_FALSE(UndoCommand(S().doc, S().shell, S().services));
 }
 
 TEST_F(EditingTest, MoveDuplicationAndItsUndo) {
@@ -183,9 +183,9 @@ TEST_F(EditingTest, MoveDuplicationAndItsUndo) {
   const ObjectHandle g = Group({a, b});
   const ObjectHandle pa = Path(a, g);
   const ObjectHandle pb = Path(b, g);  // selected without its shape
-  Commit(S());
+  Commit(S().doc, S().shell);
 
-  ASSERT_TRUE(DuplicateSelection(S()));
+  ASSERT_TRUE(DuplicateSelection(S().doc));
   const Handles shapes = List(kDesignList);
   const Handles paths = List(kPathList);
   ASSERT_EQ(shapes.size(), 3u);
@@ -199,7 +199,7 @@ TEST_F(EditingTest, MoveDuplicationAndItsUndo) {
   EXPECT_EQ(Members(g), (Handles{a2, b}));
 
   S().shell.lastUndoableCommand = cmd::kMoveTool;
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(List(kDesignList), (Handles{a, b}));
   EXPECT_EQ(List(kPathList), (Handles{pa, pb}));
   EXPECT_TRUE(Has(a, OF_VISIBLE));
@@ -212,15 +212,15 @@ TEST_F(EditingTest, DuplicatingAPathAloneKeepsItsShapeAfterAnEarlierUndo) {
   const ObjectHandle a = Shape(0, 0);
   const ObjectHandle g = Group({a});
   const ObjectHandle p = Path(a, g, false);
-  Commit(S());
-  ASSERT_TRUE(DuplicateSelection(S()));
+  Commit(S().doc, S().shell);
+  ASSERT_TRUE(DuplicateSelection(S().doc));
   S().shell.lastUndoableCommand = cmd::kMoveTool;
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
 
   DeselectAll(L(), kDesignList);
   Rec(p).Set(OF_SELECTED);
-  Commit(S());
-  ASSERT_TRUE(DuplicateSelection(S()));
+  Commit(S().doc, S().shell);
+  ASSERT_TRUE(DuplicateSelection(S().doc));
   EXPECT_EQ(Rec(List(kPathList).back()).Source(), a);
 }
 
@@ -263,7 +263,7 @@ TEST_F(EditingTest, OnePassUndoMatchesDeletingEachNewRecordByHandle) {
     size_t j = k - copy.ListOf(kind)->count;
     for (uint32_t i = 0; i < copy.ListOf(kind)->count; ++i) expected[j++] = copy.heap.Data(copy.At(kind, i))[rec::kState];
   }
-  Undo(S());
+  Undo(S().doc);
   std::vector<uint8_t> actual;
   for (uint16_t kind : {kDesignList, kPathList})
     for (ObjectHandle h : List(kind)) actual.push_back(State(h));

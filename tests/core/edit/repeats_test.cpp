@@ -8,6 +8,7 @@
 #include "edit/editing.h"
 #include "edit_fixture.h"
 #include "base/ini_file.h"
+#include "dialogs/repeats_dialog.h"
 
 namespace orv {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(RepeatsTest, TwoByThreeGivesSixCopiesAndUndoGivesOne) {
   const ObjectHandle a = Shape(0, 0);
   const ObjectHandle g = Group({a});
   const ObjectHandle p = Path(a, g);
-  ASSERT_TRUE(RepeatSelection(S(), Grid(2, 3, false, 2.0, 1.5)));
+  ASSERT_TRUE(RepeatSelection(S().doc, S().shell, S().services, Grid(2, 3, false, 2.0, 1.5)));
 
   const Handles shapes = Live(kDesignList);
   const Handles paths = Live(kPathList);
@@ -62,7 +63,7 @@ TEST_F(RepeatsTest, TwoByThreeGivesSixCopiesAndUndoGivesOne) {
   EXPECT_EQ(S().shell.lastUndoableCommand, cmd::kRepeat);
   EXPECT_EQ(S().shell.documentChanged, 1);
 
-  ASSERT_TRUE(UndoCommand(S()));
+  ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_EQ(List(kDesignList), (Handles{a}));
   EXPECT_EQ(List(kPathList), (Handles{p}));
   EXPECT_EQ(Members(g), (Handles{a}));
@@ -86,7 +87,7 @@ TEST_F(RepeatsTest, StepsOfGapAndDistanceModes) {
     SetUp();
     const ObjectHandle a = Shape(333, 777);
     Path(a, Group({a}));
-    ASSERT_TRUE(RepeatSelection(S(), Grid(3, 2, c.gap, c.xValue, c.yValue)));
+    ASSERT_TRUE(RepeatSelection(S().doc, S().shell, S().services, Grid(3, 2, c.gap, c.xValue, c.yValue)));
     const Handles paths = Live(kPathList);
     ASSERT_EQ(paths.size(), 6u);
     const WorldBox first = Box(paths[0]);
@@ -111,7 +112,7 @@ TEST_F(RepeatsTest, SelectionOf500RefusesTwoRepeatsAndOf1000IsTooMany) {
     EXPECT_EQ(d.FocusRequest(), F::kXRepeats);
     EXPECT_EQ(d.SelectAllRequest(), F::kXRepeats);
     EXPECT_EQ(services.log.back(), "beep");
-    EXPECT_FALSE(RepeatSelection(S(), Grid(2, 1, true, 0, 0)));
+    EXPECT_FALSE(RepeatSelection(S().doc, S().shell, S().services, Grid(2, 1, true, 0, 0)));
     EXPECT_EQ(Live(kDesignList).size(), 500u);
     EXPECT_TRUE(services.boxes.empty());
   }

@@ -440,7 +440,7 @@ TEST(OutputPipelineReopened, StepAndRepeatCopiesAreAllCutAfterSaveAndReopen) {
     RecordRef(job.Heap().Data(lists.At(kPathList, i))).Set(OF_SELECTED);
   RepeatSettings grid;
   grid.xRepeats = grid.yRepeats = 2;
-  ASSERT_TRUE(RepeatSelection(job.S(), grid));
+  ASSERT_TRUE(RepeatSelection(job.S().doc, job.S().shell, job.S().services, grid));
 
   const std::string path = job.dir / "PLAQUE.RJF";
   ASSERT_TRUE(WriteJob(job.S(), path));

@@ -1,4 +1,4 @@
-#include "app/menu_state.h"
+#include "base/menu_state.h"
 
 namespace orv {
 

@@ -1,0 +1,23 @@
+#pragma once
+// What the front end shows of the open document while it is edited: the
+// menu entries, the changed counter, the command Undo takes back, and the
+// requests for a repaint or a relayout. Edits, generation and the dialogs
+// take this instead of the whole session.
+#include <cstddef>
+#include <string>
+
+#include "base/menu_state.h"
+
+namespace orv {
+
+struct EditState {
+  MenuState menu;
+  int documentChanged = 0;  // 0 unchanged, 1 or 2 changed
+  size_t zoomHistoryDepth = 0;
+  std::string panelSelection;  // panels to plot, "All" by default
+  bool repaintRequested = false;
+  bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
+  int lastUndoableCommand = 0;    // the menu command Undo takes back (0: none)
+};
+
+}  // namespace orv
