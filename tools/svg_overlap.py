@@ -388,7 +388,9 @@ def measure(job):
         else:
             imported = blank
         res["import_px"] = count(imported)
-        if res["drawn_px"] == 0 and res["import_px"] == 0 and res["status"] == "ok":
+        # Nothing painted and nothing imported (line art, its strokes off, the
+        # import refuses as empty): not a figure.
+        if res["drawn_px"] == 0 and res["import_px"] == 0 and res["status"] in ("ok", "import-failed"):
             res["status"] = "empty"
         res["iou"] = round(overlap(drawn, imported), 5)
         if res["open"]:
