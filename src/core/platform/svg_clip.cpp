@@ -196,7 +196,8 @@ bool SvgClipRegion::Inside(const Path& path, bool area) const {
   double length = 0;
   for (const Path& p : outside) {
     for (size_t i = 1; i < p.size(); ++i)
-      length += std::hypot(static_cast<double>(p[i].X - p[i - 1].X), static_cast<double>(p[i].Y - p[i - 1].Y));
+      length +=
+          std::hypot(static_cast<double>(p[i].X - p[i - 1].X), static_cast<double>(p[i].Y - p[i - 1].Y));
   }
   return length <= kSliver;
 }

@@ -325,17 +325,20 @@ TEST(SvgSymbols, ContentBeyondTheViewportIsCutUnlessOverflowIsVisible) {
       {"symbol, overflow hidden", symbol("overflow=\"hidden\""), 2000, 4000, true},
       {"symbol, overflow visible", symbol("overflow=\"visible\""), 1000, 5000, false},
       {"symbol, overflow auto", symbol("style=\"overflow:auto\""), 1000, 5000, false},
-      {"symbol, visible by a sheet", symbol("", "<style>symbol { overflow: visible }</style>"), 1000, 5000, false},
+      {"symbol, visible by a sheet", symbol("", "<style>symbol { overflow: visible }</style>"), 1000, 5000,
+       false},
       {"nested svg", nested(""), 2000, 4000, true},
       {"nested svg, overflow visible", nested("style=\"overflow:visible\""), 1000, 5000, false},
       // The viewport's cut comes on top of a clip path around it.
       {"within a clip path",
-       "<clipPath id=\"c\"><rect x=\"3\" y=\"0\" width=\"9\" height=\"9\"/></clipPath><g clip-path=\"url(#c)\">" +
+       "<clipPath id=\"c\"><rect x=\"3\" y=\"0\" width=\"9\" height=\"9\"/></clipPath>"
+       "<g clip-path=\"url(#c)\">" +
            nested("") + "</g>",
        3000, 4000, true},
       // Overflow is not inherited: the inner viewport cuts.
       {"inner viewport of a visible one",
-       "<svg x=\"0\" y=\"0\" width=\"1\" height=\"1\" overflow=\"visible\">" + nested("") + "</svg>", 2000, 4000, true},
+       "<svg x=\"0\" y=\"0\" width=\"1\" height=\"1\" overflow=\"visible\">" + nested("") + "</svg>", 2000,
+       4000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
