@@ -4,12 +4,13 @@
 Every SVG is given a size of 12 in on its long side (in a temporary copy:
 the root's width and height are rewritten, its viewBox kept or made from
 them), imported with `orvane-cli import`, and drawn back with `orvane-cli
-render`. The drawing (rsvg-convert, strokes off unless --keep-strokes) and
-the import (an even-odd fill of its closed contours; open ones are what the
-cuts skip) are both rasterised to 512 px on the long side, and the overlap
-of the two pixel masks (intersection over union of the pixels painted with
-an alpha of at least 1/8, so that paint of partial opacity counts) is the
-file's figure.
+render`. The drawing (rsvg-convert, strokes off unless --keep-strokes; the
+import then reads it with its strokes off too) and the import (an even-odd
+fill of its closed contours; open ones are what the cuts skip) are both
+rasterised to 512 px on the long side, and the overlap of the two pixel
+masks (intersection over union of the pixels painted: on a white page, at
+least 1/8 darker than white, so that paint of partial opacity counts and
+paint of the page's colour does not) is the file's figure.
 
 Folders are measured as given; --sets measures the filled icons of public
 icon sets, fetched with `npm pack` into a cache outside the repository;
@@ -65,6 +66,15 @@ ICON_SETS = {
 }
 
 NO_STROKES_CSS = "* { stroke: none !important; }\n"
+# The same for the copy the import reads: every stroke, as an attribute or a
+# declaration (in `style` or a sheet), says none.
+STROKE_ATTR_RE = re.compile(r"""(?<![\w:.-])stroke(\s*=\s*)("[^"]*"|'[^']*')""")
+STROKE_DECL_RE = re.compile(r"""(?<![\w-])stroke(\s*:\s*)[^;}"'<>]*""", re.IGNORECASE)
+
+
+def without_strokes(text):
+    text = STROKE_ATTR_RE.sub(lambda m: f'stroke{m.group(1)}"none"', text)
+    return STROKE_DECL_RE.sub(lambda m: f"stroke{m.group(1)}none", text)
 
 # What a drawing uses that the import may read wrongly; listed beside the
 # worst files to point at the cause.
@@ -265,10 +275,16 @@ def rasterise(svg, png, size, css=None):
 
 
 def mask(png):
+    """The pixels painted, as a viewer shows them on a white page: paint of
+    the page's colour (white letters on a black disc) is the page showing."""
     im = Image.open(png)
     im.load()
-    alpha = im.getchannel("A") if "A" in im.getbands() else im.convert("L").point(lambda v: 255 - v)
-    return alpha.point([0] * PAINTED_ALPHA + [255] * (256 - PAINTED_ALPHA), mode="1")
+    page = Image.new("RGBA", im.size, (255, 255, 255, 255))
+    shown = Image.alpha_composite(page, im.convert("RGBA")).convert("RGB")
+    # How far the darkest channel lies from white.
+    r, g, b = shown.split()
+    darkness = ImageChops.invert(ImageChops.darker(ImageChops.darker(r, g), b))
+    return darkness.point([0] * PAINTED_ALPHA + [255] * (256 - PAINTED_ALPHA), mode="1")
 
 
 def count(m):
@@ -314,6 +330,12 @@ def measure(job):
             return res
         svg = work / "drawing.svg"
         svg.write_text(sized, encoding="utf-8")
+        # The import reads the drawing as it is rasterised: with its strokes off
+        # (filled artwork), none of them comes in as a centre line.
+        to_import = svg
+        if opts["css"]:
+            to_import = work / "drawing-filled.svg"
+            to_import.write_text(without_strokes(sized), encoding="utf-8")
         long_px = opts["pixels"]
         size = (max(1, round(long_px * win / LONG_SIDE_IN)), max(1, round(long_px * hin / LONG_SIDE_IN)))
         try:
@@ -326,7 +348,7 @@ def measure(job):
 
         cli = [opts["cli"], "--config", opts["config"]]
         plt = work / "import.plt"
-        r = run(cli + ["import", str(svg), "-o", str(plt)])
+        r = run(cli + ["import", str(to_import), "-o", str(plt)] + opts["import_options"])
         notes = [ln.removeprefix("orvane: ") for ln in r.stderr.splitlines() if ln.strip()]
         paths = []
         if r.returncode == 0:
@@ -366,7 +388,9 @@ def measure(job):
         else:
             imported = blank
         res["import_px"] = count(imported)
-        if res["drawn_px"] == 0 and res["import_px"] == 0 and res["status"] == "ok":
+        # Nothing painted and nothing imported (line art, its strokes off, the
+        # import refuses as empty): not a figure.
+        if res["drawn_px"] == 0 and res["import_px"] == 0 and res["status"] in ("ok", "import-failed"):
             res["status"] = "empty"
         res["iou"] = round(overlap(drawn, imported), 5)
         if res["open"]:
@@ -660,7 +684,7 @@ def main():
     ap.add_argument("--config", default=str(DEFAULT_CONFIG), help="its configuration folder (%(default)s)")
     ap.add_argument("--workers", type=int, default=6, help="files measured at once (%(default)s)")
     ap.add_argument("--pixels", type=int, default=512, help="raster size of the long side (%(default)s)")
-    ap.add_argument("--keep-strokes", action="store_true", help="draw the drawings' strokes (for line art)")
+    ap.add_argument("--keep-strokes", action="store_true", help="draw the drawings' strokes and import them as outlines (for line art)")
     ap.add_argument("--sample", type=int, default=0, metavar="N", help="at most N files per set, drawn at random")
     ap.add_argument("--seed", type=int, default=20, help="seed of the sample (%(default)s)")
     ap.add_argument("--worst", type=int, default=20, help="how many of the worst files to list (%(default)s)")
@@ -702,6 +726,8 @@ def main():
             css.write_text(NO_STROKES_CSS)
         opts = {"cli": str(Path(args.cli).resolve()), "config": str(Path(args.config).resolve()),
                 "css": str(css) if css else None, "pixels": args.pixels,
+                # Strokes drawn are strokes cut: the import outlines them too.
+                "import_options": ["--strokes", "outline"] if args.keep_strokes else [],
                 "keep": str(Path(args.keep).resolve()) if args.keep else None}
         jobs = [(label, str(f), opts) for label, files in inputs for f in files]
         results = []

@@ -176,6 +176,32 @@ std::vector<std::vector<WorldPoint>> SvgClipRegion::Rings() const {
   return out;
 }
 
+bool SvgClipRegion::Inside(const Path& path, bool area) const {
+  if (path.size() < 2) return false;
+  ClipperLib::Clipper c;
+  c.AddPaths(rings_, ClipperLib::ptClip, true);
+  if (area) {
+    if (path.size() < 3) return false;
+    c.AddPath(path, ClipperLib::ptSubject, true);
+    Paths outside;
+    // Nonzero holds whatever even-odd fills: inside by it is inside by both.
+    c.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return AllSlivers(outside);
+  }
+  c.AddPath(path, ClipperLib::ptSubject, false);
+  ClipperLib::PolyTree tree;
+  c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  Paths outside;
+  ClipperLib::OpenPathsFromPolyTree(tree, outside);
+  double length = 0;
+  for (const Path& p : outside) {
+    for (size_t i = 1; i < p.size(); ++i)
+      length +=
+          std::hypot(static_cast<double>(p[i].X - p[i - 1].X), static_cast<double>(p[i].Y - p[i - 1].Y));
+  }
+  return length <= kSliver;
+}
+
 SvgClipRegion::Result SvgClipRegion::Clip(std::vector<Outline>& outlines, const SvgPaint& paint) const {
   if (outlines.empty()) return Result::kUntouched;
   if (Empty()) {
@@ -208,6 +234,12 @@ SvgClipRegion::Result SvgClipRegion::Clip(std::vector<Outline>& outlines, const 
     Flatten(o, path);
     // A line is cut as drawn: a closed one back to its start.
     if (!paint.filled && o.closed && path.front() != path.back()) path.push_back(path.front());
+    // Its box reaches out (a turned region, a round one), the outline itself
+    // may not.
+    if (Inside(path, paint.filled)) {
+      kept.push_back(std::move(o));
+      continue;
+    }
     cut.push_back(path);
   }
   if (cut.empty() && !dropped) {

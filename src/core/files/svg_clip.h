@@ -41,6 +41,9 @@ class SvgClipRegion {
 
  private:
   void Bound();
+  // Whether the region holds the flattened outline (an area, else a line)
+  // but for rounding.
+  bool Inside(const ClipperLib::Path& path, bool area) const;
 
   ClipperLib::Paths rings_;    // nonzero, in clip units
   ClipperLib::Paths pending_;  // the shapes added, each already on its own rule

@@ -537,21 +537,34 @@ bool BoxesMeet(const PieceBox& a, const PieceBox& b) {
          b.minY <= a.maxY + kMeetWorld;
 }
 
-// The segments of a record, in world units, that come near `near`. Most of
-// a record is usually far from it: the nodes are looked at in the record's
-// own coordinates, and only the segments that pass are converted.
-void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vector<Piece>& out) {
+// A box in a record's own coordinates: widened by kMeetWorld and by a
+// local step on each side (which does no harm and needs no rounding).
+struct LocalBox {
+  int x0, y0, x1, y1;
+  bool Meets(int lowX, int lowY, int highX, int highY) const {
+    return highX >= x0 && lowX <= x1 && highY >= y0 && lowY <= y1;
+  }
+};
+
+// The segments of a record, in world units, that come near `near` (and,
+// when given, near `also` too). Most of a record is usually far from it:
+// the nodes are looked at in the record's own coordinates, and only the
+// segments that pass are converted.
+void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vector<Piece>& out,
+                const PieceBox* also = nullptr) {
   out.clear();
   const uint8_t* r = record.data();
   const double sx = LoadF64(r + rec::kXScale), sy = LoadF64(r + rec::kYScale);
   const double ox = LoadI32(r + rec::kXOffset), oy = LoadI32(r + rec::kYOffset);
-  // The box, widened by kMeetWorld and by a local step on each side (which
-  // does no harm and needs no rounding), in locals; a scale may be negative.
-  const double ax = (near.minX - kMeetWorld - ox) / sx, bx = (near.maxX + kMeetWorld - ox) / sx;
-  const double ay = (near.minY - kMeetWorld - oy) / sy, by = (near.maxY + kMeetWorld - oy) / sy;
+  // A scale may be negative.
   auto lowest = [](double u, double v) { return static_cast<int>(std::clamp(std::min(u, v), -1e5, 1e5)) - 1; };
   auto highest = [](double u, double v) { return static_cast<int>(std::clamp(std::max(u, v), -1e5, 1e5)) + 1; };
-  const int x0 = lowest(ax, bx), y0 = lowest(ay, by), x1 = highest(ax, bx), y1 = highest(ay, by);
+  auto local = [&](const PieceBox& w) {
+    const double ax = (w.minX - kMeetWorld - ox) / sx, bx = (w.maxX + kMeetWorld - ox) / sx;
+    const double ay = (w.minY - kMeetWorld - oy) / sy, by = (w.maxY + kMeetWorld - oy) / sy;
+    return LocalBox{lowest(ax, bx), lowest(ay, by), highest(ax, bx), highest(ay, by)};
+  };
+  const LocalBox first = local(near), second = also ? local(*also) : first;
   auto world = [&](int x, int y) { return WorldPoint{x * sx + ox, y * sy + oy}; };
   const uint16_t count = LoadU16(r + rec::kNodeCount);
   size_t offset = rec::kHeaderSize;
@@ -574,7 +587,7 @@ void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vect
         lowY = std::min(lowY, std::min(c1y, c2y));
         highY = std::max(highY, std::max(c1y, c2y));
       }
-      if (highX >= x0 && lowX <= x1 && highY >= y0 && lowY <= y1) {
+      if (first.Meets(lowX, lowY, highX, highY) && second.Meets(lowX, lowY, highX, highY)) {
         Piece& s = out.emplace_back();
         s.p0 = world(px, py);
         s.p1 = world(x, y);
@@ -592,6 +605,23 @@ void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vect
 }
 
 PieceBox BoxOf(const WorldBounds& b) { return {b.minX, b.minY, b.maxX, b.maxY}; }
+
+// ReadPieces near `near`, keeping only the segments that also come near one
+// of `others`: the only ones that can meet them. None when there are none,
+// or when not `wanted`.
+void ReadPiecesNear(std::span<const uint8_t> record, const PieceBox& near, const std::vector<Piece>& others,
+                    bool wanted, std::vector<Piece>& out) {
+  out.clear();
+  if (!wanted || others.empty()) return;
+  PieceBox box = others.front().box;
+  for (const Piece& s : others) {
+    box.minX = std::min(box.minX, s.box.minX);
+    box.minY = std::min(box.minY, s.box.minY);
+    box.maxX = std::max(box.maxX, s.box.maxX);
+    box.maxY = std::max(box.maxY, s.box.maxY);
+  }
+  ReadPieces(record, near, out, &box);
+}
 
 // A record's first point, in world units.
 WorldPoint FirstPoint(std::span<const uint8_t> record) {
@@ -930,8 +960,19 @@ OverlapGroups FindOverlaps(const NestGrid& grid) {
         PieceBox nearJ = BoxOf(pj.reach), nearK = BoxOf(pk.reach);
         if (jInK) nearJ.maxX = std::numeric_limits<double>::infinity();
         if (kInJ) nearK.maxX = std::numeric_limits<double>::infinity();
-        ReadPieces(pk.record, nearJ, a);
-        ReadPieces(pj.record, nearK, b);
+        // Segments meet only where their boxes do: past the segments a ray
+        // needs, one record's are read only near those found of the other
+        // (read first: the one that may hold the other), none when none are.
+        if (kInJ && jInK) {
+          ReadPieces(pk.record, nearJ, a);
+          ReadPieces(pj.record, nearK, b);
+        } else if (jInK) {
+          ReadPieces(pk.record, nearJ, a);
+          ReadPiecesNear(pj.record, nearK, a, painted, b);
+        } else {
+          ReadPieces(pj.record, nearK, b);
+          ReadPiecesNear(pk.record, nearJ, b, painted, a);
+        }
         // Outlines that only touch (side by side, or one inside the other)
         // stay as they are; those that cross or repeat each other are tied.
         Contact contact = Contact::kApart;

@@ -339,12 +339,16 @@ class BaseContext {
     ctm_ = Multiply(ctm_, Matrix{m[0], m[1], m[2], m[3], m[4], m[5]});
   }
 
-  void set_viewport(double, double, double, double height) {
+  void set_viewport(double x, double y, double width, double height) {
     // The root's viewport is in px of the page: the height y is turned about.
     if (!state_->rootSeen) {
       state_->rootSeen = true;
       state_->rootHeightPx = height;
+      return;
     }
+    // A nested <svg> or a placed <symbol> shows only what lies in its
+    // viewport, unless its overflow is visible.
+    if (!state_->capture && !style_.overflowVisible) ClipToViewport(x, y, width, height);
   }
   void set_viewbox_size(double width, double height) { lengthFactory_.set_viewport_size(width, height); }
   void get_reference_viewport_size(double& width, double& height) const {
@@ -581,6 +585,8 @@ class BaseContext {
   }
   // A container's own clip-path, measured on its content when it needs a box.
   void ClipContainer();
+  // Cuts what follows to the viewport x, y, width, height of the user space.
+  void ClipToViewport(double x, double y, double width, double height);
 
   ReadState* state_;
   Matrix ctm_ = kIdentity;
@@ -1221,6 +1227,20 @@ void BaseContext::ClipContainer() {
     box = UserBoxOf(capture.outlines);
   }
   clip_ = OwnClip(own, box);
+}
+
+void BaseContext::ClipToViewport(double x, double y, double width, double height) {
+  Outline box;
+  box.start = ToWorld(x, y);
+  box.closed = true;
+  box.segments = {{false, {}, {}, ToWorld(x + width, y)},
+                  {false, {}, {}, ToWorld(x + width, y + height)},
+                  {false, {}, {}, ToWorld(x, y + height)}};
+  SvgClipRegion& region = State().regions.emplace_back();
+  region.AddShape(std::span<const Outline>(&box, 1), kSvgNonZero);
+  region.Finish();
+  if (clip_) region.IntersectWith(*clip_);
+  clip_ = &region;
 }
 
 void UseContext::on_exit_element() {
@@ -1929,6 +1949,7 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
   ParallelFor(jobs.size(), grain, [&](size_t begin, size_t end) {
     ReadState& st = parts[begin / grain];
     st.rootHeightPx = walk.rootHeightPx;
+    st.rootSeen = walk.rootSeen;
     st.sheet = walk.sheet;
     st.clips = walk.clips;
     st.strokeOutlines = walk.strokeOutlines;

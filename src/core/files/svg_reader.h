@@ -28,7 +28,9 @@
 // fill or stroke, with display:none, visibility:hidden or opacity:0 (or in a
 // group so hidden) stays out; presentation attributes, `style` and simple
 // <style> sheets count as svg_style.h says. A clip-path cuts what it applies
-// to (svg_clip.h). The warnings say how many elements were left out or cut.
+// to (svg_clip.h), and so does the viewport of a nested <svg> or of a
+// <symbol> placed by <use>, unless its overflow is visible. The warnings say
+// how many elements were left out or cut.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -25,6 +25,7 @@ enum Property : uint8_t {
   kStrokeLineCap,
   kStrokeLineJoin,
   kStrokeMiterLimit,
+  kOverflow,
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -201,6 +202,8 @@ uint8_t PropertyOf(std::string_view name, bool caseless) {
       return name == "stroke" ? kStroke : kNoProperty;
     case 7:
       return name == "display" ? kDisplay : name == "opacity" ? kOpacity : kNoProperty;
+    case 8:
+      return name == "overflow" ? kOverflow : kNoProperty;
     case 9:
       return name == "fill-rule" ? kFillRule
              : name == "clip-rule" ? kClipRule
@@ -555,6 +558,15 @@ void SvgStyleResolver::Apply(uint8_t property, std::string_view value) {
         s.clipPath = {};
       } else if (const auto id = LocalUrl(value)) {
         s.clipPath = *id;
+      }
+      break;
+    case kOverflow:
+      if (keyword != Keyword::kNone) {
+        s.overflowVisible = pick(false).overflowVisible;
+      } else if (Is(value, "visible") || Is(value, "auto")) {
+        s.overflowVisible = true;
+      } else if (Is(value, "hidden") || Is(value, "scroll") || Is(value, "clip")) {
+        s.overflowVisible = false;
       }
       break;
     default:

@@ -62,6 +62,9 @@ struct SvgStyle {
   bool displayNone = false;
   bool transparent = false;   // opacity: 0
   std::string_view clipPath;  // the id that clip-path refers to; empty for none
+  // overflow: visible or auto. Otherwise a nested <svg> or a placed
+  // <symbol> cuts its content to its viewport.
+  bool overflowVisible = false;
 
   // A `line` has no inside to fill.
   SvgPaint Paint(bool isLine = false) const {
@@ -85,6 +88,7 @@ struct SvgStyle {
     s.displayNone = false;
     s.transparent = false;
     s.clipPath = {};
+    s.overflowVisible = false;
     return s;
   }
 };
@@ -151,6 +155,7 @@ class SvgStyleResolver {
       case 4:
       case 6:
       case 7:
+      case 8:
       case 9:
       case 10:
       case 12:

@@ -233,11 +233,11 @@ TEST(SvgSymbols, UseOfASymbolFitsItsViewBoxIntoTheUsesViewport) {
        "viewBox=\"0 0 2 1\" preserveAspectRatio=\"xMaxYMax meet\"",
        "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
        {1000, 5000, 5000, 7000}},
-      // slice scales by 4: 8 x 4 from the top left (clipping is not applied).
+      // slice scales by 4: 8 x 4 from the top left, cut to the 4 x 4 viewport.
       {"slice",
        "viewBox=\"0 0 2 1\" preserveAspectRatio=\"xMinYMin slice\"",
        "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
-       {1000, 5000, 9000, 9000}},
+       {1000, 5000, 5000, 9000}},
       {"none stretches",
        "viewBox=\"0 0 2 1\" preserveAspectRatio=\"none\"",
        "x=\"1\" y=\"1\" width=\"4\" height=\"4\"",
@@ -299,6 +299,60 @@ TEST(SvgSymbols, ASymbolIsDrawnOnlyThroughUseAndEachUseOnce) {
   // The group's symbol fills the page: 10 x 10 from x = 5.
   EXPECT_NEAR(BoxOf({r.outlines[2]}).maxX, 15000, 1e-6);
   EXPECT_NEAR(BoxOf({r.outlines[3]}).maxX, 15000, 1e-6);
+}
+
+// A placed symbol and a nested <svg> are viewports: what their content draws
+// beyond them is cut away, unless their overflow is visible. Each holds a
+// 4 x 1 rectangle from x = -1 in a 2 x 2 viewport at (2, 2).
+TEST(SvgSymbols, ContentBeyondTheViewportIsCutUnlessOverflowIsVisible) {
+  const std::string content = "<rect x=\"-1\" y=\"0\" width=\"4\" height=\"1\"/>";
+  auto symbol = [&](const std::string& attributes, const std::string& sheet = "") {
+    return sheet + "<defs><symbol id=\"s\" viewBox=\"0 0 2 2\" " + attributes + ">" + content +
+           "</symbol></defs><use xlink:href=\"#s\" x=\"2\" y=\"2\" width=\"2\" height=\"2\"/>";
+  };
+  auto nested = [&](const std::string& attributes) {
+    return "<svg x=\"2\" y=\"2\" width=\"2\" height=\"2\" viewBox=\"0 0 2 2\" " + attributes + ">" + content +
+           "</svg>";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    double minX, maxX;  // world units; y runs from 7000 to 8000 in every case
+    bool clipped;
+  };
+  const std::vector<Case> cases = {
+      {"symbol", symbol(""), 2000, 4000, true},
+      {"symbol, overflow hidden", symbol("overflow=\"hidden\""), 2000, 4000, true},
+      {"symbol, overflow visible", symbol("overflow=\"visible\""), 1000, 5000, false},
+      {"symbol, overflow auto", symbol("style=\"overflow:auto\""), 1000, 5000, false},
+      {"symbol, visible by a sheet", symbol("", "<style>symbol { overflow: visible }</style>"), 1000, 5000,
+       false},
+      {"nested svg", nested(""), 2000, 4000, true},
+      {"nested svg, overflow visible", nested("style=\"overflow:visible\""), 1000, 5000, false},
+      // The viewport's cut comes on top of a clip path around it.
+      {"within a clip path",
+       "<clipPath id=\"c\"><rect x=\"3\" y=\"0\" width=\"9\" height=\"9\"/></clipPath>"
+       "<g clip-path=\"url(#c)\">" +
+           nested("") + "</g>",
+       3000, 4000, true},
+      // Overflow is not inherited: the inner viewport cuts.
+      {"inner viewport of a visible one",
+       "<svg x=\"0\" y=\"0\" width=\"1\" height=\"1\" overflow=\"visible\">" + nested("") + "</svg>", 2000,
+       4000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read r = ReadText(Svg(kInchPage, c.body));
+    ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+    ASSERT_EQ(r.outlines.size(), 1u);
+    EXPECT_TRUE(r.outlines[0].closed);
+    const Box b = BoxOf(r.outlines);
+    EXPECT_NEAR(b.minX, c.minX, 1e-3);
+    EXPECT_NEAR(b.maxX, c.maxX, 1e-3);
+    EXPECT_NEAR(b.minY, 7000, 1e-3);
+    EXPECT_NEAR(b.maxY, 8000, 1e-3);
+    EXPECT_EQ(Joined(r.warnings).find("clipped") != std::string::npos, c.clipped) << Joined(r.warnings);
+  }
 }
 
 // Numbers in a transform follow the path-data grammar: a sign or a second

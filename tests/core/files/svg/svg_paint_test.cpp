@@ -314,6 +314,39 @@ TEST(SvgClip, ARegionThatHoldsTheWholeElementLeavesItsCurvesExact) {
   EXPECT_EQ(NoteCount(r.warnings, kClipped), 0u) << Joined(r.warnings);
 }
 
+// A turned or round region holds outlines whose boxes reach past it: they too
+// come in as drawn. The region is a square turned 45 degrees about the page's
+// centre, its sides 3.5 in from it, its corners 4.95 in.
+TEST(SvgClip, AnOutlineInsideATurnedRegionStaysExactThoughItsBoxReachesOut) {
+  const std::string defs =
+      "<defs><clipPath id=\"d\"><rect x=\"1.5\" y=\"1.5\" width=\"7\" height=\"7\" "
+      "transform=\"rotate(45 5 5)\"/></clipPath></defs>";
+  struct Case {
+    const char* what;
+    std::string shape;
+    bool closed, curves;
+  };
+  const std::vector<Case> cases = {
+      {"a circle", "<circle cx=\"5\" cy=\"5\" r=\"3\"/>", true, true},
+      {"a line beside a side", "<path d=\"M1 5L5 9\" fill=\"none\" stroke=\"#000\"/>", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read r = ReadText(Page(defs + "<g clip-path=\"url(#d)\">" + c.shape + "</g>"));
+    ASSERT_EQ(r.result, kDesignOk) << Joined(r.warnings);
+    ASSERT_EQ(r.outlines.size(), 1u);
+    EXPECT_EQ(r.outlines[0].closed, c.closed);
+    bool curves = false;
+    for (const OutlineSegment& seg : r.outlines[0].segments) curves |= seg.curve;
+    EXPECT_EQ(curves, c.curves);
+    EXPECT_EQ(NoteCount(r.warnings, kClipped), 0u) << Joined(r.warnings);
+  }
+  // One that does reach out is cut as before.
+  const Read cut = ReadText(Page(defs + "<g clip-path=\"url(#d)\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></g>"));
+  ASSERT_EQ(cut.result, kDesignOk) << Joined(cut.warnings);
+  EXPECT_EQ(NoteCount(cut.warnings, kClipped), 1u) << Joined(cut.warnings);
+}
+
 struct ClipCase {
   const char* what;
   std::string body;
