@@ -15,6 +15,7 @@ packages=(
   libsvgpp-dev
   libpolyclipping-dev
   libboost-dev
+  clang-format-14
 )
 
 missing=()
