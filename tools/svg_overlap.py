@@ -255,8 +255,8 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, timeout=STEP_TIMEOUT, **kw)
 
 
-def rasterise(svg, png, size, css=None):
-    cmd = ["rsvg-convert", "-w", str(size[0]), "-h", str(size[1]), "-f", "png", "-o", str(png)]
+def rasterise(svg, png, size, css=None, scale=1):
+    cmd = ["rsvg-convert", "-w", str(size[0] * scale), "-h", str(size[1] * scale), "-f", "png", "-o", str(png)]
     if css:
         cmd += ["-s", str(css)]
     r = run(cmd + [str(svg)])
@@ -264,10 +264,16 @@ def rasterise(svg, png, size, css=None):
         raise RuntimeError("rsvg-convert: " + (r.stderr.strip().splitlines() or ["failed"])[0])
 
 
-def mask(png):
+def mask(png, scale=1):
     im = Image.open(png)
     im.load()
     alpha = im.getchannel("A") if "A" in im.getbands() else im.convert("L").point(lambda v: 255 - v)
+    if scale > 1:
+        # Each pixel's true coverage, near enough: the rasteriser's own
+        # sampling of edges (coarser along curves it flattens itself, and
+        # along rows any slanted edge crosses) no longer decides the pixels
+        # at the threshold.
+        alpha = alpha.reduce(scale)
     return alpha.point([0] * PAINTED_ALPHA + [255] * (256 - PAINTED_ALPHA), mode="1")
 
 
@@ -315,13 +321,14 @@ def measure(job):
         svg = work / "drawing.svg"
         svg.write_text(sized, encoding="utf-8")
         long_px = opts["pixels"]
+        ss = opts["supersample"]
         size = (max(1, round(long_px * win / LONG_SIDE_IN)), max(1, round(long_px * hin / LONG_SIDE_IN)))
         try:
-            rasterise(svg, work / "drawing.png", size, opts["css"])
+            rasterise(svg, work / "drawing.png", size, opts["css"], ss)
         except (RuntimeError, subprocess.TimeoutExpired) as e:
             res["status"], res["notes"] = "no-drawing", str(e)
             return res
-        drawn = mask(work / "drawing.png")
+        drawn = mask(work / "drawing.png", ss)
         res["drawn_px"] = count(drawn)
 
         cli = [opts["cli"], "--config", opts["config"]]
@@ -361,8 +368,8 @@ def measure(job):
         blank = Image.new("1", size, 0)
         if res["closed"]:
             import_svg(paths, (win, hin), offset, work / "import.svg", with_open=False)
-            rasterise(work / "import.svg", work / "import.png", size)
-            imported = mask(work / "import.png")
+            rasterise(work / "import.svg", work / "import.png", size, scale=ss)
+            imported = mask(work / "import.png", ss)
         else:
             imported = blank
         res["import_px"] = count(imported)
@@ -372,8 +379,8 @@ def measure(job):
         if res["open"]:
             # What the file would give with its open sub-paths closed by the fill.
             import_svg(paths, (win, hin), offset, work / "import_all.svg", with_open=True)
-            rasterise(work / "import_all.svg", work / "import_all.png", size)
-            res["iou_open_closed"] = round(overlap(drawn, mask(work / "import_all.png")), 5)
+            rasterise(work / "import_all.svg", work / "import_all.png", size, scale=ss)
+            res["iou_open_closed"] = round(overlap(drawn, mask(work / "import_all.png", ss)), 5)
         res["cause"] = likely_cause(res)
         return res
     except Exception as e:  # a broken file must not stop the run
@@ -660,6 +667,8 @@ def main():
     ap.add_argument("--config", default=str(DEFAULT_CONFIG), help="its configuration folder (%(default)s)")
     ap.add_argument("--workers", type=int, default=6, help="files measured at once (%(default)s)")
     ap.add_argument("--pixels", type=int, default=512, help="raster size of the long side (%(default)s)")
+    ap.add_argument("--supersample", type=int, default=1, metavar="N",
+                    help="rasterise N times finer and average down to the raster size (%(default)s)")
     ap.add_argument("--keep-strokes", action="store_true", help="draw the drawings' strokes (for line art)")
     ap.add_argument("--sample", type=int, default=0, metavar="N", help="at most N files per set, drawn at random")
     ap.add_argument("--seed", type=int, default=20, help="seed of the sample (%(default)s)")
@@ -702,6 +711,7 @@ def main():
             css.write_text(NO_STROKES_CSS)
         opts = {"cli": str(Path(args.cli).resolve()), "config": str(Path(args.config).resolve()),
                 "css": str(css) if css else None, "pixels": args.pixels,
+                "supersample": max(1, args.supersample),
                 "keep": str(Path(args.keep).resolve()) if args.keep else None}
         jobs = [(label, str(f), opts) for label, files in inputs for f in files]
         results = []
