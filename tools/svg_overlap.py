@@ -265,8 +265,8 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, timeout=STEP_TIMEOUT, **kw)
 
 
-def rasterise(svg, png, size, css=None):
-    cmd = ["rsvg-convert", "-w", str(size[0]), "-h", str(size[1]), "-f", "png", "-o", str(png)]
+def rasterise(svg, png, size, css=None, scale=1):
+    cmd = ["rsvg-convert", "-w", str(size[0] * scale), "-h", str(size[1] * scale), "-f", "png", "-o", str(png)]
     if css:
         cmd += ["-s", str(css)]
     r = run(cmd + [str(svg)])
@@ -274,7 +274,7 @@ def rasterise(svg, png, size, css=None):
         raise RuntimeError("rsvg-convert: " + (r.stderr.strip().splitlines() or ["failed"])[0])
 
 
-def mask(png):
+def mask(png, scale=1):
     """The pixels painted, as a viewer shows them on a white page: paint of
     the page's colour (white letters on a black disc) is the page showing."""
     im = Image.open(png)
@@ -284,6 +284,12 @@ def mask(png):
     # How far the darkest channel lies from white.
     r, g, b = shown.split()
     darkness = ImageChops.invert(ImageChops.darker(ImageChops.darker(r, g), b))
+    if scale > 1:
+        # Each pixel's true coverage, near enough: the rasteriser's own
+        # sampling of edges (coarser along curves it flattens itself, and
+        # along rows any slanted edge crosses) no longer decides the pixels
+        # at the threshold.
+        darkness = darkness.reduce(scale)
     return darkness.point([0] * PAINTED_ALPHA + [255] * (256 - PAINTED_ALPHA), mode="1")
 
 
@@ -337,13 +343,14 @@ def measure(job):
             to_import = work / "drawing-filled.svg"
             to_import.write_text(without_strokes(sized), encoding="utf-8")
         long_px = opts["pixels"]
+        ss = opts["supersample"]
         size = (max(1, round(long_px * win / LONG_SIDE_IN)), max(1, round(long_px * hin / LONG_SIDE_IN)))
         try:
-            rasterise(svg, work / "drawing.png", size, opts["css"])
+            rasterise(svg, work / "drawing.png", size, opts["css"], ss)
         except (RuntimeError, subprocess.TimeoutExpired) as e:
             res["status"], res["notes"] = "no-drawing", str(e)
             return res
-        drawn = mask(work / "drawing.png")
+        drawn = mask(work / "drawing.png", ss)
         res["drawn_px"] = count(drawn)
 
         cli = [opts["cli"], "--config", opts["config"]]
@@ -383,8 +390,8 @@ def measure(job):
         blank = Image.new("1", size, 0)
         if res["closed"]:
             import_svg(paths, (win, hin), offset, work / "import.svg", with_open=False)
-            rasterise(work / "import.svg", work / "import.png", size)
-            imported = mask(work / "import.png")
+            rasterise(work / "import.svg", work / "import.png", size, scale=ss)
+            imported = mask(work / "import.png", ss)
         else:
             imported = blank
         res["import_px"] = count(imported)
@@ -396,8 +403,8 @@ def measure(job):
         if res["open"]:
             # What the file would give with its open sub-paths closed by the fill.
             import_svg(paths, (win, hin), offset, work / "import_all.svg", with_open=True)
-            rasterise(work / "import_all.svg", work / "import_all.png", size)
-            res["iou_open_closed"] = round(overlap(drawn, mask(work / "import_all.png")), 5)
+            rasterise(work / "import_all.svg", work / "import_all.png", size, scale=ss)
+            res["iou_open_closed"] = round(overlap(drawn, mask(work / "import_all.png", ss)), 5)
         res["cause"] = likely_cause(res)
         return res
     except Exception as e:  # a broken file must not stop the run
@@ -684,6 +691,8 @@ def main():
     ap.add_argument("--config", default=str(DEFAULT_CONFIG), help="its configuration folder (%(default)s)")
     ap.add_argument("--workers", type=int, default=6, help="files measured at once (%(default)s)")
     ap.add_argument("--pixels", type=int, default=512, help="raster size of the long side (%(default)s)")
+    ap.add_argument("--supersample", type=int, default=1, metavar="N",
+                    help="rasterise N times finer and average down to the raster size (%(default)s)")
     ap.add_argument("--keep-strokes", action="store_true", help="draw the drawings' strokes and import them as outlines (for line art)")
     ap.add_argument("--sample", type=int, default=0, metavar="N", help="at most N files per set, drawn at random")
     ap.add_argument("--seed", type=int, default=20, help="seed of the sample (%(default)s)")
@@ -728,6 +737,7 @@ def main():
                 "css": str(css) if css else None, "pixels": args.pixels,
                 # Strokes drawn are strokes cut: the import outlines them too.
                 "import_options": ["--strokes", "outline"] if args.keep_strokes else [],
+                "supersample": max(1, args.supersample),
                 "keep": str(Path(args.keep).resolve()) if args.keep else None}
         jobs = [(label, str(f), opts) for label, files in inputs for f in files]
         results = []

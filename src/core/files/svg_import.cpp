@@ -911,11 +911,34 @@ int32_t CountOne(int32_t& counter, int32_t by) {
   return std::atomic_ref<int32_t>(counter).fetch_add(by, std::memory_order_relaxed);
 }
 
+// Whether an outline lies along one line (drawn there and back, as
+// minifiers leave "M10 0h.002z"): it has no inside, whatever the fill rule.
+bool OnOneLine(const Polygon& p) {
+  const Points q = p.Pts();
+  if (q.empty()) return true;
+  const WorldPoint& a = q[0];
+  const WorldPoint* far = &a;
+  double farthest = 0;
+  for (const WorldPoint& w : q) {
+    const double d = std::hypot(w.x - a.x, w.y - a.y);
+    if (d > farthest) {
+      farthest = d;
+      far = &w;
+    }
+  }
+  if (!(farthest > 0)) return true;
+  for (const WorldPoint& w : q) {
+    if (std::fabs(Cross(a, *far, w)) > kMeetWorld * farthest) return false;
+  }
+  return true;
+}
+
 // Whether an outline's element fills the inside of it otherwise than
 // even-odd nesting among the element's outlines would: nonzero, with
 // windings that do not alternate.
 bool Disagrees(const Polygon& p) {
-  return !p.evenOdd && p.aroundSame > 0 && ((p.windingSame + Turning(p) != 0) != (p.aroundSame % 2 == 0));
+  return !p.evenOdd && p.aroundSame > 0 && ((p.windingSame + Turning(p) != 0) != (p.aroundSame % 2 == 0)) &&
+         !OnOneLine(p);
 }
 
 // The outlines of `grid`, each tested against those whose reach meets its own.

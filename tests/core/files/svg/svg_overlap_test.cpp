@@ -376,6 +376,28 @@ TEST(SvgOverlaps, OutlinesThatOnlyTouchStayAsDrawn) {
   }
 }
 
+TEST(SvgOverlaps, ASubPathOfNoAreaFillsNothingToDisagreeAbout) {
+  // Minified icons leave sub-paths like "M10.365 0h.002z": a line there and
+  // back, nested in the element's other outlines. Whatever the fill rule, it
+  // paints nothing, so the ring round it keeps its exact curves.
+  const std::string ring = "M1 5 A4 4 0 1 1 9 5 A4 4 0 1 1 1 5 Z M3 5 A2 2 0 1 0 7 5 A2 2 0 1 0 3 5 Z";
+  for (const char* line : {" M5 1.5 h0.002 z", " M5 5 h0.002 z", " M5 1.5 l0.5 0.5 l-0.5 -0.5 z"}) {
+    SCOPED_TRACE(line);
+    const std::string text = Svg("<path d=\"" + ring + line + "\"/>");
+    const Imported im = Import(text);
+    ASSERT_EQ(im.result, kDesignOk);
+    EXPECT_TRUE(im.warnings.empty()) << ::testing::PrintToString(im.warnings);
+    EXPECT_TRUE(im.shapes == AsDrawn(text));
+    ASSERT_EQ(im.shapes.size(), 3u);
+    EXPECT_TRUE(ContourOf(im.shapes[0]).hasCurves);
+  }
+  // A bow tie has no area either, its lobes turning opposite ways, but
+  // paints them: nonzero on a plate fills one lobe and cuts the other.
+  const Imported tie = Import(Svg("<path d=\"M1 1 H9 V9 H1 Z M3 3 L7 7 L7 3 L3 7 Z\"/>"));
+  ASSERT_EQ(tie.result, kDesignOk);
+  EXPECT_EQ(tie.warnings, std::vector<std::string>{Merged(2)});
+}
+
 TEST(SvgOverlaps, AnUnfilledOutlinePaintsNoAreaAndStaysAsDrawn) {
   // A stroked frame across a filled disc, and one round it: the frames are
   // lines to follow, not areas to unite.
