@@ -372,7 +372,7 @@ void OutputPipeline::WriteRegion(unsigned neighbours, double xmin, double ymin, 
   HandleBlock block(heap, heap.Alloc((candidates.size() + 1) * sizeof(ObjectHandle)));
   if (!block.Get()) return;
   std::memcpy(heap.Data(block.Get()), candidates.data(), candidates.size() * sizeof(ObjectHandle));
-  HandleBlock ordered(heap, OrganisePaths(s_, block.Get()));
+  HandleBlock ordered(heap, OrganisePaths(s_.doc, s_.tools, block.Get()));
   if (!ordered.Get()) return;
 
   remembered_ = Remembered{};
