@@ -259,7 +259,7 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
           const RouterEntry& first = entries[static_cast<size_t>(group.front())];
           job.routerStepInches = first.routerStep;
           job.limits = {first.maxFeed, first.maxPlunge};
-          WriteRouterJob(s, writer, job);
+          WriteRouterJob(s.doc, s.services, s, writer, job);
         }
       } catch (const FileAbandoned&) {
         services.ClearStatus();
