@@ -20,7 +20,7 @@
 namespace orv {
 namespace {
 
-using Organise = ObjectHandle (*)(Session&, ObjectHandle);
+using Organise = ObjectHandle (*)(Document&, const ToolTable&, ObjectHandle);
 
 std::map<std::string, double>& SecondsPerRun() {
   static std::map<std::string, double> seconds;
@@ -41,7 +41,7 @@ void Run(benchmark::State& state, Organise organise, const char* name, bool moun
     const ObjectHandle candidates = bench::PathCandidates(session);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    const ObjectHandle ordered = organise(session, candidates);
+    const ObjectHandle ordered = organise(session.doc, session.tools, candidates);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(ordered);
   }

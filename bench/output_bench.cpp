@@ -48,7 +48,7 @@ void WriteRouterJobBench(benchmark::State& state) {
     RouterFileWriter writer(services, file);
     writer.WriteHeader({});
     writer.SetBlockCapacity(kBlockCapacity);
-    WriteRouterJob(session, writer, options);
+    WriteRouterJob(session.doc, session.services, session, writer, options);
     bytes = file.Tell();
   }
   state.counters["paths"] = static_cast<double>(paths);

@@ -306,7 +306,7 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
 
   std::vector<SpooledJob> spooled;
   std::string failure;
-  if (!SpoolJob(s, spool, &spooled, &failure)) {
+  if (!SpoolJob(s.doc, s.services, s, s.shell.documentPath, spool, &spooled, &failure)) {
     ShowMessage(services, 0, kSpoolWriteError, kErrorBox, failure);
     return kExitFailed;
   }

@@ -211,7 +211,7 @@ class SpoolRun : public Writer {
     EXPECT_EQ(FilesUnder(job_.dir / "queue").size(), 2u);
     job_.services.log.clear();
   }
-  bool Write() override { return SpoolJob(job_.S(), options_); }
+  bool Write() override { return SpoolJob(job_.S().doc, job_.S().services, job_.S(), job_.S().shell.documentPath, options_); }
   std::string Dir() override { return job_.dir.Path(); }
   RecordingServices& Services() override { return job_.services; }
   std::vector<int> BoxesOnGivingUp(int position, int total) override {

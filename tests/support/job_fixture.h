@@ -125,7 +125,7 @@ class JobFixture {
       RouterFileWriter w(services, f);
       w.WriteHeader({});
       w.SetBlockCapacity(kBlockCapacity);
-      WriteRouterJob(*session, w, options);
+      WriteRouterJob(session->doc, session->services, *session, w, options);
     }
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

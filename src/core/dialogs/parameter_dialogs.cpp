@@ -67,18 +67,6 @@ const char* KindName(int kind) {
   }
 }
 
-// A run's kind as messages name it.
-const char* RunKindName(int kind) {
-  switch (kind) {
-    case tp::KIND_ENGRAVE: return "engraving";
-    case tp::KIND_MALE: return "male cut";
-    case tp::KIND_FEMALE: return "female cut";
-    case tp::KIND_CLEANOUT: return "cleanout";
-    case tp::KIND_DRILL: return "drilling";
-    default: return "run";
-  }
-}
-
 bool IsBlankText(std::string_view t) {
   return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -97,24 +85,6 @@ double ClampSpeed(double v, double max) {
 }
 
 }  // namespace
-
-std::string NameOfRun(const ToolpathParams& p, const DisplayUnits& du) {
-  const char* kind = RunKindName(p.Kind());
-  const ToolEntry t = p.BasicTool();
-  std::string tool = "no tool";
-  if (!t.description.empty())
-    tool = t.description;
-  else if (t.size > 0)
-    tool = "a " + FormatFixed3(LengthToDisplay(t.size, du)) + " tool";
-  return std::string(kind) + " with " + tool;
-}
-
-RouterLimits RouterLimitsOf(const Session& s) {
-  const RouterTable& t = s.settings.routers;
-  if (t.current < 0 || static_cast<size_t>(t.current) >= t.entries.size()) return {};
-  const RouterEntry& r = t.entries[static_cast<size_t>(t.current)];
-  return {r.maxFeed, r.maxPlunge};
-}
 
 ParameterDialog::ParameterDialog(Session& s, int kind) : s_(&s), kind_(kind), du_(DisplayUnitsOf(s.settings)) {}
 
@@ -143,7 +113,7 @@ std::optional<ParameterDialog> ParameterDialog::OpenCurrent(Session& s, ObjectHa
 }
 
 void ParameterDialog::Open(const ToolpathParams& shown) {
-  limits_ = RouterLimitsOf(*s_);
+  limits_ = RouterLimitsOf(s_->settings);
   feedRange_.max = RoundToInt(SpeedToDisplay(limits_.maxFeed, du_));
   feedRange_.min = feedRange_.max / 10;
   plungeRange_.max = RoundToInt(SpeedToDisplay(limits_.maxPlunge, du_));

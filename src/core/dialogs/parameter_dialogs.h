@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "settings/display_units.h"
+#include "settings/router_limits.h"
+#include "settings/run_name.h"
 #include "settings/toolpath_params.h"
 #include "base/handle_heap.h"
 
@@ -65,21 +67,10 @@ struct SliderRange {
   int max = 0;
 };
 
-// The router's maximum speeds, inches per minute.
-struct RouterLimits {
-  double maxFeed = 0;
-  double maxPlunge = 0;
-};
-RouterLimits RouterLimitsOf(const Session& s);  // zeros without a current router
-
 // Asked on Generate when a depth is set and no depth per pass: Yes cuts the
 // whole depth in one pass (the depth per pass becomes the depth), No keeps
 // the dialog open at the depth per pass.
 inline constexpr int kOnePassQuestion = 2050;
-
-// How messages name a generation run: its kind and its basic tool, as in
-// "male cut with 1/4 straight".
-std::string NameOfRun(const ToolpathParams& params, const DisplayUnits& du);
 
 // Controls shown exactly while "Finish &Cut" (Male, Female) is on, and
 // while "Inla&y" (Male, Female) is on.

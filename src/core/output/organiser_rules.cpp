@@ -5,7 +5,7 @@
 #include "model/object_lists.h"
 #include "layout/job_layout.h"
 #include "model/path_links.h"
-#include "app/session.h"
+#include "model/document.h"
 
 namespace orv::organiser {
 
@@ -90,8 +90,7 @@ ObjectHandle MakeHandleBlock(HandleHeap& heap, const std::vector<ObjectHandle>& 
   return block;
 }
 
-void RunLinkPass(Session& session, const std::vector<ObjectHandle>& candidates) {
-  ObjectLists& lists = session.doc.lists;
+void RunLinkPass(ObjectLists& lists, const std::vector<ObjectHandle>& candidates) {
   HandleHeap& heap = lists.heap;
   auto pass = [&](const std::vector<ObjectHandle>& list) {
     const ObjectHandle block = MakeHandleBlock(heap, list);
@@ -115,11 +114,11 @@ void RunLinkPass(Session& session, const std::vector<ObjectHandle>& candidates) 
   pass(allButLines);
 }
 
-PointXY StartPoint(const Session& session) {
-  const DesignExtents& e = session.doc.extents;
+PointXY StartPoint(const Document& doc) {
+  const DesignExtents& e = doc.extents;
   const double xmin = e.xmin * 1000, ymin = e.ymin * 1000, xmax = e.xmax * 1000, ymax = e.ymax * 1000;
   const double xmid = (xmin + xmax) * 0.5, ymid = (ymin + ymax) * 0.5;
-  switch (session.doc.routing.Flag(LayoutFlags::kStart)) {
+  switch (doc.routing.Flag(LayoutFlags::kStart)) {
     case kTopLeft: return {xmin, ymax};
     case kMiddleLeft: return {xmin, ymid};
     case kBottomLeft: return {xmin, ymin};

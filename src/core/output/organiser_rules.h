@@ -13,7 +13,8 @@
 
 namespace orv {
 
-struct Session;
+struct Document;
+struct ObjectLists;
 
 namespace organiser {
 
@@ -70,13 +71,13 @@ std::vector<ObjectHandle> ReadCandidates(HandleHeap& heap, ObjectHandle candidat
 // The path-organiser library's link pass over a region: once for the
 // candidates of every cleanout group, then for all candidates but clean lines.
 // A list that cannot be allocated is left out; the links stay as they are.
-void RunLinkPass(Session& session, const std::vector<ObjectHandle>& candidates);
+void RunLinkPass(ObjectLists& lists, const std::vector<ObjectHandle>& candidates);
 // A new zero-terminated handle block; 0 when memory is short.
 ObjectHandle MakeHandleBlock(HandleHeap& heap, const std::vector<ObjectHandle>& handles);
 
 // Where the router starts: the start position code applied to the design box
 // (world units).
-PointXY StartPoint(const Session& session);
+PointXY StartPoint(const Document& doc);
 
 }  // namespace organiser
 }  // namespace orv

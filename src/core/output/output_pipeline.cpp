@@ -18,22 +18,36 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "model/document.h"
 #include "model/object_lists.h"
 #include "layout/job_layout.h"
 #include "output/path_organiser.h"
 #include "files/design_file.h"
 #include "base/numeric.h"
-#include "app/session.h"
+#include "base/services.h"
 #include "base/string_table.h"
 #include "geometry/bezier_flattener.h"
+#include "geometry/segment_clipper.h"
+#include "geometry/transform.h"
+#include "settings/display_units.h"
+#include "settings/program.h"
+#include "settings/run_name.h"
 #include "model/record_extents.h"
 #include "model/record_nodes.h"
 
 namespace orv {
 
 namespace {
+
+constexpr int kProgressFormat = 812;        // "Object: %d of %d"
+constexpr int kPanelProgressFormat = 818;   // "Object: %d of %d   Panel: %d"
+constexpr int kJobStartText = 2015;         // "Job Start. Load Material"
+constexpr int kInPlaceRepeatText = 853;     // "%3d of %3d done.Start for next"
+constexpr double kFlattenTolerance = 50.0;  // router units
+constexpr int32_t kMaxRelativeStep = 32767;
 
 constexpr uint8_t kControlJob = 0;
 constexpr uint8_t kControlWork = 4;
@@ -92,6 +106,64 @@ class HandleBlock {
   ObjectHandle h_;
 };
 
+// The state of one WriteRouterJob run.
+class OutputPipeline {
+ public:
+  OutputPipeline(Document& doc, Services& services, const Program& program, RouterFileWriter& writer,
+                 const RouterJobOptions& options);
+
+  void WriteRouterJob();
+
+ private:
+  struct Region {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  };
+  struct Remembered {
+    std::string toolDescription;
+    double toolSize = -1.0;
+    int feed = -1;
+    int plunge = -1;
+  };
+
+  // Neighbour bits: 1, 2 a column band before, after; 4, 8 a row band
+  // before, after. Region and offset in router units.
+  void WriteRegion(unsigned neighbours, double xmin, double ymin, double xmax, double ymax, double dx,
+                   double dy);
+  void WritePath(ObjectHandle path, const ToolpathParams& params, const Matrix& pathMatrix);
+  // With panels, in place of plain moves and cuts: clipped at the window.
+  void EmitClippedSegment(PointXY from, PointXY to, bool firstPoint);
+  void WriteStart();
+  void WriteRepeats();
+  void WritePanels();
+  void WriteFinish();
+  void WriteToolAndSpeeds(uint8_t type, const ToolpathParams& params);
+  void Cut(PointXY from, PointXY to);
+  void MoveTo(PointXY p);
+  void CutTo(PointXY p);
+  int32_t Snap(double valueRouter) const;
+  // Width and height (router units) of the repeated job with "Use Material".
+  bool MaterialJobSize(double& width, double& height) const;
+
+  Document& doc_;
+  Services& services_;
+  const Program& program_;
+  RouterFileWriter& w_;
+  RouterJobOptions options_;
+  Matrix outputMatrix_{};
+  ClipWindow clip_;
+  Region last_;
+  Remembered remembered_;
+  bool repeats_ = false;
+  bool panels_ = false;
+  bool plotMode_ = false;
+  int panel_ = 1;
+  int progressFormat_ = kProgressFormat;
+  // Where the router is after the last record written, router units: a
+  // relative cut is measured from there, so the small truncations of many
+  // steps never add up.
+  int32_t atX_ = 0, atY_ = 0;
+};
+
 }  // namespace
 
 double PathDepth(uint8_t type, const ToolpathParams& p) {
@@ -132,22 +204,22 @@ PassPlan MakePassPlan(uint8_t type, const ToolpathParams& params, bool plotMode,
   return plan;
 }
 
-bool CheckDepthsPerPass(Session& s) {
-  const RoutingParams& p = s.doc.routing;
+bool CheckDepthsPerPass(Document& doc, Services& services, const ProgramSettings& settings) {
+  const RoutingParams& p = doc.routing;
   // A plot without all passes draws each path once at its depth.
   if (p.Flag(LayoutFlags::kPen) != 0 && p.Option(JobOutputBits::kPlotMultiPass) == 0) return true;
-  HandleHeap& heap = s.doc.lists.heap;
-  for (uint32_t i = 0; i < s.doc.lists.path.count; ++i) {
-    auto rec = UsableRecord(heap, s.doc.lists.At(kPathList, i));
+  HandleHeap& heap = doc.lists.heap;
+  for (uint32_t i = 0; i < doc.lists.path.count; ++i) {
+    auto rec = UsableRecord(heap, doc.lists.At(kPathList, i));
     if (!rec || rec->Has(OF_DELETED)) continue;
     const auto params = GroupParams(heap, rec->Group());
     if (!params) continue;
     const double depth = PathDepth(rec->Type(), *params);
     if (!LacksDepthPerPass(depth, params->DepthPerPass())) continue;
-    const DisplayUnits du = DisplayUnitsOf(s.settings);
-    s.services.messageBuffer = FormatStringById(kNoDepthPerPassMessage, NameOfRun(*params, du).c_str(),
-                                                FormatFixed3(LengthToDisplay(depth, du)).c_str());
-    ShowMessage(s.services, 0, -kNoDepthPerPassMessage, {Buttons::kOk, Icon::kExclamation, false});
+    const DisplayUnits du = DisplayUnitsOf(settings);
+    services.messageBuffer = FormatStringById(kNoDepthPerPassMessage, NameOfRun(*params, du).c_str(),
+                                              FormatFixed3(LengthToDisplay(depth, du)).c_str());
+    ShowMessage(services, 0, -kNoDepthPerPassMessage, {Buttons::kOk, Icon::kExclamation, false});
     return false;
   }
   return true;
@@ -161,13 +233,15 @@ int16_t SpeedPercent(double speed, double maximum, bool plotAtMax) {
   return static_cast<int16_t>(std::min(100.0, percent));
 }
 
-void WriteRouterJob(Session& session, RouterFileWriter& writer, const RouterJobOptions& options) {
-  OutputPipeline(session, writer, options).WriteRouterJob();
+void WriteRouterJob(Document& doc, Services& services, const Program& program, RouterFileWriter& writer,
+                    const RouterJobOptions& options) {
+  OutputPipeline(doc, services, program, writer, options).WriteRouterJob();
 }
 
-OutputPipeline::OutputPipeline(Session& session, RouterFileWriter& writer, const RouterJobOptions& options)
-    : s_(session), w_(writer), options_(options) {
-  outputMatrix_ = s_.doc.layout.jobMatrix;
+OutputPipeline::OutputPipeline(Document& doc, Services& services, const Program& program, RouterFileWriter& writer,
+                               const RouterJobOptions& options)
+    : doc_(doc), services_(services), program_(program), w_(writer), options_(options) {
+  outputMatrix_ = doc_.layout.jobMatrix;
   MatScale(outputMatrix_, 100, 100);
 }
 
@@ -176,7 +250,7 @@ int32_t OutputPipeline::Snap(double valueRouter) const {
 }
 
 void OutputPipeline::WriteRouterJob() {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   panel_ = 1;
   const bool inPlace = p.Option(JobOutputBits::kInPlaceRepeats) != 0;
   repeats_ = inPlace ? p.inPlaceRepeats != 1 : (p.xrep != 1 || p.yrep != 1);
@@ -190,7 +264,7 @@ void OutputPipeline::WriteRouterJob() {
   else if (!panels_)
     w_.BeginBlock(BLK_BODY, 0);
   if (!panels_) {
-    const LayoutBox& b = s_.doc.layout.jobBox;
+    const LayoutBox& b = doc_.layout.jobBox;
     WriteRegion(0, b.xmin * 100, b.ymin * 100, b.xmax * 100, b.ymax * 100, 0, 0);
   }
   if (repeats_) {
@@ -203,11 +277,11 @@ void OutputPipeline::WriteRouterJob() {
   }
   w_.FlushBlock(false);
   WriteFinish();
-  s_.services.ClearStatus();
+  services_.ClearStatus();
 }
 
 void OutputPipeline::WriteStart() {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   w_.BeginBlock(BLK_START, 0);
   w_.Control(kControlJob);
   w_.Mode(plotMode_ ? 0 : 1);
@@ -220,7 +294,7 @@ void OutputPipeline::WriteStart() {
 }
 
 void OutputPipeline::WriteFinish() {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   w_.BeginBlock(BLK_FINISH, 0);
   const Region& r = last_;
   const double midY = (r.ymax + r.ymin) * 0.5, midX = (r.xmax + r.xmin) * 0.5;
@@ -239,8 +313,8 @@ void OutputPipeline::WriteFinish() {
   // The end move is given in the frame of the last repeat.
   if (repeats_ && p.Option(JobOutputBits::kInPlaceRepeats) == 0) {
     double width = 0, height = 0;
-    if (s_.doc.useMaterial && MaterialJobSize(width, height)) {
-      x = kRouterUnitsPerInch * (s_.doc.materialLengthInches + p.xgap) -
+    if (doc_.useMaterial && MaterialJobSize(width, height)) {
+      x = kRouterUnitsPerInch * (doc_.materialLengthInches + p.xgap) -
           (width + 100000 * p.xgap) * (p.xrep - 1);
       y = -(height + 100000 * p.ygap) * (p.yrep - 1);
     } else {
@@ -256,13 +330,12 @@ void OutputPipeline::WriteFinish() {
 }
 
 bool OutputPipeline::MaterialJobSize(double& width, double& height) const {
-  Document& doc = s_.doc;
-  HandleHeap& heap = doc.lists.heap;
-  const size_t live = size_t{CountLive(heap, doc.lists.design.block)} + CountLive(heap, doc.lists.path.block);
+  HandleHeap& heap = doc_.lists.heap;
+  const size_t live = size_t{CountLive(heap, doc_.lists.design.block)} + CountLive(heap, doc_.lists.path.block);
   HandleBlock all(heap, heap.Alloc((live + 1) * sizeof(ObjectHandle)));
   if (!all.Get()) return false;
-  AppendLive(heap, doc.lists.design.block, all.Get());
-  AppendLiveNoMaterial(heap, doc.lists.path.block, all.Get());
+  AppendLive(heap, doc_.lists.design.block, all.Get());
+  AppendLiveNoMaterial(heap, doc_.lists.path.block, all.Get());
   WorldBox e;
   if (!ListExtents(heap, all.Get(), e)) return false;
   width = 100.0 * (static_cast<double>(e.maxX) - e.minX);
@@ -271,12 +344,12 @@ bool OutputPipeline::MaterialJobSize(double& width, double& height) const {
 }
 
 void OutputPipeline::WriteRepeats() {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   const bool inPlace = p.Option(JobOutputBits::kInPlaceRepeats) != 0;
   const int columns = inPlace ? p.inPlaceRepeats : p.xrep;
   const int rows = inPlace ? 1 : p.yrep;
   double width = last_.xmax - last_.xmin, height = last_.ymax - last_.ymin;
-  if (!inPlace && s_.doc.useMaterial) MaterialJobSize(width, height);
+  if (!inPlace && doc_.useMaterial) MaterialJobSize(width, height);
   const double rowStep = kRouterUnitsPerInch * p.ygap + height;
   int number = 1;
   for (int i = 0; i < columns; ++i) {
@@ -307,7 +380,7 @@ void OutputPipeline::WriteRepeats() {
 }
 
 void OutputPipeline::WritePanels() {
-  Document& doc = s_.doc;
+  Document& doc = doc_;
   RoutingParams& p = doc.routing;
   p.SetFlag(LayoutFlags::kPaneling, 1);
   const int rows = std::clamp<int>(p.horizontalPanels, 1, static_cast<int>(kMaxBands));
@@ -328,7 +401,7 @@ void OutputPipeline::WritePanels() {
       // which an overlap makes shorter than this band.
       const double pull = (p.rowBands[static_cast<size_t>(row + 1)].start - b.rowStart) * 0.001;
       char text[64];
-      if (s_.settings.metric)
+      if (program_.settings.metric)
         std::snprintf(text, sizeof text, "End %2d of %2d,   Pull by %-7.2f", panel_, rows, pull * 25.4);
       else
         std::snprintf(text, sizeof text, "End %2d of %2d,   Pull by %-7.3f", panel_, rows, pull);
@@ -343,7 +416,7 @@ void OutputPipeline::WritePanels() {
 
 void OutputPipeline::WriteRegion(unsigned neighbours, double xmin, double ymin, double xmax, double ymax,
                                  double dx, double dy) {
-  const double m = kRouterUnitsPerInch * s_.settings.safetyInches;
+  const double m = kRouterUnitsPerInch * program_.settings.safetyInches;
   last_ = {xmin + dx, ymin + dy, xmax + dx, ymax + dy};
   const Region& r = last_;
   clip_.SetClipWindow((neighbours & 1u) ? r.xmin : r.xmin - m, (neighbours & 4u) ? r.ymin : r.ymin - m,
@@ -351,7 +424,7 @@ void OutputPipeline::WriteRegion(unsigned neighbours, double xmin, double ymin, 
   Matrix pathMatrix = outputMatrix_;
   MatTranslate(pathMatrix, dx, dy);
 
-  ObjectLists& lists = s_.doc.lists;
+  ObjectLists& lists = doc_.lists;
   HandleHeap& heap = lists.heap;
   std::vector<ObjectHandle> candidates;
   for (uint32_t i = 0; i < lists.path.count; ++i) {
@@ -372,7 +445,7 @@ void OutputPipeline::WriteRegion(unsigned neighbours, double xmin, double ymin, 
   HandleBlock block(heap, heap.Alloc((candidates.size() + 1) * sizeof(ObjectHandle)));
   if (!block.Get()) return;
   std::memcpy(heap.Data(block.Get()), candidates.data(), candidates.size() * sizeof(ObjectHandle));
-  HandleBlock ordered(heap, OrganisePaths(s_, block.Get()));
+  HandleBlock ordered(heap, OrganisePaths(doc_, program_.tools, block.Get()));
   if (!ordered.Get()) return;
 
   remembered_ = Remembered{};
@@ -384,8 +457,8 @@ void OutputPipeline::WriteRegion(unsigned neighbours, double xmin, double ymin, 
     if (!rec) continue;
     // A path without its generation run has no depth or tool to be cut with.
     if (const auto params = GroupParams(heap, rec->Group())) WritePath(h, *params, pathMatrix);
-    s_.services.ShowStatus(FormatStringById(progressFormat_, static_cast<int>(k + 1), total, panel_));
-    s_.services.YieldToOthers();
+    services_.ShowStatus(FormatStringById(progressFormat_, static_cast<int>(k + 1), total, panel_));
+    services_.YieldToOthers();
   }
 }
 
@@ -400,7 +473,7 @@ void OutputPipeline::WriteToolAndSpeeds(uint8_t type, const ToolpathParams& para
     remembered_.toolDescription = tool.description;
     remembered_.toolSize = tool.size;
   }
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   const bool atMax = plotMode_ && p.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
   if (!drill) {
     const int feed = SpeedPercent(finish ? params.FinishTravelSpeed() : params.BasicTravelSpeed(),
@@ -460,11 +533,11 @@ void OutputPipeline::EmitClippedSegment(PointXY from, PointXY to, bool firstPoin
 }
 
 void OutputPipeline::WritePath(ObjectHandle path, const ToolpathParams& params, const Matrix& pathMatrix) {
-  HandleHeap& heap = s_.doc.lists.heap;
+  HandleHeap& heap = doc_.lists.heap;
   auto rec = UsableRecord(heap, path);
   if (!rec) return;
   const uint8_t type = rec->Type();
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   const PassPlan plan =
       MakePassPlan(type, params, plotMode_, p.Option(JobOutputBits::kPlotMultiPass) != 0);
 

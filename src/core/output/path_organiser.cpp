@@ -180,13 +180,13 @@ class EndPointIndex {
 
 class Organiser {
  public:
-  Organiser(Session& session, ObjectHandle candidates)
-      : s_(session), heap_(session.doc.lists.heap), candidateBlock_(candidates) {}
+  Organiser(Document& doc, const ToolTable& tools, ObjectHandle candidates)
+      : doc_(doc), tools_(tools), heap_(doc.lists.heap), candidateBlock_(candidates) {}
 
   ObjectHandle Run() {
     handles_ = ReadCandidates(heap_, candidateBlock_);
-    RunLinkPass(s_, handles_);
-    at_ = StartPoint(s_);
+    RunLinkPass(doc_.lists, handles_);
+    at_ = StartPoint(doc_);
     if (handles_.empty()) return MakeHandleBlock(heap_, {});
     Load();
     BuildIndexes();
@@ -243,7 +243,7 @@ class Organiser {
     link_.resize(n_);
     counts_.assign(n_, {0, 0});
     children_.assign(n_, {});
-    toolCount_ = static_cast<uint16_t>(s_.tools.count + 1);
+    toolCount_ = static_cast<uint16_t>(tools_.count + 1);
     std::unordered_map<ObjectHandle, ToolpathParams> params;
     maxDepth_ = -1.0;
     for (uint32_t i = 0; i < n_; ++i) {
@@ -260,7 +260,7 @@ class Organiser {
       p.kind = static_cast<uint16_t>(gp.Kind());
       p.finishCut = gp.FinishCut();
       p.reverseCut = gp.ReverseCut();
-      p.tool = ToolIndexOf(s_.tools, p.type, gp);
+      p.tool = ToolIndexOf(tools_, p.type, gp);
       p.depth = PathDepth(p.type, gp);
       if (SetsMaxDepth(p.type)) maxDepth_ = std::max(maxDepth_, gp.TotalDepth());
       const PathEnds ends = EndsOf(heap_, p.h);
@@ -503,7 +503,8 @@ class Organiser {
     }
   }
 
-  Session& s_;
+  Document& doc_;
+  const ToolTable& tools_;
   HandleHeap& heap_;
   ObjectHandle candidateBlock_;
   std::vector<ObjectHandle> handles_;
@@ -536,8 +537,8 @@ class Organiser {
 
 }  // namespace
 
-ObjectHandle OrganisePaths(Session& session, ObjectHandle candidates) {
-  return Organiser(session, candidates).Run();
+ObjectHandle OrganisePaths(Document& doc, const ToolTable& tools, ObjectHandle candidates) {
+  return Organiser(doc, tools, candidates).Run();
 }
 
 }  // namespace orv

@@ -16,13 +16,14 @@
 // clean lines after their outline, and a path cut to the job's full depth
 // held back until the paths inside it are done, whichever run made them. The rules are explained at
 // the top of path_organiser.cpp.
-#include "app/session.h"
+#include "model/document.h"
+#include "settings/tool_table.h"
 
 namespace orv {
 
 // A new zero-terminated handle block of the candidates in output order; 0
 // when it cannot be allocated. The candidate block stays the caller's. Every
 // candidate that names a path record appears exactly once.
-ObjectHandle OrganisePaths(Session& session, ObjectHandle candidates);
+ObjectHandle OrganisePaths(Document& doc, const ToolTable& tools, ObjectHandle candidates);
 
 }  // namespace orv

@@ -20,13 +20,13 @@ constexpr int kAnyTool = -1;
 
 class Scan {
  public:
-  Scan(Session& session, ObjectHandle candidates)
-      : s_(session), heap_(session.doc.lists.heap), block_(candidates) {}
+  Scan(Document& doc, const ToolTable& tools, ObjectHandle candidates)
+      : doc_(doc), tools_(tools), heap_(doc.lists.heap), block_(candidates) {}
 
   ObjectHandle Run() {
     candidates_ = ReadCandidates(heap_, block_);
-    RunLinkPass(s_, candidates_);
-    at_ = StartPoint(s_);
+    RunLinkPass(doc_.lists, candidates_);
+    at_ = StartPoint(doc_);
 
     for (ObjectHandle h : candidates_) {
       isCandidate_[h] = true;
@@ -47,7 +47,7 @@ class Scan {
       const uint8_t type = Rec(h).Type();
       const ToolpathParams params = GroupParams(heap_, Rec(h).Group());
       if (SetsMaxDepth(type)) maxDepth_ = std::max(maxDepth_, params.TotalDepth());
-      StoreToolIndex(Rec(h), ToolIndexOf(s_.tools, type, params));
+      StoreToolIndex(Rec(h), ToolIndexOf(tools_, type, params));
       depth_[h] = PathDepth(type, params);
     }
     if (candidates_.empty()) return MakeHandleBlock(heap_, {});
@@ -58,7 +58,7 @@ class Scan {
         inPool_[h] = true;
       }
     left_ = candidates_;
-    const int toolCount = static_cast<int>(s_.tools.count) + 1;
+    const int toolCount = static_cast<int>(tools_.count) + 1;
 
     int tool = MostAvailable(toolCount, kAnyTool);
     for (;;) {
@@ -266,7 +266,8 @@ class Scan {
     Rec(q).SetLink(0);
   }
 
-  Session& s_;
+  Document& doc_;
+  const ToolTable& tools_;
   HandleHeap& heap_;
   ObjectHandle block_;
   std::vector<ObjectHandle> candidates_;
@@ -283,6 +284,8 @@ class Scan {
 
 }  // namespace
 
-ObjectHandle OrganisePaths(Session& session, ObjectHandle candidates) { return Scan(session, candidates).Run(); }
+ObjectHandle OrganisePaths(Document& doc, const ToolTable& tools, ObjectHandle candidates) {
+  return Scan(doc, tools, candidates).Run();
+}
 
 }  // namespace orv::reference

@@ -4,10 +4,11 @@
 // goes. Quadratic in the number of paths; kept beside the organiser so that
 // tests and benchmarks can check that the fast one gives the same order and
 // leaves the records in the same state.
-#include "app/session.h"
+#include "model/document.h"
+#include "settings/tool_table.h"
 
 namespace orv::reference {
 
-ObjectHandle OrganisePaths(Session& session, ObjectHandle candidates);
+ObjectHandle OrganisePaths(Document& doc, const ToolTable& tools, ObjectHandle candidates);
 
 }  // namespace orv::reference

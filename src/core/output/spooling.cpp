@@ -17,12 +17,13 @@
 #include "settings/routing_params.h"
 #include "output/output_pipeline.h"
 #include "files/router_file.h"
-#include "dialogs/parameter_dialogs.h"
 #include "base/guarded_io.h"
 #include "base/ini_file.h"
-#include "app/session.h"
+#include "base/services.h"
 #include "base/string_table.h"
 #include "layout/parameter_file.h"
+#include "model/document.h"
+#include "settings/program.h"
 
 namespace orv {
 
@@ -110,15 +111,15 @@ std::string JobNameOf(const std::string& documentPath) {
   return ext == ".rjf" ? p.filename().string() : std::string();
 }
 
-std::vector<int> Selection(const Session& s, const SpoolOptions& options) {
-  const auto& entries = s.settings.routers.entries;
+std::vector<int> Selection(const Document& doc, const ProgramSettings& settings, const SpoolOptions& options) {
+  const auto& entries = settings.routers.entries;
   std::vector<int> out;
   for (int i : options.routers) {
     if (i >= 0 && static_cast<size_t>(i) < entries.size()) out.push_back(i);
   }
   if (!out.empty() || !options.routers.empty()) return out;
-  int i = s.doc.routing.routerIndex;
-  if (i < 0 || static_cast<size_t>(i) >= entries.size()) i = s.settings.routers.current;
+  int i = doc.routing.routerIndex;
+  if (i < 0 || static_cast<size_t>(i) >= entries.size()) i = settings.routers.current;
   if (i >= 0 && static_cast<size_t>(i) < entries.size()) out.push_back(i);
   return out;
 }
@@ -179,34 +180,34 @@ bool CopyFileKeepTime(Services& services, const std::string& source, const std::
   return out.Commit();
 }
 
-bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* spooled, std::string* failure) {
-  Services& services = s.services;
-  const ObjectLists& lists = s.doc.lists;
+bool SpoolJob(Document& doc, Services& services, const Program& program, const std::string& documentPath,
+              const SpoolOptions& options, std::vector<SpooledJob>* spooled, std::string* failure) {
+  const ObjectLists& lists = doc.lists;
   if (lists.path.block == 0 || lists.path.count == 0) return true;
   if (!HasLiveOutputPath(lists)) return false;
-  const std::string& documentPath = s.shell.documentPath;
   if (documentPath.empty()) return false;
 
-  if (!WriteRoutingParams(s.doc, s.services, documentPath, failure)) return false;
-  const std::string& spoolDir = s.settings.spoolDir;
+  if (!WriteRoutingParams(doc, services, documentPath, failure)) return false;
+  const ProgramSettings& settings = program.settings;
+  const std::string& spoolDir = settings.spoolDir;
   if (!MakeSpoolDirs(spoolDir)) {
     ShowWithLine(services, kCannotAccessSpool, spoolDir);
     return true;
   }
 
   WaitCursor wait(services);
-  const std::vector<int> selection = Selection(s, options);
+  const std::vector<int> selection = Selection(doc, settings, options);
   if (selection.empty()) return false;  // nothing could be sent anywhere
-  const auto& entries = s.settings.routers.entries;
+  const auto& entries = settings.routers.entries;
   // Speeds are written as percent of the router's maxima: without them every
   // feed and plunge would run at full speed. Only a pen test at full speed
   // needs none. Refused before anything is sent (nothing to add to 843).
-  const bool atFullSpeed = s.doc.routing.Flag(LayoutFlags::kPen) != 0 &&
-                           s.doc.routing.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
+  const bool atFullSpeed = doc.routing.Flag(LayoutFlags::kPen) != 0 &&
+                           doc.routing.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
   for (int i : selection) {
     const RouterEntry& r = entries[static_cast<size_t>(i)];
     if (r.routerKind != kRouterKindRouter || atFullSpeed || HasSpeedLimits(r)) continue;
-    services.messageBuffer = FormatStringById(kNoSpeedLimits, r.name.c_str()) + "\n" + s.paths.zebIni;
+    services.messageBuffer = FormatStringById(kNoSpeedLimits, r.name.c_str()) + "\n" + program.paths.zebIni;
     ShowMessage(services, 0, -kNoSpeedLimits, kErrorBox);
     return true;
   }
@@ -216,13 +217,13 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
   RouterFileHeader header;
   header.jobName = JobNameOf(documentPath);
   header.routers = RouterListOf(linePositions);
-  const RoutingParams& p = s.doc.routing;
+  const RoutingParams& p = doc.routing;
   if (p.Flag(LayoutFlags::kAutoSpool) != 0) header.flags |= kRouterHeaderAutoSpool;
   if (p.Flag(LayoutFlags::kPen) != 0) header.flags |= kRouterHeaderPlotMode;
 
   const std::string paramFile = ParameterFilePath(documentPath);
   const std::string tempDir = TempDirectory(options);
-  IniFile zeb(s.paths.zebIni);
+  IniFile zeb(program.paths.zebIni);
   const std::string spooler = zeb.ReadString("zebinfo", "zebspooler", "zs", kMaxSpoolerChars);
 
   std::vector<int> work = selection;
@@ -259,7 +260,7 @@ bool SpoolJob(Session& s, const SpoolOptions& options, std::vector<SpooledJob>* 
           const RouterEntry& first = entries[static_cast<size_t>(group.front())];
           job.routerStepInches = first.routerStep;
           job.limits = {first.maxFeed, first.maxPlunge};
-          WriteRouterJob(s, writer, job);
+          WriteRouterJob(doc, services, program, writer, job);
         }
       } catch (const FileAbandoned&) {
         services.ClearStatus();

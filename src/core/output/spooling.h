@@ -11,7 +11,8 @@
 
 namespace orv {
 
-struct Session;
+struct Document;
+struct Program;
 class Services;
 
 inline constexpr int kCannotMoveToSpool = 805;   // "Cannot Move Router file to Spool directory"
@@ -38,13 +39,15 @@ struct SpooledJob {
   std::string paramFile;   // ".prm"
 };
 
-// Writes and spools the open job. False (the caller then shows 843) when
-// the job has nothing to cut, a file could not be written or copied, or the
-// user gave up a write; true otherwise, also when the spool directory cannot
-// be made (after message 828) or the spooler does not start. When the
+// Writes and spools the open job, saved at `documentPath` (its parameter
+// file goes beside it). False (the caller then shows 843) when the job has
+// nothing to cut or was never saved, a file could not be written or copied,
+// or the user gave up a write; true otherwise, also when the spool directory
+// cannot be made (after message 828) or the spooler does not start. When the
 // parameter file or the router file could not be written, `failure` gets
 // its "path: reason" for the caller's message.
-bool SpoolJob(Session& session, const SpoolOptions& options = {}, std::vector<SpooledJob>* spooled = nullptr,
+bool SpoolJob(Document& doc, Services& services, const Program& program, const std::string& documentPath,
+              const SpoolOptions& options = {}, std::vector<SpooledJob>* spooled = nullptr,
               std::string* failure = nullptr);
 
 // The spooler's arguments for a unique number: {"-f1a2b"}.

@@ -50,7 +50,7 @@ class Organiser : public ::testing::Test {
     f.LayOut();
     HandleHeap& heap = f.Heap();
     const ObjectHandle candidates = bench::PathCandidates(f.S());
-    const ObjectHandle ordered = OrganisePaths(f.S(), candidates);
+    const ObjectHandle ordered = OrganisePaths(f.S().doc, f.S().tools, candidates);
     EXPECT_NE(ordered, 0);
     std::vector<ObjectHandle> out = Handles(heap, ordered);
     heap.Free(ordered);
@@ -305,8 +305,8 @@ TEST_P(Equivalence, MatchesThePlainScan) {
   const ObjectHandle pc = bench::PathCandidates(plain.S());
   const std::vector<ObjectHandle> candidates = Handles(fh, fc);
   ASSERT_EQ(candidates, Handles(ph, pc));
-  const ObjectHandle fo = OrganisePaths(fast.S(), fc);
-  const ObjectHandle po = reference::OrganisePaths(plain.S(), pc);
+  const ObjectHandle fo = OrganisePaths(fast.S().doc, fast.S().tools, fc);
+  const ObjectHandle po = reference::OrganisePaths(plain.S().doc, plain.S().tools, pc);
   const std::vector<ObjectHandle> order = Handles(fh, fo);
   ASSERT_EQ(order, Handles(ph, po));
   std::vector<ObjectHandle> sorted = order;

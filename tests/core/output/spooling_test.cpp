@@ -56,7 +56,7 @@ struct SpoolFixture : JobFixture {
 TEST(Spooling, WritesBothFilesUnderOneNumberAndStartsTheSpooler) {
   SpoolFixture job;
   std::vector<SpooledJob> spooled;
-  ASSERT_TRUE(SpoolJob(job.S(), job.options, &spooled));
+  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
   EXPECT_EQ(FilesIn(job.Queue()), (std::vector<std::string>{"PLT1a2b.prm", "PLT1a2b.zeb"}));
   EXPECT_EQ(Starts(job.services), (std::vector<std::string>{"start zs -f1a2b"}));
   EXPECT_TRUE(FilesIn(job.dir / "tmp").empty());
@@ -79,7 +79,7 @@ TEST(Spooling, TakesANumberWhoseNamesAreFreeInTheSpoolDirectory) {
   fs::create_directories(job.Queue());
   std::ofstream(job.Queue() + "/PLT1a2b.zeb") << "an earlier job";
   std::ofstream(job.Queue() + "/PLT1a2c.prm") << "another";
-  ASSERT_TRUE(SpoolJob(job.S(), job.options));
+  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options));
   EXPECT_EQ(Starts(job.services), (std::vector<std::string>{"start zs -f1a2d"}));
   std::ifstream earlier(job.Queue() + "/PLT1a2b.zeb");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier job");
@@ -92,7 +92,7 @@ TEST(Spooling, RoutersWithDifferentStepsGetAFileEach) {
       "Fine=1,0.0005,48.0,96.0,52,5,600.0,200.0\nTwin=1,0.001,48.0,96.0,53,5,600.0,200.0\n");
   job.options.routers = {0, 1, 2};
   std::vector<SpooledJob> spooled;
-  ASSERT_TRUE(SpoolJob(job.S(), job.options, &spooled));
+  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
   EXPECT_EQ(Starts(job.services), (std::vector<std::string>{"start zs -f1a2b", "start zs -f1a2c"}));
   EXPECT_EQ(FilesIn(job.Queue()).size(), 4u);
   ASSERT_EQ(spooled.size(), 2u);
@@ -127,7 +127,7 @@ TEST(Spooling, EachRouterGetsPercentagesOfItsOwnMaxima) {
   ASSERT_EQ(job.S().settings.routers.current, 0);
   job.options.routers = {2, 0, 1, 3};
   std::vector<SpooledJob> spooled;
-  ASSERT_TRUE(SpoolJob(job.S(), job.options, &spooled));
+  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
   // Routers that run the same speeds for the same percentages share a file.
   ASSERT_EQ(spooled.size(), 3u);
   const std::vector<std::pair<int, int>> expected[] = {{{25, 25}}, {{100, 100}}, {{50, 50}}};
@@ -137,7 +137,7 @@ TEST(Spooling, EachRouterGetsPercentagesOfItsOwnMaxima) {
 TEST(Spooling, SpoolDirectoryThatIsAFileIsReportedAndNothingIsWritten) {
   SpoolFixture job;
   std::ofstream(job.Queue()) << "not a directory";
-  EXPECT_TRUE(SpoolJob(job.S(), job.options));
+  EXPECT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options));
   ASSERT_EQ(job.services.Numbers(), (std::vector<int>{kCannotAccessSpool}));
   EXPECT_EQ(job.services.boxes[0].request.text, "Cannot Access or Create Spool directory\n" + job.Queue());
   EXPECT_TRUE(Starts(job.services).empty());
@@ -148,7 +148,7 @@ TEST(Spooling, MissingLevelsOfTheSpoolDirectoryAreMade) {
   SpoolFixture job;
   fs::create_directories(job.dir / "spool");
   job.S().settings.spoolDir = job.dir / "spool/router/queue";
-  ASSERT_TRUE(SpoolJob(job.S(), job.options));
+  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options));
   EXPECT_EQ(FilesIn(job.dir / "spool/router/queue").size(), 2u);
 }
 
@@ -158,7 +158,7 @@ TEST(Spooling, AbandonedRouterFileLeavesNothingInTheSpoolDirectory) {
   FileFaults& faults = InjectedFileFaults();
   faults.writesBeforeFault = 1;  // the parameter file goes through, the router file does not
   faults.shortWrites = 1;
-  const bool ok = SpoolJob(job.S(), job.options);
+  const bool ok = SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options);
   faults = {};
   EXPECT_FALSE(ok);
   EXPECT_EQ(job.services.Numbers(), (std::vector<int>{kWriteErrorMessage}));
@@ -170,19 +170,19 @@ TEST(Spooling, AbandonedRouterFileLeavesNothingInTheSpoolDirectory) {
 TEST(Spooling, NothingToCut) {
   {
     JobFixture empty;  // no path list entries: nothing to do
-    EXPECT_TRUE(SpoolJob(empty.S()));
+    EXPECT_TRUE(SpoolJob(empty.S().doc, empty.S().services, empty.S(), empty.S().shell.documentPath));
     EXPECT_TRUE(empty.services.log.empty());
   }
   SpoolFixture job;
   RecordRef(job.Heap().Data(job.S().doc.lists.At(kPathList, 0))).Set(OF_DELETED);
-  EXPECT_FALSE(SpoolJob(job.S(), job.options));
+  EXPECT_FALSE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options));
   EXPECT_FALSE(fs::exists(job.Queue()));
 }
 
 TEST(Spooling, TemporaryFileThatCannotBeMadeIsReported) {
   SpoolFixture job;
   job.options.tempDir = job.dir / "no such directory";
-  EXPECT_FALSE(SpoolJob(job.S(), job.options));
+  EXPECT_FALSE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options));
   ASSERT_EQ(job.services.Numbers(), (std::vector<int>{kCannotOpenFile}));
   EXPECT_TRUE(FilesIn(job.Queue()).empty());
 }
