@@ -39,7 +39,7 @@ struct SignRun {
       const ObjectHandle h = BuildRecord(session.doc.lists.heap, {contour}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0);
       if (h) AppendToList(session.doc.lists, kDesignList, h);
     }
-    ToolpathParams& p = session.generationParams;
+    ToolpathParams& p = params;
     p.SetKind(static_cast<int16_t>(tp::KIND_CLEANOUT));
     p.SetBasicTool({"1/16 straight", 0.0625});
     p.SetOverlap(10);
@@ -51,7 +51,7 @@ struct SignRun {
   // Seconds for one cleanout; the paths made are counted into `paths`.
   double Time(HatchAlgorithms algorithms, uint32_t& paths) {
     const auto t0 = std::chrono::steady_clock::now();
-    const int ok = GenerateCleanoutUsing(session, true, algorithms);
+    const int ok = GenerateCleanoutUsing(session.doc, session.services, params, true, algorithms);
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(ok);
     paths = session.doc.lists.path.count;
@@ -60,6 +60,7 @@ struct SignRun {
 
   testing::RecordingServices services;
   Session session;
+  ToolpathParams params;
 };
 
 void BM_CleanoutAgainstReference(benchmark::State& state) {

@@ -64,17 +64,18 @@ void RunMale(benchmark::State& state, Variant v, bool star = false) {
   p.SetLipWidth(0.05);
   p.SetLeadInOut(v == kLeads);
   uint32_t made = 0;
+  ToolpathParams run;
   for (auto _ : state) {
     state.PauseTiming();
-    s.generationParams = p;
+    run = p;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(RunGeneration(s, true));
+    benchmark::DoNotOptimize(RunGeneration(s.doc, s.shell, s.services, s.settings, run, true));
     state.PauseTiming();
     // Next round from the same sign: the run's paths, group and member list go.
     ObjectLists& l = s.doc.lists;
     made = l.path.count;
     for (uint32_t i = 0; i < l.path.count; ++i) RecordOf(l.heap, l.At(kPathList, i))->Set(OF_DELETED);
-    l.heap.Free(LoadU16(s.generationParams.bytes.data() + tp::kSourceObjects));
+    l.heap.Free(LoadU16(run.bytes.data() + tp::kSourceObjects));
     PurgeDeleted(l, kPathList);
     for (uint32_t i = 0; i < l.group.count; ++i) l.heap.Free(l.At(kGroupList, i));
     l.group.count = 0;

@@ -265,7 +265,7 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
                       " such as 1,3,5-9");
   SelectShapes(lists, *chosen);
 
-  std::optional<ParameterDialog> dialog = ParameterDialog::OpenDefault(session, kindIt->second);
+  std::optional<ParameterDialog> dialog = ParameterDialog::OpenDefault(session.services, session, kindIt->second);
   if (!dialog) return Refuse(err, kExitFailed, "no dialog for kind " + opts.kind);
   ParameterDialog& d = *dialog;
   if (const std::string foreign = ForeignOption(d, opts); !foreign.empty())
@@ -306,14 +306,14 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
   // Press Generate until the dialog takes the values; a press that replaced
   // nothing was stopped by an empty or malformed field, or by a question.
   constexpr int kMaxPresses = 8;
-  ParamDialogResult result = ParamDialogResult::kOpen;
-  for (int press = 0; press < kMaxPresses && result != ParamDialogResult::kGenerate; ++press) {
+  ParamDialogOutcome outcome;
+  for (int press = 0; press < kMaxPresses && outcome.result != ParamDialogResult::kGenerate; ++press) {
     std::vector<std::pair<F, std::string>> before;
     for (const FieldOption& o : kFieldOptions)
       if (d.HasField(o.field)) before.push_back({o.field, d.FieldText(o.field)});
     const size_t shownBefore = services.shown;
-    result = d.Generate();
-    if (result == ParamDialogResult::kGenerate) break;
+    outcome = d.Generate();
+    if (outcome.result == ParamDialogResult::kGenerate) break;
     if (services.shown != shownBefore) {
       // The dialog asked, and the answer was No.
       if (services.onePassAsked)
@@ -342,11 +342,12 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
                     std::string(OptionOf(bad)) + " \"" + d.FieldText(bad) + "\" is not a number");
     }
   }
-  if (result != ParamDialogResult::kGenerate)
+  if (outcome.result != ParamDialogResult::kGenerate || !outcome.params)
     return Refuse(err, kExitFailed, "the dialog did not take the values");
 
   const size_t shownBefore = services.shown;
-  const bool ran = GenerateNew(session) != 0;
+  const bool ran =
+      GenerateNew(session.doc, session.shell, session.services, session.settings, *outcome.params) != 0;
   std::map<int, uint32_t> made;
   uint32_t total = 0;
   for (uint32_t i = 0; i < lists.path.count; ++i) {

@@ -380,8 +380,11 @@ class SoakTest : public ::testing::Test, public testing::JobFixture {
     p.SetUseDiagonals(run.diagonals);
     p.SetOverlap(10);
     p.SetSafetyDistance(10);
-    S().generationParams = p;
+    runParams = p;
   }
+
+  // The parameters of the next run.
+  ToolpathParams runParams;
 
   // Per run, the designs it made paths for: a soak where a kind never
   // makes anything tests nothing of it.
@@ -436,7 +439,7 @@ class SoakTest : public ::testing::Test, public testing::JobFixture {
       UseParams(run, tool, finish);
       SelectAllShapes();
       const uint32_t pathsBefore = S().doc.lists.path.count;
-      const int made = GenerateNew(S());
+      const int made = GenerateNew(S().doc, S().shell, S().services, S().settings, runParams);
       EXPECT_TRUE(made == 0 || made == 1) << made;
       if (S().doc.lists.path.count > pathsBefore) ++productive[&run - kRuns];
       ASSERT_TRUE(RecordsSound()) << "after " << run.name;

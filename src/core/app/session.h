@@ -54,9 +54,6 @@ struct Session : Program {
   ShellState shell;
   // The Tool Information dialog's current entry lasts the run.
   size_t toolInfoCurrentIndex = 0;
-  // What a parameter dialog's Generate filled; the generation driver copies
-  // it into the new run's group. All zero at start.
-  ToolpathParams generationParams;
   // The Repeats dialog's settings once it has been confirmed in this run.
   std::optional<RepeatSettings> keptRepeats;
 };

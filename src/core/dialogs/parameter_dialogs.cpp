@@ -6,8 +6,9 @@
 
 #include "model/object_lists.h"
 #include "base/services.h"
-#include "app/session.h"
 #include "base/string_table.h"
+#include "model/document.h"
+#include "settings/program.h"
 
 namespace orv {
 
@@ -86,34 +87,39 @@ double ClampSpeed(double v, double max) {
 
 }  // namespace
 
-ParameterDialog::ParameterDialog(Session& s, int kind) : s_(&s), kind_(kind), du_(DisplayUnitsOf(s.settings)) {}
+ParameterDialog::ParameterDialog(Services& services, Program& program, int kind)
+    : services_(&services), program_(&program), kind_(kind), du_(DisplayUnitsOf(program.settings)) {}
 
-std::optional<ParameterDialog> ParameterDialog::OpenDefault(Session& s, int kind) {
+std::optional<ParameterDialog> ParameterDialog::OpenDefault(Services& services, Program& program, int kind) {
   if (!IsKnownKind(kind)) return std::nullopt;
-  ParameterDialog d(s, kind);
-  ReadDefaults(s.prog, s.settings.metric, kind, d.own_, &d.dwell_);
+  ParameterDialog d(services, program, kind);
+  ReadDefaults(program.prog, program.settings.metric, kind, d.own_, &d.dwell_);
   d.caption_ = std::string("Default ") + KindName(kind) + " Info";
   d.Open(d.own_);
   return d;
 }
 
-std::optional<ParameterDialog> ParameterDialog::OpenCurrent(Session& s, ObjectHandle group) {
-  HandleHeap& heap = s.doc.lists.heap;
+std::optional<ParameterDialog> ParameterDialog::OpenCurrent(Document& doc, Services& services, Program& program,
+                                                             ObjectHandle group) {
+  HandleHeap& heap = doc.lists.heap;
   if (group == 0 || heap.Size(group) < tp::kRecordSize) return std::nullopt;
   const ToolpathParams record = ToolpathParams::FromBytes(heap.Bytes(group));
   if (!IsKnownKind(record.Kind())) return std::nullopt;
-  ParameterDialog d(s, record.Kind());
+  ParameterDialog d(services, program, record.Kind());
   d.group_ = group;
   // A run's dwell limits come from the metric keys whatever the units.
-  d.dwell_ = ReadDwellLimits(s.prog, true);
+  d.dwell_ = ReadDwellLimits(program.prog, true);
   d.caption_ = std::string("Current ") + KindName(d.kind_) + " Info";
-  s.generationParams = ToolpathParams{};
   d.Open(record);
+  // The slowed-down speeds stay in the run even if the dialog is cancelled.
+  uint8_t* rec = heap.Data(group);
+  for (size_t off : {tp::kBasicTravelSpeed, tp::kBasicPlungeSpeed, tp::kFinishTravelSpeed, tp::kFinishPlungeSpeed})
+    std::copy_n(d.accepted_.bytes.begin() + static_cast<std::ptrdiff_t>(off), 8, rec + off);
   return d;
 }
 
 void ParameterDialog::Open(const ToolpathParams& shown) {
-  limits_ = RouterLimitsOf(s_->settings);
+  limits_ = RouterLimitsOf(program_->settings);
   feedRange_.max = RoundToInt(SpeedToDisplay(limits_.maxFeed, du_));
   feedRange_.min = feedRange_.max / 10;
   plungeRange_.max = RoundToInt(SpeedToDisplay(limits_.maxPlunge, du_));
@@ -129,20 +135,14 @@ void ParameterDialog::Open(const ToolpathParams& shown) {
     accepted_.SetFinishTravelSpeed(ClampSpeed(accepted_.FinishTravelSpeed(), limits_.maxFeed));
     accepted_.SetFinishPlungeSpeed(ClampSpeed(accepted_.FinishPlungeSpeed(), limits_.maxPlunge));
   }
-  if (group_ != 0) {
-    // The slowed-down speeds stay in the run even if the dialog is cancelled.
-    uint8_t* rec = s_->doc.lists.heap.Data(group_);
-    for (size_t off : {tp::kBasicTravelSpeed, tp::kBasicPlungeSpeed, tp::kFinishTravelSpeed, tp::kFinishPlungeSpeed})
-      std::copy_n(accepted_.bytes.begin() + static_cast<std::ptrdiff_t>(off), 8, rec + off);
-  }
 
-  ReadToolTable(s_->prog, s_->tools);
+  ReadToolTable(program_->prog, program_->tools);
   const ToolEntry basic = accepted_.BasicTool();
   const ToolEntry finish = accepted_.FinishTool();
-  for (size_t i = 0; i < s_->tools.count; ++i) {
+  for (size_t i = 0; i < program_->tools.count; ++i) {
     // Exact: a tool that differs in letter case is not the record's tool.
-    if (!basicTool_ && s_->tools.entries[i] == basic) basicTool_ = i;
-    if (IsMaleOrFemale() && !finishTool_ && s_->tools.entries[i] == finish) finishTool_ = i;
+    if (!basicTool_ && program_->tools.entries[i] == basic) basicTool_ = i;
+    if (IsMaleOrFemale() && !finishTool_ && program_->tools.entries[i] == finish) finishTool_ = i;
   }
 
   ShowLength(F::kTotalDepth, accepted_.TotalDepth());
@@ -249,7 +249,7 @@ double ParameterDialog::PendingLength(F f, double acceptedInches) const {
 }
 
 double ParameterDialog::ToolSizeBound() const {
-  return basicTool_ && *basicTool_ < s_->tools.count ? s_->tools.entries[*basicTool_].size : -1.0;
+  return basicTool_ && *basicTool_ < program_->tools.count ? program_->tools.entries[*basicTool_].size : -1.0;
 }
 
 FieldCheck ParameterDialog::Check(F f) {
@@ -259,7 +259,7 @@ FieldCheck ParameterDialog::Check(F f) {
   if (IsIntegerField(f) ? !IsIntegerText(text) : !IsRealText(text)) {
     selectAllRequest_ = f;
     focusRequest_ = f;
-    s_->services.Beep();
+    services_->Beep();
     return FieldCheck::kNotANumber;
   }
   selectAllRequest_.reset();
@@ -374,18 +374,18 @@ void ParameterDialog::MoveSlider(ParamSlider sl, int position) {
   SetSpeedFromDisplay(f, p);
 }
 
-const ToolTable& ParameterDialog::Tools() const { return s_->tools; }
+const ToolTable& ParameterDialog::Tools() const { return program_->tools; }
 
 std::string ParameterDialog::ToolLine(size_t index) const {
-  return index < s_->tools.count ? FormatToolLine(s_->tools.entries[index], du_) : "";
+  return index < program_->tools.count ? FormatToolLine(program_->tools.entries[index], du_) : "";
 }
 
 void ParameterDialog::ChooseBasicTool(size_t index) {
-  if (index < s_->tools.count) basicTool_ = index;
+  if (index < program_->tools.count) basicTool_ = index;
 }
 
 void ParameterDialog::ChooseFinishTool(size_t index) {
-  if (IsMaleOrFemale() && index < s_->tools.count) finishTool_ = index;
+  if (IsMaleOrFemale() && index < program_->tools.count) finishTool_ = index;
 }
 
 bool ParameterDialog::HasCheckBox(ParamCheckBox c) const {
@@ -454,7 +454,7 @@ void ParameterDialog::ReadDirection() {
 
 void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
   const ToolpathParams& a = accepted_;
-  if (basicTool_ && *basicTool_ < s_->tools.count) t.SetBasicTool(s_->tools.entries[*basicTool_]);
+  if (basicTool_ && *basicTool_ < program_->tools.count) t.SetBasicTool(program_->tools.entries[*basicTool_]);
   t.SetTotalDepth(a.TotalDepth());
   t.SetDepthPerPass(a.DepthPerPass());
   t.SetKind(static_cast<int16_t>(kind_));
@@ -463,7 +463,7 @@ void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
     case tp::KIND_ENGRAVE: t.SetBasicTravelSpeed(a.BasicTravelSpeed()); break;
     case tp::KIND_MALE:
     case tp::KIND_FEMALE:
-      if (finishTool_ && *finishTool_ < s_->tools.count) t.SetFinishTool(s_->tools.entries[*finishTool_]);
+      if (finishTool_ && *finishTool_ < program_->tools.count) t.SetFinishTool(program_->tools.entries[*finishTool_]);
       t.SetReverseCut(a.ReverseCut());
       t.SetFinishCut(a.FinishCut());
       t.SetLeadInOut(a.LeadInOut());
@@ -496,9 +496,9 @@ void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
 // pass the depth, so the run records what it will cut.
 bool ParameterDialog::ConfirmOnePass() {
   if (!LacksDepthPerPass(accepted_.TotalDepth(), accepted_.DepthPerPass())) return true;
-  ToolpathParams run = s_->generationParams;
+  ToolpathParams run;
   PutOwnedFields(run);
-  Services& services = s_->services;
+  Services& services = *services_;
   services.messageBuffer = FormatStringById(kOnePassQuestion, NameOfRun(run, du_).c_str(),
                                             FormatFixed3(LengthToDisplay(accepted_.TotalDepth(), du_)).c_str());
   if (ShowMessage(services, 0, -kOnePassQuestion, {Buttons::kYesNo, Icon::kQuestion, false}) != Answer::kYes) {
@@ -510,28 +510,29 @@ bool ParameterDialog::ConfirmOnePass() {
   return true;
 }
 
-ParamDialogResult ParameterDialog::Generate() {
-  if (!CheckAll()) return ParamDialogResult::kOpen;
+ParamDialogOutcome ParameterDialog::Generate() {
+  if (!CheckAll()) return {ParamDialogResult::kOpen, std::nullopt};
   ReadDirection();
-  if (!ConfirmOnePass()) return ParamDialogResult::kOpen;
-  PutOwnedFields(s_->generationParams);
-  return ParamDialogResult::kGenerate;
+  if (!ConfirmOnePass()) return {ParamDialogResult::kOpen, std::nullopt};
+  ToolpathParams run;
+  PutOwnedFields(run);
+  return {ParamDialogResult::kGenerate, run};
 }
 
 bool ParameterDialog::Preference() {
   if (!CheckAll()) return false;
   ReadDirection();
-  if (!AskPreference(s_->services, kSaveSettingsQuestion)) return false;
+  if (!AskPreference(*services_, kSaveSettingsQuestion)) return false;
   if (group_ != 0) {
     // A run's dialog has no defaults of its own: start from the saved ones,
     // so that what it does not set (a tool not chosen, the cleanout's finish
     // tool) keeps its saved value.
     own_ = ToolpathParams{};
-    ReadDefaults(s_->prog, du_.metric, kind_, own_);
+    ReadDefaults(program_->prog, du_.metric, kind_, own_);
   }
   PutOwnedFields(own_);
-  if (!s_->settingsWritable) return true;
-  return WriteDefaults(s_->prog, du_.metric, kind_, own_);
+  if (!program_->settingsWritable) return true;
+  return WriteDefaults(program_->prog, du_.metric, kind_, own_);
 }
 
 ParamDialogResult ParameterDialog::Delete() {

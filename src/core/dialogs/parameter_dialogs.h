@@ -4,12 +4,11 @@
 // ranges and positions, check boxes, tool choices, caption) and does what
 // its buttons do; a front end binds controls to it by their ids.
 //
-// The seam to generation: Generate() writes the kind's fields into
-// Session::generationParams and returns ParamDialogResult::kGenerate. The
-// model never generates anything itself; the command that opened the dialog
-// runs the generation driver on that result (and removes the run's paths on
-// kDelete). Opening in current mode clears generationParams first, as
-// re-opening a run starts from a clean record.
+// The seam to generation: Generate() returns ParamDialogResult::kGenerate
+// with the run's parameters, the kind's fields in a clean record. The model
+// never generates anything itself; the command that opened the dialog runs
+// the generation driver on those parameters (and removes the run's paths on
+// kDelete).
 #include <array>
 #include <optional>
 #include <string>
@@ -23,9 +22,18 @@
 
 namespace orv {
 
-struct Session;
+struct Document;
+struct Program;
+class Services;
 
 enum class ParamDialogResult : int { kOpen = 0, kCancel = 2, kGenerate = 1014, kDelete = 1018 };
+
+// How the dialog ended, or a press of Generate: with kGenerate, the
+// parameters of the run to make; kOpen while the dialog stays open.
+struct ParamDialogOutcome {
+  ParamDialogResult result = ParamDialogResult::kOpen;
+  std::optional<ToolpathParams> params;
+};
 
 // Numeric fields, by control id.
 enum class ParamField : int {
@@ -84,11 +92,12 @@ class ParameterDialog {
  public:
   // Default mode for a kind 101-105: the kind's defaults from the settings.
   // nullopt for another kind.
-  static std::optional<ParameterDialog> OpenDefault(Session& s, int kind);
+  static std::optional<ParameterDialog> OpenDefault(Services& services, Program& program, int kind);
   // Current mode for the group record of a run: its speeds are brought
   // within the router's limits in the record itself. nullopt when the handle
   // is not a group record of a known kind.
-  static std::optional<ParameterDialog> OpenCurrent(Session& s, ObjectHandle group);
+  static std::optional<ParameterDialog> OpenCurrent(Document& doc, Services& services, Program& program,
+                                                    ObjectHandle group);
 
   int Kind() const { return kind_; }
   int DialogNumber() const;  // also the help context
@@ -137,8 +146,9 @@ class ParameterDialog {
   const DwellLimits& Dwell() const { return dwell_; }
 
   // Checks every field of the kind; with a depth and no depth per pass it
-  // then asks kOnePassQuestion.
-  ParamDialogResult Generate();
+  // then asks kOnePassQuestion. kGenerate comes with the run's parameters,
+  // kOpen (the dialog stays open) without.
+  ParamDialogOutcome Generate();
   // Saves the kind's defaults after the user confirms; the dialog stays open.
   // True when they were written.
   bool Preference();
@@ -146,7 +156,7 @@ class ParameterDialog {
   ParamDialogResult Cancel() { return ParamDialogResult::kCancel; }
 
  private:
-  ParameterDialog(Session& s, int kind);
+  ParameterDialog(Services& services, Program& program, int kind);
   void Open(const ToolpathParams& shown);
   bool IsMaleOrFemale() const;
   bool CheckAll();
@@ -159,7 +169,8 @@ class ParameterDialog {
   void SetSpeedFromDisplay(ParamField f, double shown);
   double ToolSizeBound() const;  // the chosen basic tool's size, or -1
 
-  Session* s_;
+  Services* services_;
+  Program* program_;
   int kind_;
   ObjectHandle group_ = 0;
   DisplayUnits du_;

@@ -18,6 +18,7 @@
 #include "toolpaths/run_work.h"
 #include "toolpaths/skipped_shapes.h"
 #include "toolpaths/working_form.h"
+#include "model/document.h"
 #include "model/record_extents.h"
 
 // A cleanout clears the inside of the selected shapes in four stages.
@@ -98,8 +99,8 @@ ObjectHandle MakeHatchLines(HandleHeap& heap, bool horizontal, double xmin, doub
   return list;
 }
 
-int GenerateCleanout(Session& session, bool newRun) {
-  return GenerateCleanoutUsing(session, newRun, HatchAlgorithms::kProduction);
+int GenerateCleanout(Document& doc, Services& services, ToolpathParams& params, bool newRun) {
+  return GenerateCleanoutUsing(doc, services, params, newRun, HatchAlgorithms::kProduction);
 }
 
 namespace {
@@ -108,8 +109,8 @@ namespace {
 // zero-terminated handle block owned by the run until it is handed on.
 class CleanoutRun {
  public:
-  CleanoutRun(Session& session, HatchAlgorithms algorithms)
-      : s_(session), heap_(session.doc.lists.heap), algorithms_(algorithms) {}
+  CleanoutRun(Document& doc, Services& services, ToolpathParams& params, HatchAlgorithms algorithms)
+      : doc_(doc), services_(services), params_(params), heap_(doc.lists.heap), algorithms_(algorithms) {}
   ~CleanoutRun() {
     // Whatever is still held was not handed on: the run failed or stopped.
     FreeHandleList(heap_, clipSet_);
@@ -134,7 +135,9 @@ class CleanoutRun {
   void DeleteRunPaths(uint32_t firstIndex);
   void ReportSkipped(uint32_t firstPath);
 
-  Session& s_;
+  Document& doc_;
+  Services& services_;
+  ToolpathParams& params_;
   HandleHeap& heap_;
   HatchAlgorithms algorithms_;
   RunWork work_;
@@ -325,24 +328,24 @@ int16_t Offset(HandleHeap& heap, OffsetRequest& request, double distanceInches) 
 // The shapes that got no boundary contour: their pocket is narrower than
 // the tool, or they are open.
 void CleanoutRun::ReportSkipped(uint32_t firstPath) {
-  const double r = s_.generationParams.BasicTool().size / 2;
+  const double r = params_.BasicTool().size / 2;
   std::vector<double> chain{-r};
-  if (s_.generationParams.Inlay()) chain = {r, -2 * r};
-  const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(s_.doc.lists, firstPath);
-  ReportSkippedShapes(s_.services, CountSkippedShapes(heap_, work_.list, madeFrom, chain, r));
+  if (params_.Inlay()) chain = {r, -2 * r};
+  const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(doc_.lists, firstPath);
+  ReportSkippedShapes(services_, CountSkippedShapes(heap_, work_.list, madeFrom, chain, r));
 }
 
 int CleanoutRun::Fail(int16_t status) {
   // Whichever step ran out of handles or memory, none of the run may stay.
-  if (RanShort(heap_, work_)) return TakeBackShortRun(s_, work_);
-  AbandonRunWork(s_, work_);
-  if (status != kOffsetOk) ShowPathError(s_.services, status);
+  if (RanShort(heap_, work_)) return TakeBackShortRun(doc_, services_, params_, work_);
+  AbandonRunWork(doc_, params_, work_);
+  if (status != kOffsetOk) ShowPathError(services_, status);
   return 0;
 }
 
 bool CleanoutRun::MakeBoundary(OffsetRequest& request) {
-  const double r = s_.generationParams.BasicTool().size / 2;
-  if (!s_.generationParams.Inlay()) {
+  const double r = params_.BasicTool().size / 2;
+  if (!params_.Inlay()) {
     lastStatus_ = Offset(heap_, request, -r);
     boundary_ = request.output;
     return lastStatus_ == kOffsetOk;
@@ -406,7 +409,7 @@ bool CleanoutRun::BuildClipSet() {
 }
 
 bool CleanoutRun::SplitClipSet() {
-  Services& services = s_.services;
+  Services& services = services_;
   services.OpenProgress(kClippingCaption);
   const int split = algorithms_ == HatchAlgorithms::kReference ? reference::SplitAtCrossings(heap_, clipSet_, services)
                                                                : SplitAtCrossings(heap_, clipSet_, services);
@@ -453,7 +456,7 @@ bool CleanoutRun::SplitClipSet() {
 void CleanoutRun::DeleteRunPaths(uint32_t firstIndex) {
   // Only the paths this run appended: in a re-run the group's old paths are
   // selected too and must survive a stopped regeneration.
-  ObjectLists& lists = s_.doc.lists;
+  ObjectLists& lists = doc_.lists;
   for (uint32_t i = firstIndex; i < lists.path.count; ++i) {
     const ObjectHandle h = lists.At(kPathList, i);
     auto r = RecordOf(lists.heap, h);
@@ -464,13 +467,13 @@ void CleanoutRun::DeleteRunPaths(uint32_t firstIndex) {
 }
 
 int CleanoutRun::Join(bool horizontal) {
-  const ToolpathParams& params = s_.generationParams;
+  const ToolpathParams& params = params_;
   JoinSettings settings;
   settings.toolSizeInches = params.BasicTool().size;
   settings.useDiagonals = params.UseDiagonals();
   settings.scales = scales_;
-  const uint32_t firstPath = s_.doc.lists.path.count;
-  Services& services = s_.services;
+  const uint32_t firstPath = doc_.lists.path.count;
+  Services& services = services_;
   services.OpenProgress(kJoiningCaption);
   if (!ToWorkingForm(heap_, boundary_)) {
     services.CloseProgress();
@@ -479,8 +482,8 @@ int CleanoutRun::Join(bool horizontal) {
   const ObjectHandle group = work_.group;
   const JoinResult joined =
       algorithms_ == HatchAlgorithms::kReference
-          ? reference::JoinHatchPieces(s_.doc.lists, services, settings, horizontal, lines_, group, boundary_)
-          : JoinHatchPieces(s_.doc.lists, services, settings, horizontal, lines_, group, boundary_);
+          ? reference::JoinHatchPieces(doc_.lists, services, settings, horizontal, lines_, group, boundary_)
+          : JoinHatchPieces(doc_.lists, services, settings, horizontal, lines_, group, boundary_);
   services.CloseProgress();
   // The joining freed the line records; the block is ours.
   heap_.Free(lines_);
@@ -489,14 +492,14 @@ int CleanoutRun::Join(bool horizontal) {
     DeleteRunPaths(firstPath);
     return joined;
   }
-  if (joined == kJoinDone && !LiftAtLinksLeavingThePocket(firstPath, s_.generationParams.SafetyDistance() == 0))
+  if (joined == kJoinDone && !LiftAtLinksLeavingThePocket(firstPath, params_.SafetyDistance() == 0))
     return kJoinNoMemory;
   if (!FromWorkingForm(heap_, boundary_)) return kJoinNoMemory;
   return joined;
 }
 
 bool CleanoutRun::LiftAtLinksLeavingThePocket(uint32_t firstPath, bool endsOnBoundary) {
-  ObjectLists& lists = s_.doc.lists;
+  ObjectLists& lists = doc_.lists;
   const PocketGuard guard(heap_, boundary_, endsOnBoundary);
   std::vector<ObjectHandle> paths, replaced, created;
   const auto freeAll = [&](const std::vector<ObjectHandle>& hs) {
@@ -548,7 +551,7 @@ bool CleanoutRun::LiftAtLinksLeavingThePocket(uint32_t firstPath, bool endsOnBou
 }
 
 bool CleanoutRun::StoreFinishPaths() {
-  ObjectLists& lists = s_.doc.lists;
+  ObjectLists& lists = doc_.lists;
   const uint32_t n = HandleCount(heap_, boundary_);
   bool stored = true;
   for (uint32_t i = 0; i < n; ++i) {
@@ -574,25 +577,25 @@ bool CleanoutRun::StoreFinishPaths() {
 }
 
 int CleanoutRun::Run(bool newRun) {
-  const ToolpathParams& params = s_.generationParams;
+  const ToolpathParams& params = params_;
   const double r = params.BasicTool().size / 2;
   const int16_t safety = params.SafetyDistance();
   const double safetyInches = safety == 0 ? 0.0 : r * safety * 0.02;
   const double hatchFactor = HatchFactor(params.Overlap());
   const bool horizontal = params.Direction() == kDirectionHorizontal;
 
-  if (!BeginRunWork(s_, newRun, work_)) return Fail(kOffsetOk);
-  const uint32_t firstPath = s_.doc.lists.path.count;
+  if (!BeginRunWork(doc_, params_, newRun, work_)) return Fail(kOffsetOk);
+  const uint32_t firstPath = doc_.lists.path.count;
   if (!(r > 0)) return Fail(kOffsetOk);  // a tool without a size cuts nothing
   // An overlap of 100 % or more never moves the tool on, and a negative one
   // spaces the lines wider than the tool and leaves ridges between them; a
   // negative safety distance grows the clip contour past the shape.
   if (params.Overlap() < 0 || !(hatchFactor > 0)) {
-    ShowMessage(s_.services, 0, kOverlapRangeMessage, kRefusalBox);
+    ShowMessage(services_, 0, kOverlapRangeMessage, kRefusalBox);
     return Fail(kOffsetOk);
   }
   if (safety < 0) {
-    ShowMessage(s_.services, 0, kNegativeSafetyMessage, kRefusalBox);
+    ShowMessage(services_, 0, kNegativeSafetyMessage, kRefusalBox);
     return Fail(kOffsetOk);
   }
 
@@ -605,7 +608,7 @@ int CleanoutRun::Run(bool newRun) {
   if (!MakeBoundary(request)) {
     if (lastStatus_ != kOffsetNothingLeft) return Fail(lastStatus_);
     // No shape has room for the tool, or none is closed: say which.
-    ReportSkippedShapes(s_.services, CountAllSkipped(heap_, work_.list));
+    ReportSkippedShapes(services_, CountAllSkipped(heap_, work_.list));
     return Fail(kOffsetOk);
   }
   boundary_ = NonEmptyOrFree(heap_, boundary_);
@@ -614,13 +617,13 @@ int CleanoutRun::Run(bool newRun) {
   if (!clip_) {
     // Nothing to hatch: the finishing passes alone, if there are any.
     if (!boundary_) {
-      ReportSkippedShapes(s_.services, CountAllSkipped(heap_, work_.list));
-      AbandonRunWork(s_, work_);
+      ReportSkippedShapes(services_, CountAllSkipped(heap_, work_.list));
+      AbandonRunWork(doc_, params_, work_);
       return 1;
     }
-    if (!StoreFinishPaths()) return TakeBackShortRun(s_, work_);
+    if (!StoreFinishPaths()) return TakeBackShortRun(doc_, services_, params_, work_);
     ReportSkipped(firstPath);
-    FinishRunWork(s_, work_);
+    FinishRunWork(doc_, params_, work_);
     return 1;
   }
 
@@ -630,24 +633,25 @@ int CleanoutRun::Run(bool newRun) {
                           box.maxY * 0.001, r, hatchFactor, scales_);
   // Without a refused allocation, the hatch would have needed more lines
   // than there are handles.
-  if (!lines_) return TakeBackShortRun(s_, work_, !RanShort(heap_, work_));
-  if (!BuildClipSet()) return TakeBackShortRun(s_, work_);
+  if (!lines_) return TakeBackShortRun(doc_, services_, params_, work_, !RanShort(heap_, work_));
+  if (!BuildClipSet()) return TakeBackShortRun(doc_, services_, params_, work_);
   if (!SplitClipSet()) return Fail(lastStatus_);  // stopped, or short
 
   const int joined = Join(horizontal);
-  if (joined == kJoinNoMemory) return TakeBackShortRun(s_, work_);
+  if (joined == kJoinNoMemory) return TakeBackShortRun(doc_, services_, params_, work_);
   if (joined != kJoinDone) return Fail(lastStatus_);
-  if (!StoreFinishPaths()) return TakeBackShortRun(s_, work_);
+  if (!StoreFinishPaths()) return TakeBackShortRun(doc_, services_, params_, work_);
   ReportSkipped(firstPath);
-  FinishRunWork(s_, work_);
-  s_.services.ClearStatus();
+  FinishRunWork(doc_, params_, work_);
+  services_.ClearStatus();
   return 1;
 }
 
 }  // namespace
 
-int GenerateCleanoutUsing(Session& session, bool newRun, HatchAlgorithms algorithms) {
-  CleanoutRun run(session, algorithms);
+int GenerateCleanoutUsing(Document& doc, Services& services, ToolpathParams& params, bool newRun,
+                          HatchAlgorithms algorithms) {
+  CleanoutRun run(doc, services, params, algorithms);
   return run.Run(newRun);
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 // Pocket cleanout by hatching, for the shapes of a generation run.
 #include "base/handle_heap.h"
-#include "app/session.h"
+#include "settings/toolpath_params.h"
 
 namespace orv {
 
+struct Document;
+class Services;
+
 // 1 done, 0 nothing made, failure or stopped by the user.
-int GenerateCleanout(Session& session, bool newRun);
+int GenerateCleanout(Document& doc, Services& services, ToolpathParams& params, bool newRun);
 
 // Which clipping and joining the cleanout runs: the indexed production code,
 // or the plain all-pairs reference that tests and benchmarks hold it against.
 enum class HatchAlgorithms { kProduction, kReference };
-int GenerateCleanoutUsing(Session& session, bool newRun, HatchAlgorithms algorithms);
+int GenerateCleanoutUsing(Document& doc, Services& services, ToolpathParams& params, bool newRun,
+                          HatchAlgorithms algorithms);
 
 // The share of the tool width one hatch step advances: 1 - overlap / 100.
 double HatchFactor(int overlapPercent);

@@ -8,6 +8,7 @@
 #include "model/record_builder.h"
 #include "base/services.h"
 #include "toolpaths/run_work.h"
+#include "model/document.h"
 
 namespace orv {
 namespace {
@@ -33,9 +34,8 @@ BoxInches ShapeBoxInches(const RecordRef& r) {
 
 // One arm of a drill cross, appended to the PathList. False when handles or
 // memory are short.
-bool AppendArm(Session& session, double x1, double y1, double x2, double y2, uint8_t type, ObjectHandle shape,
+bool AppendArm(ObjectLists& lists, double x1, double y1, double x2, double y2, uint8_t type, ObjectHandle shape,
                ObjectHandle group) {
-  ObjectLists& lists = session.doc.lists;
   // Drill arms are drawn at scale 1: they are never longer than a tool.
   const ObjectHandle arm = MakeLineRecord(lists.heap, x1, y1, x2, y2, 1.0, 1.0);
   if (!arm) return false;
@@ -53,12 +53,12 @@ bool AppendArm(Session& session, double x1, double y1, double x2, double y2, uin
 
 }  // namespace
 
-int GenerateDrill(Session& session, bool newRun) {
-  const double toolInches = session.generationParams.BasicTool().size;
+int GenerateDrill(Document& doc, EditState& edit, Services& services, ToolpathParams& params, bool newRun) {
+  const double toolInches = params.BasicTool().size;
   RunWork work;
-  if (!BeginRunWork(session, newRun, work)) return FailRunWork(session, work);
+  if (!BeginRunWork(doc, params, newRun, work)) return FailRunWork(doc, services, params, work);
 
-  HandleHeap& heap = session.doc.lists.heap;
+  HandleHeap& heap = doc.lists.heap;
   bool skipped = false;
   const uint32_t n = HandleCount(heap, work.list);
   for (uint32_t i = 0; i < n; ++i) {
@@ -80,13 +80,13 @@ int GenerateDrill(Session& session, bool newRun) {
     box.y2 += 0.5 * (toolInches - h);
     const double cx = (box.x1 + box.x2) * 0.5;
     const double cy = (box.y1 + box.y2) * 0.5;
-    if (!AppendArm(session, box.x1, cy, box.x2, cy, PT_DRILL, shape, work.group) ||
-        !AppendArm(session, cx, box.y1, cx, box.y2, PT_DRILL_ALT, shape, work.group))
-      return TakeBackShortRun(session, work);
+    if (!AppendArm(doc.lists, box.x1, cy, box.x2, cy, PT_DRILL, shape, work.group) ||
+        !AppendArm(doc.lists, cx, box.y1, cx, box.y2, PT_DRILL_ALT, shape, work.group))
+      return TakeBackShortRun(doc, services, params, work);
   }
-  if (skipped) ShowMessage(session.services, 0, kShapesTooBigMessage, {Buttons::kOk, Icon::kNone, false});
-  RelayoutOrDefer(session.doc, session.shell);
-  FinishRunWork(session, work);
+  if (skipped) ShowMessage(services, 0, kShapesTooBigMessage, {Buttons::kOk, Icon::kNone, false});
+  RelayoutOrDefer(doc, edit);
+  FinishRunWork(doc, params, work);
   return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "toolpaths/lead_in_out.h"
 #include "toolpaths/run_work.h"
 #include "toolpaths/skipped_shapes.h"
+#include "settings/settings.h"
 
 // A male or female run offsets the shapes through the contour-offset engine
 // in one to six calls. Without inlay the contour of the finishing tool lies
@@ -67,22 +68,15 @@ struct PassLists {
   }
 };
 
-void BumpDocumentChanged(ShellState& shell) {
-  shell.documentChanged = std::min(shell.documentChanged + 1, 2);
+void BumpDocumentChanged(EditState& edit) {
+  edit.documentChanged = std::min(edit.documentChanged + 1, 2);
 }
 
-void RefreshMenus(Session& s) {
-  ObjectLists& l = s.doc.lists;
-  s.shell.menu.SetSelectionEntries(HasLiveSelectedShape(l) || CountSelected(l.heap, l.path.block) > 0);
-  s.shell.menu.SetOutput(HasLiveOutputPath(l));
-  s.shell.menu.SetSave(s.shell.documentChanged);
-}
-
-void RefreshExtentsOrDefer(Session& s) {
-  if (s.shell.zoomHistoryDepth > 0) {
-    s.shell.relayoutDeferred = true;
+void RefreshExtentsOrDefer(Document& doc, EditState& edit) {
+  if (edit.zoomHistoryDepth > 0) {
+    edit.relayoutDeferred = true;
   } else {
-    RecomputeExtentsAndLayout(s.doc);
+    RecomputeExtentsAndLayout(doc);
   }
 }
 
@@ -101,8 +95,8 @@ bool NeedsReversal(const ToolpathParams& p) {
   return (p.Kind() == tp::KIND_MALE && p.ReverseCut()) || (p.Kind() == tp::KIND_FEMALE && !p.ReverseCut());
 }
 
-void ApplyReversalRule(Session& s) {
-  if (NeedsReversal(s.generationParams)) ReverseNewPaths(s.doc.lists.heap, s.doc.lists.path.block);
+void ApplyReversalRule(Document& doc, const ToolpathParams& p) {
+  if (NeedsReversal(p)) ReverseNewPaths(doc.lists.heap, doc.lists.path.block);
 }
 
 bool IsGroupOfDocument(const ObjectLists& l, ObjectHandle group) {
@@ -156,9 +150,9 @@ bool EngraveCopies(ObjectLists& l, ObjectHandle work, ObjectHandle group) {
 // Runs the offset table of a male or female run into `out`. Returns the
 // engine's status (0 on success) or kOffsetNoMemory for a lead that could
 // not be added; on failure `out` may hold partial results.
-int16_t OffsetPasses(Session& s, ObjectHandle work, PassLists& out) {
-  HandleHeap& heap = s.doc.lists.heap;
-  const ToolpathParams& p = s.generationParams;
+int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& settings, const ToolpathParams& p,
+                     ObjectHandle work, PassLists& out) {
+  HandleHeap& heap = doc.lists.heap;
   const double sigma = p.Kind() == tp::KIND_MALE ? 1.0 : -1.0;
   const double basic = p.BasicTool().size;
   const bool finishCut = p.FinishCut();
@@ -209,14 +203,14 @@ int16_t OffsetPasses(Session& s, ObjectHandle work, PassLists& out) {
   }
 
   if (p.LeadInOut()) {
-    const LeadLengths lengths{s.settings.leadInInches, s.settings.leadOutInches};
+    const LeadLengths lengths{settings.leadInInches, settings.leadOutInches};
     uint32_t withoutRoom = 0;
     for (ObjectHandle list : {finishingList, finishingShoulder})
       if (list && !AddLeadInOut(heap, list, p.Kind(), lengths, &withoutRoom)) return kOffsetNoMemory;
     if (withoutRoom > 0) {
-      s.services.messageBuffer = FormatStringById(kNoRoomForLeadsMessage, static_cast<int>(withoutRoom),
+      services.messageBuffer = FormatStringById(kNoRoomForLeadsMessage, static_cast<int>(withoutRoom),
                                                   static_cast<int>(kMaxNodesForLeads + 2));
-      ShowMessage(s.services, 0, -kNoRoomForLeadsMessage, {Buttons::kOk, Icon::kExclamation, false});
+      ShowMessage(services, 0, -kNoRoomForLeadsMessage, {Buttons::kOk, Icon::kExclamation, false});
     }
   }
   return kOffsetOk;
@@ -236,10 +230,8 @@ ObjectHandle ShapeBehind(HandleHeap& heap, PassLists& lists, ObjectHandle interm
 // Appends the pass results to the path list, basic first. False when the
 // path list could not grow; the records not stored are freed, those stored
 // are the caller's to take back.
-bool StorePasses(Session& s, PassLists& passes, ObjectHandle group) {
-  ObjectLists& l = s.doc.lists;
+bool StorePasses(ObjectLists& l, const ToolpathParams& p, PassLists& passes, ObjectHandle group) {
   HandleHeap& heap = l.heap;
-  const ToolpathParams& p = s.generationParams;
   const PassTypes types = TypesOf(p.Kind() == tp::KIND_MALE, p.Inlay());
   const std::array<std::pair<ObjectHandle*, uint8_t>, 4> order = {
       {{&passes.basic, types.basic},
@@ -316,7 +308,14 @@ void ReverseNewPaths(HandleHeap& heap, ObjectHandle list) {
   }
 }
 
-void CommitEdits(Session& session) { Commit(session.doc, session.shell); }
+void CommitEdits(Document& doc, EditState& edit) { Commit(doc, edit); }
+
+void RefreshGenerationMenus(Document& doc, EditState& edit) {
+  ObjectLists& l = doc.lists;
+  edit.menu.SetSelectionEntries(HasLiveSelectedShape(l) || CountSelected(l.heap, l.path.block) > 0);
+  edit.menu.SetOutput(HasLiveOutputPath(l));
+  edit.menu.SetSave(edit.documentChanged);
+}
 
 bool ParamsNeedRegeneration(const HandleHeap& heap, ObjectHandle group, const ToolpathParams& next) {
   if (heap.Size(group) < tp::kRecordSize) return true;
@@ -344,142 +343,146 @@ bool ParamsNeedRegeneration(const HandleHeap& heap, ObjectHandle group, const To
   return old.SafetyDistance() != next.SafetyDistance() || old.Overlap() != next.Overlap();
 }
 
-int RunGeneration(Session& session, bool newRun) {
-  ObjectLists& l = session.doc.lists;
+int RunGeneration(Document& doc, EditState& edit, Services& services, const ProgramSettings& settings,
+                  ToolpathParams& params, bool newRun) {
+  ObjectLists& l = doc.lists;
   HandleHeap& heap = l.heap;
-  const int kind = session.generationParams.Kind();
+  const int kind = params.Kind();
   if (kind == tp::KIND_DRILL || kind == tp::KIND_CLEANOUT) {
-    if (!HasLiveShape(l) || !(session.generationParams.BasicTool().size > 0)) return 0;
-    return kind == tp::KIND_DRILL ? GenerateDrill(session, newRun) : GenerateCleanout(session, newRun);
+    if (!HasLiveShape(l) || !(params.BasicTool().size > 0)) return 0;
+    return kind == tp::KIND_DRILL ? GenerateDrill(doc, edit, services, params, newRun)
+                                  : GenerateCleanout(doc, services, params, newRun);
   }
   if (kind != tp::KIND_ENGRAVE && kind != tp::KIND_MALE && kind != tp::KIND_FEMALE) return 0;
 
   RunWork work;
-  if (!BeginRunWork(session, newRun, work)) return FailRunWork(session, work);
+  if (!BeginRunWork(doc, params, newRun, work)) return FailRunWork(doc, services, params, work);
 
   if (kind == tp::KIND_ENGRAVE) {
-    if (!EngraveCopies(l, work.list, work.group)) return TakeBackShortRun(session, work);
-    RefreshExtentsOrDefer(session);
-    FinishRunWork(session, work);
+    if (!EngraveCopies(l, work.list, work.group)) return TakeBackShortRun(doc, services, params, work);
+    RefreshExtentsOrDefer(doc, edit);
+    FinishRunWork(doc, params, work);
     return 1;
   }
 
   const uint32_t firstPath = l.path.count;
   PassLists passes;
-  const int16_t status = OffsetPasses(session, work.list, passes);
+  const int16_t status = OffsetPasses(doc, services, settings, params, work.list, passes);
   if (status != kOffsetOk) {
     passes.FreeAll(heap);
     // The engine's own shortage of memory says so in its message; one of
     // the heap's is the run's to report.
-    if (status == kOffsetNoMemory && RanShort(heap, work)) return TakeBackShortRun(session, work);
+    if (status == kOffsetNoMemory && RanShort(heap, work)) return TakeBackShortRun(doc, services, params, work);
     // Nothing left of any shape: how many were open and how many too small
     // says more than the engine can.
     if (status == kOffsetNothingLeft)
-      ReportSkippedShapes(session.services, CountAllSkipped(heap, work.list));
+      ReportSkippedShapes(services, CountAllSkipped(heap, work.list));
     else
-      ShowPathError(session.services, status);
-    AbandonRunWork(session, work);
+      ShowPathError(services, status);
+    AbandonRunWork(doc, params, work);
     return 0;
   }
-  if (!StorePasses(session, passes, work.group)) return TakeBackShortRun(session, work);
+  if (!StorePasses(l, params, passes, work.group)) return TakeBackShortRun(doc, services, params, work);
   const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(l, firstPath);
-  const ToolpathParams& p = session.generationParams;
+  const ToolpathParams& p = params;
   const double finishingRadius = (p.FinishCut() ? p.FinishTool().size : p.BasicTool().size) / 2;
-  ReportSkippedShapes(session.services,
-                      CountSkippedShapes(heap, work.list, madeFrom, FinishingChain(p), finishingRadius));
-  RefreshExtentsOrDefer(session);
-  FinishRunWork(session, work);
+  ReportSkippedShapes(services, CountSkippedShapes(heap, work.list, madeFrom, FinishingChain(p), finishingRadius));
+  RefreshExtentsOrDefer(doc, edit);
+  FinishRunWork(doc, params, work);
   return 1;
 }
 
-int GenerateNew(Session& session) {
-  ObjectLists& l = session.doc.lists;
-  CommitEdits(session);
+int GenerateNew(Document& doc, EditState& edit, Services& services, const ProgramSettings& settings,
+                ToolpathParams& params) {
+  ObjectLists& l = doc.lists;
+  CommitEdits(doc, edit);
   int made = 0;
   {
-    WaitCursor wait(session.services);
-    made = RunGeneration(session, true);
-    ApplyReversalRule(session);
+    WaitCursor wait(services);
+    made = RunGeneration(doc, edit, services, settings, params, true);
+    ApplyReversalRule(doc, params);
     DeselectAll(l, kDesignList);
     DeselectAll(l, kPathList);
-    RefreshMenus(session);
+    RefreshGenerationMenus(doc, edit);
   }
-  session.shell.lastUndoableCommand = MenuCommandOfKind(session.generationParams.Kind());
-  session.shell.menu.SetUndo(true);
-  BumpDocumentChanged(session.shell);
-  session.shell.menu.SetSave(session.shell.documentChanged);
+  edit.lastUndoableCommand = MenuCommandOfKind(params.Kind());
+  edit.menu.SetUndo(true);
+  BumpDocumentChanged(edit);
+  edit.menu.SetSave(edit.documentChanged);
   return made;
 }
 
-ParamDialogResult EditPathGroup(Session& session, ObjectHandle path, const ParamDialogRunner& runDialog) {
-  ObjectLists& l = session.doc.lists;
-  HandleHeap& heap = l.heap;
-  ShellState& shell = session.shell;
+ObjectHandle HighlightGroupOfPath(Document& doc, EditState& edit, ObjectHandle path) {
+  ObjectLists& l = doc.lists;
   DeselectAll(l, kDesignList);
   DeselectAll(l, kPathList);
-  const auto pathRecord = RecordOf(heap, path);
+  const auto pathRecord = RecordOf(l.heap, path);
   const ObjectHandle group = pathRecord ? pathRecord->Group() : 0;
   if (!IsGroupOfDocument(l, group)) {
-    RefreshMenus(session);
-    return ParamDialogResult::kCancel;
+    RefreshGenerationMenus(doc, edit);
+    return 0;
   }
   ToggleRelated(l, kGroupList, group, kPathList);
-  shell.repaintRequested = true;
+  edit.repaintRequested = true;
+  return group;
+}
 
-  session.generationParams = ToolpathParams{};
-  std::optional<ParameterDialog> dialog = ParameterDialog::OpenCurrent(session, group);
-  if (!dialog) {
-    RefreshMenus(session);
-    return ParamDialogResult::kCancel;
-  }
-  const ParamDialogResult result = runDialog(*dialog);
-
-  if (result == ParamDialogResult::kGenerate) {
-    WaitCursor wait(session.services);
-    CommitEdits(session);
+void RegenerateGroup(Document& doc, EditState& edit, Services& services, const ProgramSettings& settings,
+                     ObjectHandle group, ToolpathParams params) {
+  ObjectLists& l = doc.lists;
+  HandleHeap& heap = l.heap;
+  {
+    WaitCursor wait(services);
+    CommitEdits(doc, edit);
     const ObjectHandle members = GroupOf(heap, group)->MemberList();
-    StoreU16(session.generationParams.bytes.data() + tp::kSourceObjects, members);
-    if (ParamsNeedRegeneration(heap, group, session.generationParams)) {
+    StoreU16(params.bytes.data() + tp::kSourceObjects, members);
+    if (ParamsNeedRegeneration(heap, group, params)) {
       const uint32_t n = HandleCount(heap, members);
       for (uint32_t i = 0; i < n; ++i)
         if (auto m = RecordOf(heap, HandleAt(heap, members, i)); m && !m->Has(OF_DELETED))
           m->Set(OF_SELECTED | OF_REDRAW);
-      if (RunGeneration(session, false)) {
+      if (RunGeneration(doc, edit, services, settings, params, false)) {
         SelectLivePathsOfGroup(l, group, true);
         DeleteSelected(l, kPathList);
-        CopyParamsIntoGroup(heap, group, session.generationParams);
-        ApplyReversalRule(session);
+        CopyParamsIntoGroup(heap, group, params);
+        ApplyReversalRule(doc, params);
         DeselectAll(l, kDesignList);
         DeselectAll(l, kPathList);
-        shell.menu.SetUndo(true);
-        BumpDocumentChanged(shell);
-        shell.lastUndoableCommand = MenuCommandOfKind(session.generationParams.Kind());
+        edit.menu.SetUndo(true);
+        BumpDocumentChanged(edit);
+        edit.lastUndoableCommand = MenuCommandOfKind(params.Kind());
       } else {
         ToggleRelated(l, kGroupList, group, kPathList);
       }
     } else {
       // Depths, speeds and the like take effect at the next output.
-      CopyParamsIntoGroup(heap, group, session.generationParams);
+      CopyParamsIntoGroup(heap, group, params);
       ToggleRelated(l, kGroupList, group, kPathList);
-      BumpDocumentChanged(shell);
+      BumpDocumentChanged(edit);
     }
-    shell.repaintRequested = true;
-  } else if (result == ParamDialogResult::kDelete) {
-    CommitEdits(session);
-    SelectLivePathsOfGroup(l, group, false);
-    DeleteSelected(l, kPathList);
-    shell.menu.SetUndo(true);
-    BumpDocumentChanged(shell);
-    RefreshExtentsOrDefer(session);
-    // Recorded while zoomed as well: Undo must be able to take this back.
-    shell.lastUndoableCommand = cmd::kDelete;
-    shell.repaintRequested = true;
-  } else {
-    ToggleRelated(l, kGroupList, group, kPathList);
-    shell.repaintRequested = true;
+    edit.repaintRequested = true;
   }
-  RefreshMenus(session);
-  return result;
+  RefreshGenerationMenus(doc, edit);
+}
+
+void DeleteGroupPaths(Document& doc, EditState& edit, ObjectHandle group) {
+  ObjectLists& l = doc.lists;
+  CommitEdits(doc, edit);
+  SelectLivePathsOfGroup(l, group, false);
+  DeleteSelected(l, kPathList);
+  edit.menu.SetUndo(true);
+  BumpDocumentChanged(edit);
+  RefreshExtentsOrDefer(doc, edit);
+  // Recorded while zoomed as well: Undo must be able to take this back.
+  edit.lastUndoableCommand = cmd::kDelete;
+  edit.repaintRequested = true;
+  RefreshGenerationMenus(doc, edit);
+}
+
+void UnhighlightGroup(Document& doc, EditState& edit, ObjectHandle group) {
+  ToggleRelated(doc.lists, kGroupList, group, kPathList);
+  edit.repaintRequested = true;
+  RefreshGenerationMenus(doc, edit);
 }
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/services.h"
+#include "model/document.h"
 
 namespace orv {
 
@@ -10,8 +11,8 @@ namespace {
 constexpr int kNoMemoryAvailableMessage = 811;
 }  // namespace
 
-bool BeginRunWork(Session& session, bool newRun, RunWork& work) {
-  ObjectLists& lists = session.doc.lists;
+bool BeginRunWork(Document& doc, ToolpathParams& params, bool newRun, RunWork& work) {
+  ObjectLists& lists = doc.lists;
   HandleHeap& heap = lists.heap;
   work = RunWork{};
   work.newRun = newRun;
@@ -21,7 +22,7 @@ bool BeginRunWork(Session& session, bool newRun, RunWork& work) {
   if (!HasLiveShape(lists)) return false;
   // -1 is the defaults' "no tool"; a record cleared for a re-opened run
   // whose tool is not in the table holds 0. Neither can cut anything.
-  if (!(session.generationParams.BasicTool().size > 0)) return false;
+  if (!(params.BasicTool().size > 0)) return false;
   if (newRun) {
     work.group = NewGroup(lists, kGroupList);
     if (!work.group) return false;
@@ -29,7 +30,7 @@ bool BeginRunWork(Session& session, bool newRun, RunWork& work) {
     // member lists come at the end of the run, and the group flags stay as
     // NewGroup set them (a new group is one Undo takes away).
     const uint8_t flags = heap.Data(work.group)[tp::kGroupFlags];
-    std::copy_n(session.generationParams.bytes.data(), tp::kRecordSize, heap.Data(work.group));
+    std::copy_n(params.bytes.data(), tp::kRecordSize, heap.Data(work.group));
     heap.Data(work.group)[tp::kGroupFlags] = flags;
     GroupOf(heap, work.group)->SetMemberList(0);
     GroupOf(heap, work.group)->SetSavedMemberList(0);
@@ -38,10 +39,10 @@ bool BeginRunWork(Session& session, bool newRun, RunWork& work) {
     work.list = heap.Alloc((size_t{n} + 1) * sizeof(ObjectHandle));
     if (!work.list) return false;
     AppendLiveSelected(heap, lists.design.block, work.list);
-    StoreU16(session.generationParams.bytes.data() + tp::kSourceObjects, work.list);
+    StoreU16(params.bytes.data() + tp::kSourceObjects, work.list);
     return true;
   }
-  const ObjectHandle members = LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects);
+  const ObjectHandle members = LoadU16(params.bytes.data() + tp::kSourceObjects);
   if (!members) return false;
   for (uint32_t i = 0; i < lists.group.count; ++i) {
     const ObjectHandle g = lists.At(kGroupList, i);
@@ -60,19 +61,19 @@ bool BeginRunWork(Session& session, bool newRun, RunWork& work) {
   return true;
 }
 
-void FinishRunWork(Session& session, RunWork& work) {
-  HandleHeap& heap = session.doc.lists.heap;
+void FinishRunWork(Document& doc, const ToolpathParams& params, RunWork& work) {
+  HandleHeap& heap = doc.lists.heap;
   if (auto g = GroupOf(heap, work.group))
-    g->SetMemberList(LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects));
+    g->SetMemberList(LoadU16(params.bytes.data() + tp::kSourceObjects));
   if (work.filtered) heap.Free(work.list);
   work.list = 0;
 }
 
-void AbandonRunWork(Session& session, RunWork& work) {
-  HandleHeap& heap = session.doc.lists.heap;
+void AbandonRunWork(Document& doc, ToolpathParams& params, RunWork& work) {
+  HandleHeap& heap = doc.lists.heap;
   if (work.newRun && work.list) {
     heap.Free(work.list);
-    StoreU16(session.generationParams.bytes.data() + tp::kSourceObjects, 0);
+    StoreU16(params.bytes.data() + tp::kSourceObjects, 0);
   }
   if (!work.newRun && work.filtered) heap.Free(work.list);
   work.list = 0;
@@ -86,8 +87,8 @@ bool RanShort(const HandleHeap& heap, const RunWork& work) {
   return RanOutOfHandles(heap, work) || heap.MemoryShortages() != work.memoryShortages;
 }
 
-int TakeBackShortRun(Session& session, RunWork& work, bool handlesOut) {
-  ObjectLists& lists = session.doc.lists;
+int TakeBackShortRun(Document& doc, Services& services, ToolpathParams& params, RunWork& work, bool handlesOut) {
+  ObjectLists& lists = doc.lists;
   HandleHeap& heap = lists.heap;
   const bool handles = handlesOut || RanOutOfHandles(heap, work);
   // The run's paths are the tail of the path list.
@@ -98,20 +99,20 @@ int TakeBackShortRun(Session& session, RunWork& work, bool handlesOut) {
     }
     lists.path.count = work.firstPath;
   }
-  AbandonRunWork(session, work);
+  AbandonRunWork(doc, params, work);
   if (work.newRun && work.group) {
     RemoveFromGroupList(lists, kGroupList, work.group);
     heap.Free(work.group);
     work.group = 0;
   }
-  ShowMessage(session.services, 0, handles ? kRunNeedsTooManyRecordsMessage : kNoMemoryAvailableMessage,
+  ShowMessage(services, 0, handles ? kRunNeedsTooManyRecordsMessage : kNoMemoryAvailableMessage,
               {Buttons::kOk, Icon::kHand, false});
   return 0;
 }
 
-int FailRunWork(Session& session, RunWork& work) {
-  if (RanShort(session.doc.lists.heap, work)) return TakeBackShortRun(session, work);
-  AbandonRunWork(session, work);
+int FailRunWork(Document& doc, Services& services, ToolpathParams& params, RunWork& work) {
+  if (RanShort(doc.lists.heap, work)) return TakeBackShortRun(doc, services, params, work);
+  AbandonRunWork(doc, params, work);
   return 0;
 }
 

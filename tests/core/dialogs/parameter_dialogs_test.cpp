@@ -41,7 +41,7 @@ class ParameterDialogTest : public ::testing::Test {
     return s;
   }
   ParameterDialog Default(int kind) {
-    auto d = ParameterDialog::OpenDefault(*session_, kind);
+    auto d = ParameterDialog::OpenDefault(session_->services, *session_, kind);
     EXPECT_TRUE(d);
     return *d;
   }
@@ -56,6 +56,13 @@ class ParameterDialogTest : public ::testing::Test {
   std::string ProgramFile() const {
     std::ifstream in(session_->paths.programIni);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Presses Generate, which must take the values: the run's parameters.
+  static ToolpathParams Generated(ParameterDialog& d) {
+    const ParamDialogOutcome outcome = d.Generate();
+    EXPECT_EQ(outcome.result, R::kGenerate);
+    EXPECT_TRUE(outcome.params);
+    return outcome.params.value_or(ToolpathParams{});
   }
   // Types a text and leaves the field.
   static FieldCheck Type(ParameterDialog& d, F f, const std::string& text) {
@@ -106,7 +113,7 @@ TEST_F(ParameterDialogTest, OpeningClampsSpeedsToTheRouter) {
   run.SetFinishPlungeSpeed(150);
   run.SetTotalDepth(0.5);
   const ObjectHandle g = Group(run);
-  auto current = ParameterDialog::OpenCurrent(*session_, g);
+  auto current = ParameterDialog::OpenCurrent(session_->doc, session_->services, *session_, g);
   ASSERT_TRUE(current);
   EXPECT_EQ(current->Caption(), "Current Male Info");
   EXPECT_TRUE(current->DeleteShown());
@@ -117,7 +124,7 @@ TEST_F(ParameterDialogTest, OpeningClampsSpeedsToTheRouter) {
   EXPECT_EQ(after.FinishTravelSpeed(), 60.0);
   EXPECT_EQ(after.FinishPlungeSpeed(), 150.0);
   EXPECT_EQ(after.TotalDepth(), 0.5);
-  EXPECT_EQ(ParameterDialog::OpenCurrent(*session_, 0), std::nullopt);
+  EXPECT_EQ(ParameterDialog::OpenCurrent(session_->doc, session_->services, *session_, 0), std::nullopt);
 }
 
 TEST_F(ParameterDialogTest, TotalDepthIsReplacedAndBlocksTheFirstGenerate) {
@@ -127,12 +134,11 @@ TEST_F(ParameterDialogTest, TotalDepthIsReplacedAndBlocksTheFirstGenerate) {
   EXPECT_EQ(d.FieldText(F::kTotalDepth), "5.000");
 
   d.SetFieldText(F::kTotalDepth, "6");  // still in the field when Enter is pressed
-  session_->generationParams.SetTotalDepth(9);
-  EXPECT_EQ(d.Generate(), R::kOpen);
+  const ParamDialogOutcome held = d.Generate();
+  EXPECT_EQ(held.result, R::kOpen);
   EXPECT_EQ(d.FieldText(F::kTotalDepth), "5.000");
-  EXPECT_EQ(session_->generationParams.TotalDepth(), 9.0);
-  EXPECT_EQ(d.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.TotalDepth(), 5.0);
+  EXPECT_FALSE(held.params);
+  EXPECT_EQ(Generated(d).TotalDepth(), 5.0);
   EXPECT_TRUE(services_.log.empty());  // replacements make no sound
 
   // A smaller total pulls the depth per pass down with it.
@@ -160,14 +166,14 @@ TEST_F(ParameterDialogTest, TypedDepthsAreCheckedAgainstEachOtherNotAgainstTheSa
   ParameterDialog d = Default(tp::KIND_ENGRAVE);
   d.SetFieldText(F::kTotalDepth, "0.25");
   d.SetFieldText(F::kDepthPerPass, "0.125");
-  ASSERT_EQ(d.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.TotalDepth(), 0.25);
-  EXPECT_EQ(session_->generationParams.DepthPerPass(), 0.125);
+  const ToolpathParams run = Generated(d);
+  EXPECT_EQ(run.TotalDepth(), 0.25);
+  EXPECT_EQ(run.DepthPerPass(), 0.125);
   EXPECT_EQ(d.FieldText(F::kDepthPerPass), "0.125");
 
   // A typed depth per pass above the typed total is still brought down.
   d.SetFieldText(F::kDepthPerPass, "0.5");
-  EXPECT_EQ(d.Generate(), R::kOpen);
+  EXPECT_EQ(d.Generate().result, R::kOpen);
   EXPECT_EQ(d.FieldText(F::kDepthPerPass), "0.250");
 }
 
@@ -186,21 +192,21 @@ TEST_F(ParameterDialogTest, ADepthWithoutDepthPerPassIsCutInOnePassOnlyWhenTheUs
     ParameterDialog d = Default(c.kind);
     d.ChooseBasicTool(1);
     d.SetFieldText(F::kTotalDepth, "0.75");
-    session_->generationParams.SetTotalDepth(9);
     services_.answers = {Answer::kNo};
-    EXPECT_EQ(d.Generate(), R::kOpen);
+    const ParamDialogOutcome held = d.Generate();
+    EXPECT_EQ(held.result, R::kOpen);
     ASSERT_EQ(services_.Numbers(), (std::vector<int>{kOnePassQuestion}));
     EXPECT_EQ(services_.boxes[0].request.text,
               std::string("The ") + c.run +
                   " with Flat has no depth per pass.\r\nCut its whole depth (0.750) in a single pass?");
     EXPECT_EQ(services_.boxes[0].request.style.buttons, Buttons::kYesNo);
     EXPECT_EQ(d.FocusRequest(), F::kDepthPerPass);
-    EXPECT_EQ(session_->generationParams.TotalDepth(), 9.0);  // nothing written
+    EXPECT_FALSE(held.params);  // nothing written
 
     services_.answers = {Answer::kYes};
-    ASSERT_EQ(d.Generate(), R::kGenerate);
-    EXPECT_EQ(session_->generationParams.TotalDepth(), 0.75);
-    EXPECT_EQ(session_->generationParams.DepthPerPass(), 0.75);  // the run says what it cuts
+    const ToolpathParams run = Generated(d);
+    EXPECT_EQ(run.TotalDepth(), 0.75);
+    EXPECT_EQ(run.DepthPerPass(), 0.75);  // the run says what it cuts
     EXPECT_EQ(d.FieldText(F::kDepthPerPass), "0.750");
     services_.boxes.clear();
   }
@@ -208,10 +214,10 @@ TEST_F(ParameterDialogTest, ADepthWithoutDepthPerPassIsCutInOnePassOnlyWhenTheUs
   // No depth at all, or a depth per pass: nothing to ask.
   Start();
   ParameterDialog d = Default(tp::KIND_ENGRAVE);
-  EXPECT_EQ(d.Generate(), R::kGenerate);
+  EXPECT_EQ(d.Generate().result, R::kGenerate);
   d.SetFieldText(F::kTotalDepth, "0.75");
   d.SetFieldText(F::kDepthPerPass, "0.25");
-  EXPECT_EQ(d.Generate(), R::kGenerate);
+  EXPECT_EQ(d.Generate().result, R::kGenerate);
   EXPECT_TRUE(services_.boxes.empty());
 }
 
@@ -220,11 +226,11 @@ TEST_F(ParameterDialogTest, CleanoutGenerateTakesTheOverlapAndSafetyDistanceType
   ParameterDialog d = Default(tp::KIND_CLEANOUT);
   d.SetFieldText(F::kOverlap, "25");
   d.SetFieldText(F::kSafetyDistance, "5");
-  ASSERT_EQ(d.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.Overlap(), 25);
-  EXPECT_EQ(session_->generationParams.SafetyDistance(), 5);
+  const ToolpathParams run = Generated(d);
+  EXPECT_EQ(run.Overlap(), 25);
+  EXPECT_EQ(run.SafetyDistance(), 5);
   d.SetFieldText(F::kSafetyDistance, "5%");
-  EXPECT_EQ(d.Generate(), R::kOpen);
+  EXPECT_EQ(d.Generate().result, R::kOpen);
   EXPECT_EQ(d.FocusRequest(), F::kSafetyDistance);
 }
 
@@ -305,28 +311,24 @@ TEST_F(ParameterDialogTest, DwellTimeIsHeldWithinTheLimits) {
 
 TEST_F(ParameterDialogTest, ToolsAreFoundByExactMatchAndCopiedOnlyWhenChosen) {
   Start();
-  session_->generationParams.SetBasicTool({"Previous", 0.1});
   ToolpathParams run;
   run.SetKind(tp::KIND_ENGRAVE);
   run.SetBasicTool({"v-bit", 0.25});
   run.SetBasicTravelSpeed(300);
   run.SetBasicPlungeSpeed(100);
   const ObjectHandle g = Group(run);
-  auto d = ParameterDialog::OpenCurrent(*session_, g);
+  auto d = ParameterDialog::OpenCurrent(session_->doc, session_->services, *session_, g);
   ASSERT_TRUE(d);
   EXPECT_FALSE(d->BasicTool());
   EXPECT_EQ(d->ToolLine(1), "0.500: Flat");
-  EXPECT_EQ(d->Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.BasicTool(), (ToolEntry{}));  // cleared on opening, none chosen
+  EXPECT_EQ(Generated(*d).BasicTool(), (ToolEntry{}));  // a clean record, none chosen
 
   ParameterDialog def = Default(tp::KIND_ENGRAVE);
-  session_->generationParams.SetBasicTool({"Previous", 0.1});
-  EXPECT_EQ(def.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.BasicTool(), (ToolEntry{"Previous", 0.1}));
+  EXPECT_EQ(Generated(def).BasicTool(), (ToolEntry{}));
   def.ChooseBasicTool(1);
-  EXPECT_EQ(def.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.BasicTool(), (ToolEntry{"Flat", 0.5}));
-  EXPECT_EQ(session_->generationParams.Kind(), tp::KIND_ENGRAVE);
+  const ToolpathParams chosen = Generated(def);
+  EXPECT_EQ(chosen.BasicTool(), (ToolEntry{"Flat", 0.5}));
+  EXPECT_EQ(chosen.Kind(), tp::KIND_ENGRAVE);
 }
 
 TEST_F(ParameterDialogTest, UncheckedFinishCutHidesAndSkipsButStillWrites) {
@@ -337,15 +339,13 @@ TEST_F(ParameterDialogTest, UncheckedFinishCutHidesAndSkipsButStillWrites) {
   EXPECT_FALSE(d.FinishControlsShown());
   d.SetFieldText(F::kWebAmount, "junk");  // not checked while hidden
   d.Click(ParamCheckBox::kClimbMilling);
-  session_->generationParams.SetDwellTime(4);
-  ASSERT_EQ(d.Generate(), R::kGenerate);
-  const ToolpathParams& g = session_->generationParams;
+  const ToolpathParams g = Generated(d);
   EXPECT_EQ(g.Kind(), tp::KIND_FEMALE);
   EXPECT_FALSE(g.FinishCut());
   EXPECT_TRUE(g.ReverseCut());
   EXPECT_EQ(g.WebAmount(), 0.1);
   EXPECT_EQ(g.FinishTravelSpeed(), 300.0);
-  EXPECT_EQ(g.DwellTime(), 4.0);  // not a Female field
+  EXPECT_EQ(g.DwellTime(), 0.0);  // not a Female field
   EXPECT_TRUE(services_.log.empty());
 }
 
@@ -354,14 +354,12 @@ TEST_F(ParameterDialogTest, CleanoutDirectionOnlyFromACheckedRadioButton) {
   ParameterDialog d = Default(tp::KIND_CLEANOUT);
   EXPECT_EQ(d.CheckedDirection(), 0);
   EXPECT_EQ(d.FieldText(F::kOverlap), "30");
-  session_->generationParams.SetDirection(kDirectionVertical);
-  ASSERT_EQ(d.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.Direction(), kDirectionVertical);
-  EXPECT_EQ(session_->generationParams.Overlap(), 30);
+  const ToolpathParams run = Generated(d);
+  EXPECT_EQ(run.Direction(), 0);  // the saved 2 names no radio button
+  EXPECT_EQ(run.Overlap(), 30);
 
   d.ChooseDirection(kDirectionHorizontal);
-  ASSERT_EQ(d.Generate(), R::kGenerate);
-  EXPECT_EQ(session_->generationParams.Direction(), kDirectionHorizontal);
+  EXPECT_EQ(Generated(d).Direction(), kDirectionHorizontal);
 }
 
 TEST_F(ParameterDialogTest, PreferenceSavesTheDefaultsOnlyWhenConfirmed) {
@@ -394,7 +392,7 @@ TEST_F(ParameterDialogTest, PreferenceFromARunKeepsTheSavedToolWhenNoneIsChosen)
   run.SetTotalDepth(0.2);
   run.SetBasicPlungeSpeed(100);
   run.SetDwellTime(2);
-  auto d = ParameterDialog::OpenCurrent(*session_, Group(run));
+  auto d = ParameterDialog::OpenCurrent(session_->doc, session_->services, *session_, Group(run));
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->Preference());
   IniFile saved(session_->paths.programIni);

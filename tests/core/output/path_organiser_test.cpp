@@ -235,8 +235,7 @@ class Plaque : public ::testing::TestWithParam<unsigned> {
   void Generate(int kind, const std::vector<ObjectHandle>& shapes, ToolpathParams params) {
     for (ObjectHandle h : shapes) RecordRef(f.Heap().Data(h)).Set(OF_SELECTED);
     params.SetKind(static_cast<int16_t>(kind));
-    f.S().generationParams = params;
-    EXPECT_EQ(GenerateNew(f.S()), 1);
+    EXPECT_EQ(GenerateNew(f.S().doc, f.S().shell, f.S().services, f.S().settings, params), 1);
   }
 
   // What the router file cuts, part after part: D for each drilled hole, W

@@ -106,7 +106,7 @@ class CleanoutTest : public testing::RunFixture {
     Params().SetSafetyDistance(10);
     Params().SetDirection(kDirectionHorizontal);
   }
-  ToolpathParams& Params() { return session.generationParams; }
+  ToolpathParams& Params() { return runParams; }
 
   // The distinct positions across the hatch of a clean line's nodes, sorted.
   static std::vector<double> Positions(const std::vector<InchPoint>& pts, bool horizontal) {
@@ -138,7 +138,7 @@ TEST_F(CleanoutTest, SquarePocketGetsBoundaryAtTheRadiusAndHatchInsideTheSafetyD
     services.log.clear();
     const ObjectHandle shape = AddShape({kPocket});
     Params().SetDirection(c.direction);
-    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
     EXPECT_TRUE(services.boxes.empty());
 
     // One zig-zag, then the finishing contour.
@@ -190,7 +190,7 @@ TEST_F(CleanoutTest, SquarePocketGetsBoundaryAtTheRadiusAndHatchInsideTheSafetyD
 TEST_F(CleanoutTest, WithoutSafetyDistanceTheHatchIsCutAtTheBoundary) {
   Params().SetSafetyDistance(0);
   AddShape({kPocket});
-  ASSERT_EQ(GenerateCleanout(session, true), 1);
+  ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
   const std::vector<ObjectHandle> lines = Paths(PT_CLEAN_LINE);
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_EQ(Paths(PT_CLEAN_FINISH).size(), 1u);
@@ -244,7 +244,7 @@ TEST_F(CleanoutTest, WithoutSafetyDistanceAConvexPocketIsClearedInOnePath) {
     Params().SetOverlap(c.overlap);
     Params().SetDirection(c.direction);
     Params().SetUseDiagonals(c.diagonals);
-    ASSERT_EQ(GenerateCleanoutUsing(session, true, c.algorithms), 1);
+    ASSERT_EQ(GenerateCleanoutUsing(session.doc, session.services, runParams, true, c.algorithms), 1);
     std::vector<InchPoint> pts;
     for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
       const std::vector<InchPoint> p = PointsInches(h);
@@ -271,7 +271,7 @@ TEST_F(CleanoutTest, PolygonsOfThousandsOfNodesAreClearedEdgeToEdge) {
       corners.push_back({kCentre + kRadius * std::cos(a), kCentre + kRadius * std::sin(a)});
     }
     AddShape({Polygon(corners)});
-    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
     EXPECT_TRUE(services.boxes.empty());
 
     const std::vector<ObjectHandle> finish = Paths(PT_CLEAN_FINISH);
@@ -314,7 +314,7 @@ TEST_F(CleanoutTest, InlayBoundaryNamesTheDesignShapes) {
   Params().SetInlay(true);
   const ObjectHandle a = AddShape({kPocket});
   const ObjectHandle b = AddShape({Circle(5, 2, 1.5)});
-  ASSERT_EQ(GenerateCleanout(session, true), 1);
+  ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
   const std::vector<ObjectHandle> finish = Paths(PT_CLEAN_FINISH);
   ASSERT_EQ(finish.size(), 2u);
   std::vector<ObjectHandle> sources{Rec(finish[0]).Source(), Rec(finish[1]).Source()};
@@ -341,7 +341,7 @@ TEST_F(CleanoutTest, ShapesThatOverlapAreClearedAsOneWhereverTheirPathsStart) {
       for (size_t k = 0; k < 4; ++k) square.push_back(corners[(clockwise ? first + 4 - k : first + k) % 4]);
       AddShape({Circle(2, 2, 2)});
       AddShape({Polygon(square)});
-      ASSERT_EQ(GenerateCleanout(session, true), 1);
+      ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
       EXPECT_EQ(Paths(PT_CLEAN_FINISH).size(), 1u);
       bool cleared = false;
       for (ObjectHandle h : Paths(PT_CLEAN_LINE)) {
@@ -362,7 +362,7 @@ TEST_F(CleanoutTest, ShapesThatOverlapAreClearedAsOneWhereverTheirPathsStart) {
 TEST_F(CleanoutTest, PocketTooNarrowForTheSafetyOffsetGetsItsOutlineOnly) {
   // 0.3 in wide: the boundary is 0.05 in wide, the safety offset takes it all.
   const ObjectHandle shape = AddShape({Rect(0, 0, 3, 0.3)});
-  ASSERT_EQ(GenerateCleanout(session, true), 1);
+  ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ(Rec(paths[0]).Type(), PT_CLEAN_FINISH);
@@ -375,7 +375,7 @@ TEST_F(CleanoutTest, PocketTooNarrowForTheSafetyOffsetGetsItsOutlineOnly) {
 TEST_F(CleanoutTest, ShapeSmallerThanTheToolIsAnOffsetFailure) {
   AddShape({Rect(0, 0, 0.2, 0.2)});
   const size_t before = Heap().LiveCount();
-  EXPECT_EQ(GenerateCleanout(session, true), 0);
+  EXPECT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 0);
   EXPECT_TRUE(Paths().empty());
   ASSERT_EQ(services.boxes.size(), 1u);
   EXPECT_EQ(services.boxes[0].request.text,
@@ -387,14 +387,14 @@ TEST_F(CleanoutTest, ShapeSmallerThanTheToolIsAnOffsetFailure) {
 }
 
 TEST_F(CleanoutTest, NothingToWorkOnOrAnOverlapThatNeverAdvances) {
-  EXPECT_EQ(GenerateCleanout(session, true), 0);
+  EXPECT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 0);
   AddShape({kPocket}, /*selected=*/false);
-  EXPECT_EQ(GenerateCleanout(session, true), 0);
+  EXPECT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 0);
   EXPECT_TRUE(services.boxes.empty());
 
   AddShape({kPocket});
   Params().SetOverlap(100);
-  EXPECT_EQ(GenerateCleanout(session, true), 0);
+  EXPECT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 0);
   EXPECT_EQ(services.boxes.size(), 1u);
   EXPECT_TRUE(Paths().empty());
 }
@@ -415,12 +415,12 @@ TEST_F(CleanoutTest, OverlapAndSafetyDistanceOutOfRangeAreRefused) {
     Params().SetSafetyDistance(c.safety);
     const size_t before = Paths().size();
     if (c.message == 0) {
-      EXPECT_EQ(GenerateCleanout(session, true), 1);
+      EXPECT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
       EXPECT_TRUE(services.boxes.empty());
       EXPECT_GT(Paths().size(), before);
       continue;
     }
-    EXPECT_EQ(GenerateCleanout(session, true), 0);
+    EXPECT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 0);
     EXPECT_EQ(services.Numbers(), (std::vector<int>{c.message}));
     EXPECT_EQ(Paths().size(), before);
   }
@@ -435,7 +435,7 @@ TEST_P(CleanoutStopTest, StopWhileClippingLeavesThePathListAndHeapAsTheyWere) {
   const size_t before = Heap().LiveCount();
   services.stopIn = "Generating Cleanouts";
 
-  EXPECT_EQ(GenerateCleanoutUsing(session, true, GetParam()), 0);
+  EXPECT_EQ(GenerateCleanoutUsing(session.doc, session.services, runParams, true, GetParam()), 0);
   EXPECT_EQ(Paths(), std::vector<ObjectHandle>{old});
   EXPECT_EQ(Heap().LiveCount(), before + 1);  // the new group, dropped at the next commit
   EXPECT_EQ(services.log, (std::vector<std::string>{"progress open Generating Cleanouts", "progress close"}));
@@ -455,7 +455,7 @@ TEST_F(CleanoutTest, StopWhileJoiningRemovesOnlyThisRunsPaths) {
   // re-run of a group whose old paths are selected (as when its dialog
   // regenerates them).
   AddShape({Rect(0.5, 0.5, 6.5, 4.5), Circle(2, 2.5, 1, true), Circle(5, 2.5, 1, true)});
-  ASSERT_EQ(GenerateCleanout(session, true), 1);
+  ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
   const ObjectHandle group = OnlyGroup();
   const std::vector<ObjectHandle> old = Paths();
   ASSERT_GT(old.size(), 2u);
@@ -466,7 +466,7 @@ TEST_F(CleanoutTest, StopWhileJoiningRemovesOnlyThisRunsPaths) {
   services.stopAfter = 10;  // some paths are finished by then
   services.log.clear();
 
-  EXPECT_EQ(GenerateCleanoutUsing(session, false, HatchAlgorithms::kReference), 0);
+  EXPECT_EQ(GenerateCleanoutUsing(session.doc, session.services, runParams, false, HatchAlgorithms::kReference), 0);
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_GT(paths.size(), old.size());
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -570,7 +570,7 @@ TEST_F(CleanoutTest, NoCleanoutPathLeavesThePocket) {
     Params().SetOverlap(static_cast<int16_t>(design % 7 == 0 ? 40 : 10));
     Params().SetSafetyDistance(static_cast<int16_t>(design % 6 == 0 ? 5 : 10));
     SCOPED_TRACE("design " + std::to_string(design) + ", family " + std::to_string(family));
-    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
 
     std::vector<std::vector<InchPoint>> boundary;
     for (ObjectHandle h : Paths(PT_CLEAN_FINISH)) boundary.push_back(PointsInches(h));
@@ -637,7 +637,7 @@ TEST_F(CleanoutTest, WithoutSafetyDistanceNoLinkLeavesThePocketByMoreThanTheRoun
     UseTool(tp::KIND_CLEANOUT, 0.125);
     Params().SetDirection(kDirectionVertical);
     AddShape({Polygon({{1, 1}, {3, 1}, {3, 3}, {2.05, 3}, {2.05, 2}, {1.95, 2}, {1.95, 3}, {1, 3}})});
-    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
     check();
     EXPECT_GT(Paths(PT_CLEAN_LINE).size(), 1u);
   }
@@ -652,7 +652,7 @@ TEST_F(CleanoutTest, WithoutSafetyDistanceNoLinkLeavesThePocketByMoreThanTheRoun
     Params().SetDirection(design % 2 ? kDirectionVertical : kDirectionHorizontal);
     Params().SetUseDiagonals(design % 4 >= 2);
     SCOPED_TRACE("design " + std::to_string(design) + ", family " + std::to_string(family));
-    ASSERT_EQ(GenerateCleanout(session, true), 1);
+    ASSERT_EQ(GenerateCleanout(session.doc, session.services, runParams, true), 1);
     check();
   }
 }

@@ -36,7 +36,7 @@ TEST_F(DrillTest, DrillableShapesGetATwoArmCrossOfTheToolSizeAtTheirCentre) {
   };
   std::vector<ObjectHandle> shapes;
   for (const Case& c : cases) shapes.push_back(AddShape({c.outline}));
-  ASSERT_EQ(GenerateDrill(session, true), 1);
+  ASSERT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 1);
   EXPECT_TRUE(services.boxes.empty());
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 2 * std::size(cases));
@@ -76,7 +76,7 @@ TEST_F(DrillTest, ShapesTooBigAreSkippedWithOneMessageAndTheOthersDrilledInOrder
   AddShape({Circle(5, 5, 0.3)}, /*selected=*/false);
   const ObjectHandle small2 = AddShape({Rect(4, 4, 4.1, 4.1)});
 
-  EXPECT_EQ(GenerateDrill(session, true), 1);
+  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 1);
   EXPECT_EQ(services.Numbers(), std::vector<int>{844});
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 4u);
@@ -94,15 +94,15 @@ TEST_F(DrillTest, ShapesTooBigAreSkippedWithOneMessageAndTheOthersDrilledInOrder
 TEST_F(DrillTest, AllSkippedStillSucceedsWithoutPaths) {
   AddShape({Rect(0, 0, 0.5, 0.5)});
   AddShape({Rect(1, 0, 1.5, 0.5)});
-  EXPECT_EQ(GenerateDrill(session, true), 1);
+  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 1);
   EXPECT_TRUE(Paths().empty());
   EXPECT_EQ(services.Numbers(), std::vector<int>{844});
 }
 
 TEST_F(DrillTest, NothingToWorkOnMakesNothingAndSaysNothing) {
-  EXPECT_EQ(GenerateDrill(session, true), 0);  // no shapes at all
+  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 0);  // no shapes at all
   AddShape({Circle(1, 1, 0.2)}, /*selected=*/false);
-  EXPECT_EQ(GenerateDrill(session, true), 0);  // none selected
+  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 0);  // none selected
   EXPECT_TRUE(Paths().empty());
   EXPECT_TRUE(services.boxes.empty());
 }
@@ -113,7 +113,7 @@ TEST_F(DrillTest, MirroredShapeIsDrilledAtItsCentreWithFullArms) {
   RecordRef r = Rec(shape);
   r.SetXOffset(4000 - r.XOffset());
   r.SetXScale(-r.XScale());
-  ASSERT_EQ(GenerateDrill(session, true), 1);
+  ASSERT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 1);
   const auto h = PointsInches(Paths(PT_DRILL).at(0));
   EXPECT_NEAR(h[0].x, 2.875, kTol);
   EXPECT_NEAR(h[1].x, 3.125, kTol);

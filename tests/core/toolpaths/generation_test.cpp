@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "core/toolpaths/run_fixture.h"
+#include "dialogs/edit_path_group.h"
 #include "model/record_builder.h"
 #include "toolpaths/offset_engine.h"
 #include "base/ini_file.h"
@@ -41,9 +42,9 @@ class GenerationTest : public testing::RunFixture {
   static ToolEntry Eighth() { return {"1/8 straight", 0.125}; }
 
   void Params(int kind, const ToolEntry& basic) {
-    session.generationParams = ToolpathParams{};
-    session.generationParams.SetKind(static_cast<int16_t>(kind));
-    session.generationParams.SetBasicTool(basic);
+    runParams = ToolpathParams{};
+    runParams.SetKind(static_cast<int16_t>(kind));
+    runParams.SetBasicTool(basic);
   }
 
   void SelectAllShapes() {
@@ -157,7 +158,7 @@ TEST_F(GenerationTest, MaleAndFemalePassesFollowTheStepTables) {
     ASSERT_TRUE(ResetObjectLists(session.doc.lists));
     const ObjectHandle shape = AddShape({Circle(kCx, kCy, 2)});
     Params(c.kind, Quarter());
-    ToolpathParams& p = session.generationParams;
+    ToolpathParams& p = runParams;
     p.SetFinishCut(c.finishCut);
     p.SetFinishTool(Eighth());
     p.SetFinishAmount(c.finishAmount);
@@ -165,7 +166,7 @@ TEST_F(GenerationTest, MaleAndFemalePassesFollowTheStepTables) {
     p.SetGap(c.gap);
     p.SetLipWidth(c.lipWidth);
 
-    ASSERT_EQ(RunGeneration(session, true), 1);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
     const ObjectHandle group = OnlyGroup();
     const std::vector<ObjectHandle> paths = Paths();
     ASSERT_EQ(paths.size(), c.passes.size());
@@ -221,9 +222,9 @@ TEST_F(GenerationTest, InlayPieceFitsItsPocketWithTwiceTheGap) {
       ASSERT_TRUE(ResetObjectLists(session.doc.lists));
       AddShape({c.shape});
       Params(kinds[i], Quarter());
-      session.generationParams.SetInlay(true);
-      session.generationParams.SetGap(kGap);
-      ASSERT_EQ(RunGeneration(session, true), 1);
+      runParams.SetInlay(true);
+      runParams.SetGap(kGap);
+      ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
       ASSERT_EQ(Paths().size(), 1u);
       const ObjectHandle list = Heap().Alloc(2 * sizeof(ObjectHandle));
       StoreU16(Heap().Data(list), Paths()[0]);
@@ -263,8 +264,8 @@ TEST_F(GenerationTest, ClimbMillingDecidesTheDirectionAroundTheOutside) {
     ASSERT_TRUE(ResetObjectLists(session.doc.lists));
     AddShape({Rect(1, 1, 3, 2)});
     Params(c.kind, Quarter());
-    session.generationParams.SetReverseCut(c.climb);
-    ASSERT_EQ(GenerateNew(session), 1);
+    runParams.SetReverseCut(c.climb);
+    ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
     ASSERT_EQ(Paths().size(), 1u);
     EXPECT_EQ(SignedArea2(Paths()[0]) > 0, c.counterClockwise);
     EXPECT_EQ(session.shell.lastUndoableCommand, c.kind == tp::KIND_MALE ? 124 : 114);
@@ -275,7 +276,7 @@ TEST_F(GenerationTest, NewRunDeselectsAndBecomesTheUndoableChange) {
   AddShape({Rect(1, 1, 2, 2)});
   Params(tp::KIND_ENGRAVE, Quarter());
   session.shell.documentChanged = 1;
-  ASSERT_EQ(GenerateNew(session), 1);
+  ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
   EXPECT_FALSE(HasLiveSelectedShape(session.doc.lists));
   EXPECT_EQ(CountSelected(Heap(), session.doc.lists.path.block), 0u);
   EXPECT_EQ(session.shell.lastUndoableCommand, 113);
@@ -283,7 +284,7 @@ TEST_F(GenerationTest, NewRunDeselectsAndBecomesTheUndoableChange) {
   EXPECT_EQ(session.shell.documentChanged, 2);
   EXPECT_EQ(services.waitDepth, 0);
   SelectAllShapes();
-  GenerateNew(session);
+  GenerateNew(session.doc, session.shell, session.services, session.settings, runParams);
   EXPECT_EQ(session.shell.documentChanged, 2) << "the counter stops at 2";
   EXPECT_TRUE(session.shell.menu.IsEnabled(cmd::kOutput));
 }
@@ -295,7 +296,7 @@ TEST_F(GenerationTest, EngraveCopiesEachShapeNodeForNode) {
   AddShape({Rect(10, 10, 11, 11)}, false);
   Rec(shapes[1]).Set(OF_LIBRARY_BIT);
   Params(tp::KIND_ENGRAVE, Quarter());
-  ASSERT_EQ(RunGeneration(session, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -330,14 +331,14 @@ TEST_F(GenerationTest, NothingIsMadeWithoutAToolOrAShape) {
     ASSERT_TRUE(ResetObjectLists(session.doc.lists));
     AddShape({Rect(1, 1, 2, 2)}, c.selected);
     Params(c.kind, {"", c.tool});
-    EXPECT_EQ(RunGeneration(session, true), 0);
+    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0);
     EXPECT_TRUE(Paths().empty());
     EXPECT_TRUE(services.boxes.empty());
     EXPECT_EQ(session.doc.lists.group.count, c.tool > 0 ? 1u : 0u);
   }
   ASSERT_TRUE(ResetObjectLists(session.doc.lists));
   Params(tp::KIND_MALE, Quarter());
-  EXPECT_EQ(RunGeneration(session, true), 0) << "empty design";
+  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0) << "empty design";
 }
 
 TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
@@ -363,8 +364,8 @@ TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
     services.boxes.clear();
     AddShape({Rect(1, 1, 2, 2)});
     Params(tp::KIND_ENGRAVE, Quarter());
-    ASSERT_EQ(GenerateNew(session), 1);
-    CommitEdits(session);
+    ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
+    CommitEdits(session.doc, session.shell);
     const ObjectHandle earlier = Paths()[0];
     const std::vector<uint8_t> before(Heap().Bytes(earlier).begin(), Heap().Bytes(earlier).end());
     const ToolpathParams earlierGroup = ToolpathParams::FromBytes(Heap().Bytes(OnlyGroup()));
@@ -372,7 +373,7 @@ TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
     AddShape({c.shape});
     Params(c.kind, {"tool", c.tool});
     const size_t live = Heap().LiveCount();
-    EXPECT_EQ(RunGeneration(session, true), 0);
+    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0);
     ASSERT_EQ(services.boxes.size(), 1u);
     // The engine left nothing; the message says of how many shapes, and why.
     EXPECT_EQ(services.boxes[0].request.number, 2046);
@@ -384,7 +385,7 @@ TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
     EXPECT_EQ(Heap().LiveCount(), live + 1);
     ASSERT_EQ(session.doc.lists.group.count, 2u);
     EXPECT_EQ(GroupOf(Heap(), session.doc.lists.At(kGroupList, 1))->MemberList(), 0);
-    EXPECT_EQ(LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects), 0);
+    EXPECT_EQ(LoadU16(runParams.bytes.data() + tp::kSourceObjects), 0);
   }
 }
 
@@ -409,7 +410,7 @@ TEST_F(GenerationTest, AwkwardShapesGiveCleanPathsOrAMessage) {
         if (h && AppendToList(session.doc.lists, kDesignList, h)) shapes.push_back(h);
       }
       Params(kind, Eighth());
-      if (RunGeneration(session, true) == 1) {
+      if (RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true) == 1) {
         EXPECT_TRUE(services.boxes.empty());
         for (ObjectHandle p : Paths()) {
           EXPECT_TRUE(IsWellFormedRecord(Heap().Bytes(p)));
@@ -469,7 +470,7 @@ TEST_F(GenerationTest, ShapesThatMadeNoPathAreCountedInOneMessage) {
     services.boxes.clear();
     for (const Outline& o : c.shapes) AddShape({o});
     Params(c.kind, Quarter());
-    ASSERT_EQ(RunGeneration(session, true), 1);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
     EXPECT_FALSE(Paths().empty());
     if (*c.message == '\0') {
       EXPECT_TRUE(services.boxes.empty()) << services.boxes[0].request.text;
@@ -551,8 +552,8 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
     // An earlier run whose paths and group must come through untouched.
     AddShape({Rect(8, 1, 9, 2)});
     Params(tp::KIND_ENGRAVE, Quarter());
-    ASSERT_EQ(RunGeneration(session, true), 1);
-    CommitEdits(session);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+    CommitEdits(session.doc, session.shell);
     DeselectAll(session.doc.lists, kDesignList);
     if (c.kind == tp::KIND_DRILL) {
       for (double x : {1.0, 2.0, 3.0}) AddShape({Rect(x, 1, x + 0.2, 1.2)});
@@ -561,17 +562,17 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
       AddShape({Rect(4, 0.5, 5, 1.5)});
     }
     Params(c.kind, Quarter());
-    c.params(session.generationParams);
-    const ToolpathParams params = session.generationParams;
+    c.params(runParams);
+    const ToolpathParams params = runParams;
     if (c.rerun) {
-      ASSERT_EQ(RunGeneration(session, true), 1);
-      CommitEdits(session);
+      ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+      CommitEdits(session.doc, session.shell);
       const ObjectHandle group = session.doc.lists.At(kGroupList, 1);
-      session.generationParams = params;
-      StoreU16(session.generationParams.bytes.data() + tp::kSourceObjects,
+      runParams = params;
+      StoreU16(runParams.bytes.data() + tp::kSourceObjects,
                GroupOf(Heap(), group)->MemberList());
     }
-    const ToolpathParams before = session.generationParams;
+    const ToolpathParams before = runParams;
     const DocumentImage image = ImageOf(session.doc.lists);
 
     size_t failures = 0;
@@ -581,12 +582,12 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
       Heap().SetHandleLimit(image.live + spare);
       services.boxes.clear();
       services.log.clear();
-      session.generationParams = before;
-      if (RunGeneration(session, !c.rerun) == 1) break;
+      runParams = before;
+      if (RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, !c.rerun) == 1) break;
       ++failures;
       ASSERT_EQ(ImageOf(session.doc.lists), image) << "stopped with " << spare << " handles to spare";
       ASSERT_EQ(services.Numbers(), std::vector<int>{2061}) << spare;
-      EXPECT_EQ(LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects),
+      EXPECT_EQ(LoadU16(runParams.bytes.data() + tp::kSourceObjects),
                 c.rerun ? LoadU16(before.bytes.data() + tp::kSourceObjects) : 0);
       failedWhileJoining |=
           std::count(services.log.begin(), services.log.end(), "progress open Optimizing Cleanouts") > 0;
@@ -604,8 +605,8 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
 TEST_F(GenerationTest, ARunThatRunsOutOfMemoryIsTakenBackAndSaysSo) {
   AddShape({Rect(8, 1, 9, 2)});
   Params(tp::KIND_ENGRAVE, Quarter());
-  ASSERT_EQ(RunGeneration(session, true), 1);
-  CommitEdits(session);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  CommitEdits(session.doc, session.shell);
   DeselectAll(session.doc.lists, kDesignList);
   AddShape({Rect(1, 1, 2, 2)});
   // A shape too big for the block size allowed: its copy cannot be made,
@@ -616,7 +617,7 @@ TEST_F(GenerationTest, ARunThatRunsOutOfMemoryIsTakenBackAndSaysSo) {
   ASSERT_GT(Heap().Size(big), kGroupRecordSize);
   const DocumentImage image = ImageOf(session.doc.lists);
   Heap().SetBlockSizeLimit(kGroupRecordSize);
-  EXPECT_EQ(RunGeneration(session, true), 0);
+  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0);
   Heap().SetBlockSizeLimit(HandleHeap::kMaxBlockSize);
   EXPECT_EQ(ImageOf(session.doc.lists), image);
   EXPECT_EQ(services.Numbers(), std::vector<int>{811});
@@ -625,10 +626,10 @@ TEST_F(GenerationTest, ARunThatRunsOutOfMemoryIsTakenBackAndSaysSo) {
 TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
   AddShape({Rect(1, 1, 3, 2)});
   Params(tp::KIND_MALE, Quarter());
-  session.generationParams.SetFinishCut(true);
-  session.generationParams.SetFinishTool(Eighth());
-  session.generationParams.SetLeadInOut(true);
-  ASSERT_EQ(RunGeneration(session, true), 1);
+  runParams.SetFinishCut(true);
+  runParams.SetFinishTool(Eighth());
+  runParams.SetLeadInOut(true);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
   for (ObjectHandle h : Paths()) {
     const std::vector<InchPoint> p = PointsInches(h);
     const bool finish = Rec(h).Type() == PT_MALE_FINISH;
@@ -660,8 +661,8 @@ TEST_F(GenerationTest, ALargeOutlineGetsItsLeads) {
   }
   AddShape({Polygon(corners)});
   Params(tp::KIND_MALE, Quarter());
-  session.generationParams.SetLeadInOut(true);
-  ASSERT_EQ(RunGeneration(session, true), 1);
+  runParams.SetLeadInOut(true);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
   EXPECT_TRUE(services.boxes.empty());
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 1u);
@@ -707,8 +708,8 @@ TEST_F(GenerationTest, OutlinesAtTheRecordLimitSayWhatTheyMiss) {
     }
     AddShape({Polygon(corners)});
     Params(tp::KIND_MALE, {"hair", 0.00002});
-    session.generationParams.SetLeadInOut(true);
-    EXPECT_EQ(RunGeneration(session, true), c.paths > 0 ? 1 : 0);
+    runParams.SetLeadInOut(true);
+    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), c.paths > 0 ? 1 : 0);
     ASSERT_EQ(Paths().size(), c.paths);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].request.number, c.number);
@@ -727,8 +728,8 @@ TEST_F(GenerationTest, OutlinesAtTheRecordLimitSayWhatTheyMiss) {
 TEST_F(GenerationTest, RegenerationIsNeededOnlyForWhatShapesThePaths) {
   AddShape({Rect(1, 1, 2, 2)});
   Params(tp::KIND_MALE, Quarter());
-  session.generationParams.SetFinishTool(Eighth());
-  ASSERT_EQ(RunGeneration(session, true), 1);
+  runParams.SetFinishTool(Eighth());
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
   const ObjectHandle group = OnlyGroup();
   const ToolpathParams old = ToolpathParams::FromBytes(Heap().Bytes(group));
   using Change = void (*)(ToolpathParams&);
@@ -801,7 +802,7 @@ class EditGroupTest : public GenerationTest {
   void MaleRun() {
     shape = AddShape({Circle(kCx, kCy, 2)});
     Params(tp::KIND_MALE, Quarter());
-    ASSERT_EQ(GenerateNew(session), 1);
+    ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
     group = OnlyGroup();
     oldPaths = Paths();
     ASSERT_EQ(oldPaths.size(), 1u);
@@ -816,7 +817,8 @@ class EditGroupTest : public GenerationTest {
 
 TEST_F(EditGroupTest, ChangingOnlyASpeedKeepsThePathsAndUpdatesTheGroup) {
   MaleRun();
-  const R r = EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) {
+  const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
+                            [](ParameterDialog& d) {
     d.SetFieldText(ParamField::kBasicFeed, "300");
     return d.Generate();
   });
@@ -826,14 +828,15 @@ TEST_F(EditGroupTest, ChangingOnlyASpeedKeepsThePathsAndUpdatesTheGroup) {
   EXPECT_EQ(g.BasicTravelSpeed(), 300);
   EXPECT_EQ(g.BasicTool(), Quarter());
   EXPECT_EQ(GroupOf(Heap(), group)->MemberList(),
-            LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects));
+            LoadU16(runParams.bytes.data() + tp::kSourceObjects));
   EXPECT_EQ(session.shell.documentChanged, 1);
   EXPECT_EQ(session.shell.lastUndoableCommand, 0) << "nothing for Undo to take back";
 }
 
 TEST_F(EditGroupTest, ChangingTheToolRegeneratesAndDeletesTheOldPathsByFlag) {
   MaleRun();
-  const R r = EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) {
+  const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
+                            [](ParameterDialog& d) {
     d.ChooseBasicTool(1);
     return d.Generate();
   });
@@ -862,10 +865,11 @@ TEST_F(EditGroupTest, DeleteTakesTheGroupsPathsByFlag) {
   MaleRun();
   AddShape({Rect(1, 1, 2, 2)});
   Params(tp::KIND_ENGRAVE, Quarter());
-  ASSERT_EQ(GenerateNew(session), 1);
+  ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
   const ObjectHandle engraved = Paths().back();
   session.shell.zoomHistoryDepth = 1;
-  const R r = EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) { return d.Delete(); });
+  const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
+                            [](ParameterDialog& d) { return ParamDialogOutcome{d.Delete(), std::nullopt}; });
   EXPECT_EQ(r, R::kDelete);
   EXPECT_TRUE(Rec(oldPaths[0]).Has(OF_DELETED));
   EXPECT_EQ(LivePaths(), std::vector<ObjectHandle>{engraved});
@@ -876,7 +880,9 @@ TEST_F(EditGroupTest, DeleteTakesTheGroupsPathsByFlag) {
 TEST_F(EditGroupTest, CancelLeavesEverythingAsItWas) {
   MaleRun();
   const std::vector<uint8_t> before(Heap().Bytes(group).begin(), Heap().Bytes(group).end());
-  EXPECT_EQ(EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) { return d.Cancel(); }), R::kCancel);
+  EXPECT_EQ(EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
+                          [](ParameterDialog& d) { return ParamDialogOutcome{d.Cancel(), std::nullopt}; }),
+            R::kCancel);
   EXPECT_EQ(LivePaths(), oldPaths);
   EXPECT_EQ(session.shell.documentChanged, 0);
   // Opening brought the stored speeds within the router's limits; nothing else changed.
@@ -892,10 +898,10 @@ TEST_F(EditGroupTest, GroupWhoseShapesAreAllDeletedIsNotRegenerated) {
   Rec(shape).Set(OF_SELECTED);
   DeleteSelected(session.doc.lists, kDesignList);
   // The run itself refuses while the member is only deleted by flag...
-  session.generationParams = ToolpathParams::FromBytes(Heap().Bytes(group));
-  EXPECT_EQ(RunGeneration(session, false), 0);
+  runParams = ToolpathParams::FromBytes(Heap().Bytes(group));
+  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, false), 0);
   // ...and after the commit has taken it out of the member list.
-  EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) {
+  EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0], [](ParameterDialog& d) {
     d.ChooseBasicTool(1);
     return d.Generate();
   });
@@ -909,9 +915,10 @@ TEST_F(EditGroupTest, ToolMissingFromTheTableKeepsThePaths) {
   // so Generate leaves the cleared record without a tool.
   shape = AddShape({Circle(kCx, kCy, 2)});
   Params(tp::KIND_MALE, {"1/4 STRAIGHT", 0.25});
-  ASSERT_EQ(GenerateNew(session), 1);
+  ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
   oldPaths = Paths();
-  EXPECT_EQ(EditPathGroup(session, oldPaths[0], [](ParameterDialog& d) { return d.Generate(); }),
+  EXPECT_EQ(EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
+                          [](ParameterDialog& d) { return d.Generate(); }),
             R::kGenerate);
   EXPECT_EQ(LivePaths(), oldPaths);
   EXPECT_EQ(ToolpathParams::FromBytes(Heap().Bytes(OnlyGroup())).BasicTool().size, 0.25);
@@ -921,11 +928,11 @@ TEST_F(EditGroupTest, RerunWorksOnTheLiveMembersOnly) {
   const ObjectHandle a = AddShape({Circle(kCx, kCy, 2)});
   const ObjectHandle b = AddShape({Circle(9, 5, 2)});
   Params(tp::KIND_MALE, Quarter());
-  ASSERT_EQ(RunGeneration(session, true), 1);
-  const ObjectHandle members = LoadU16(session.generationParams.bytes.data() + tp::kSourceObjects);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  const ObjectHandle members = LoadU16(runParams.bytes.data() + tp::kSourceObjects);
   const size_t live = Heap().LiveCount();
   Rec(b).Set(OF_DELETED);
-  ASSERT_EQ(RunGeneration(session, false), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, false), 1);
   ASSERT_EQ(Paths().size(), 3u);
   EXPECT_EQ(Rec(Paths().back()).Source(), a);
   EXPECT_EQ(GroupOf(Heap(), OnlyGroup())->MemberList(), members);

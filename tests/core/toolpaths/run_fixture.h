@@ -104,7 +104,7 @@ class RunFixture : public ::testing::Test {
   }
 
   void UseTool(int kind, double toolInches) {
-    ToolpathParams& p = session.generationParams;
+    ToolpathParams& p = runParams;
     p.SetKind(static_cast<int16_t>(kind));
     ToolEntry tool;
     tool.description = "test tool";
@@ -148,6 +148,8 @@ class RunFixture : public ::testing::Test {
 
   StageStopServices services;
   Session session;
+  // The parameters of the run a test makes.
+  ToolpathParams runParams;
 };
 
 }  // namespace orv::testing
