@@ -312,7 +312,7 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
     for (const FieldOption& o : kFieldOptions)
       if (d.HasField(o.field)) before.push_back({o.field, d.FieldText(o.field)});
     const size_t shownBefore = services.shown;
-    outcome = d.Generate();
+    outcome = d.Generate(session.generationParams);
     if (outcome.result == ParamDialogResult::kGenerate) break;
     if (services.shown != shownBefore) {
       // The dialog asked, and the answer was No.
@@ -345,9 +345,10 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
   if (outcome.result != ParamDialogResult::kGenerate || !outcome.params)
     return Refuse(err, kExitFailed, "the dialog did not take the values");
 
+  session.generationParams = *outcome.params;
   const size_t shownBefore = services.shown;
   const bool ran =
-      GenerateNew(session.doc, session.shell, session.services, session.settings, *outcome.params) != 0;
+      GenerateNew(session.doc, session.shell, session.services, session.settings, session.generationParams) != 0;
   std::map<int, uint32_t> made;
   uint32_t total = 0;
   for (uint32_t i = 0; i < lists.path.count; ++i) {

@@ -54,6 +54,9 @@ struct Session : Program {
   ShellState shell;
   // The Tool Information dialog's current entry lasts the run.
   size_t toolInfoCurrentIndex = 0;
+  // The parameters of the last run a default parameter dialog generated:
+  // the next one's Generate lays its own fields over them.
+  ToolpathParams generationParams;
   // The Repeats dialog's settings once it has been confirmed in this run.
   std::optional<RepeatSettings> keptRepeats;
 };

@@ -494,9 +494,9 @@ void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
 // A depth with no depth per pass would be cut in one pass at its full
 // depth; only the user can say that this is meant. Yes makes the depth per
 // pass the depth, so the run records what it will cut.
-bool ParameterDialog::ConfirmOnePass() {
+bool ParameterDialog::ConfirmOnePass(const ToolpathParams& laidOver) {
   if (!LacksDepthPerPass(accepted_.TotalDepth(), accepted_.DepthPerPass())) return true;
-  ToolpathParams run;
+  ToolpathParams run = laidOver;
   PutOwnedFields(run);
   Services& services = *services_;
   services.messageBuffer = FormatStringById(kOnePassQuestion, NameOfRun(run, du_).c_str(),
@@ -510,11 +510,11 @@ bool ParameterDialog::ConfirmOnePass() {
   return true;
 }
 
-ParamDialogOutcome ParameterDialog::Generate() {
+ParamDialogOutcome ParameterDialog::Generate(const ToolpathParams& laidOver) {
   if (!CheckAll()) return {ParamDialogResult::kOpen, std::nullopt};
   ReadDirection();
-  if (!ConfirmOnePass()) return {ParamDialogResult::kOpen, std::nullopt};
-  ToolpathParams run;
+  if (!ConfirmOnePass(laidOver)) return {ParamDialogResult::kOpen, std::nullopt};
+  ToolpathParams run = laidOver;
   PutOwnedFields(run);
   return {ParamDialogResult::kGenerate, run};
 }

@@ -147,8 +147,10 @@ class ParameterDialog {
 
   // Checks every field of the kind; with a depth and no depth per pass it
   // then asks kOnePassQuestion. kGenerate comes with the run's parameters,
-  // kOpen (the dialog stays open) without.
-  ParamDialogOutcome Generate();
+  // kOpen (the dialog stays open) without: the fields the kind owns written
+  // over `laidOver`, so a default dialog's run keeps what the last run set
+  // and the kind does not (a run's own dialog starts from a clean record).
+  ParamDialogOutcome Generate(const ToolpathParams& laidOver = {});
   // Saves the kind's defaults after the user confirms; the dialog stays open.
   // True when they were written.
   bool Preference();
@@ -160,7 +162,7 @@ class ParameterDialog {
   void Open(const ToolpathParams& shown);
   bool IsMaleOrFemale() const;
   bool CheckAll();
-  bool ConfirmOnePass();
+  bool ConfirmOnePass(const ToolpathParams& laidOver);
   double PendingLength(ParamField f, double acceptedInches) const;
   void ReadDirection();
   void PutOwnedFields(ToolpathParams& target) const;

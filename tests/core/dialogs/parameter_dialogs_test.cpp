@@ -58,8 +58,8 @@ class ParameterDialogTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   // Presses Generate, which must take the values: the run's parameters.
-  static ToolpathParams Generated(ParameterDialog& d) {
-    const ParamDialogOutcome outcome = d.Generate();
+  static ToolpathParams Generated(ParameterDialog& d, const ToolpathParams& laidOver = {}) {
+    const ParamDialogOutcome outcome = d.Generate(laidOver);
     EXPECT_EQ(outcome.result, R::kGenerate);
     EXPECT_TRUE(outcome.params);
     return outcome.params.value_or(ToolpathParams{});
@@ -324,9 +324,11 @@ TEST_F(ParameterDialogTest, ToolsAreFoundByExactMatchAndCopiedOnlyWhenChosen) {
   EXPECT_EQ(Generated(*d).BasicTool(), (ToolEntry{}));  // a clean record, none chosen
 
   ParameterDialog def = Default(tp::KIND_ENGRAVE);
-  EXPECT_EQ(Generated(def).BasicTool(), (ToolEntry{}));
+  ToolpathParams last;
+  last.SetBasicTool({"Previous", 0.1});
+  EXPECT_EQ(Generated(def, last).BasicTool(), (ToolEntry{"Previous", 0.1}));
   def.ChooseBasicTool(1);
-  const ToolpathParams chosen = Generated(def);
+  const ToolpathParams chosen = Generated(def, last);
   EXPECT_EQ(chosen.BasicTool(), (ToolEntry{"Flat", 0.5}));
   EXPECT_EQ(chosen.Kind(), tp::KIND_ENGRAVE);
 }
@@ -339,13 +341,15 @@ TEST_F(ParameterDialogTest, UncheckedFinishCutHidesAndSkipsButStillWrites) {
   EXPECT_FALSE(d.FinishControlsShown());
   d.SetFieldText(F::kWebAmount, "junk");  // not checked while hidden
   d.Click(ParamCheckBox::kClimbMilling);
-  const ToolpathParams g = Generated(d);
+  ToolpathParams last;
+  last.SetDwellTime(4);
+  const ToolpathParams g = Generated(d, last);
   EXPECT_EQ(g.Kind(), tp::KIND_FEMALE);
   EXPECT_FALSE(g.FinishCut());
   EXPECT_TRUE(g.ReverseCut());
   EXPECT_EQ(g.WebAmount(), 0.1);
   EXPECT_EQ(g.FinishTravelSpeed(), 300.0);
-  EXPECT_EQ(g.DwellTime(), 0.0);  // not a Female field
+  EXPECT_EQ(g.DwellTime(), 4.0);  // not a Female field
   EXPECT_TRUE(services_.log.empty());
 }
 
@@ -354,8 +358,10 @@ TEST_F(ParameterDialogTest, CleanoutDirectionOnlyFromACheckedRadioButton) {
   ParameterDialog d = Default(tp::KIND_CLEANOUT);
   EXPECT_EQ(d.CheckedDirection(), 0);
   EXPECT_EQ(d.FieldText(F::kOverlap), "30");
-  const ToolpathParams run = Generated(d);
-  EXPECT_EQ(run.Direction(), 0);  // the saved 2 names no radio button
+  ToolpathParams last;
+  last.SetDirection(kDirectionVertical);
+  const ToolpathParams run = Generated(d, last);
+  EXPECT_EQ(run.Direction(), kDirectionVertical);
   EXPECT_EQ(run.Overlap(), 30);
 
   d.ChooseDirection(kDirectionHorizontal);
