@@ -269,7 +269,7 @@ TEST(CliOutput, UseMaterialOfTheJobCanBeSwitchedOff) {
   // the job.
   SavedJob saved;
   {
-    MaterialSizeDialog material(saved.S());
+    MaterialSizeDialog material(saved.S().doc, saved.S().shell, saved.S().services, saved.S());
     material.SetText(kMaterialLengthField, "0.5");
     material.SetText(kMaterialHeightField, "0.5");
     ASSERT_TRUE(material.CheckField(kMaterialLengthField) && material.CheckField(kMaterialHeightField));

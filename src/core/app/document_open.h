@@ -1,7 +1,7 @@
 #pragma once
 // Opening a document: the name (command line or chooser), the read into the
 // lists, the extents, the routing parameters, the tools of a job, the title
-// and the menus; and the material rectangle of "Use Material".
+// and the menus.
 #include <string>
 
 namespace orv {
@@ -21,7 +21,5 @@ void OpenDocument(Session& session);
 bool ReadDocument(Session& session, const std::string& path);
 // Title "Orvane - untitled", Output disabled.
 void ResetTitle(Session& session);
-// Rebuilds the material rectangle (on) or removes it (off), and the extents.
-void BuildMaterialBox(Session& session, bool on);
 
 }  // namespace orv

@@ -82,7 +82,7 @@ void TakeRouterOfJob(Session& s, int16_t id) {
   s.services.messageBuffer = FormatStringById(kRouterNotAvailableMessage, "Specified");
   ShowMessage(s.services, 0, -kRouterNotAvailableMessage, kPlainBox);
   s.services.ClearStatus();
-  if (routers.entries.empty() || ChooseRouter(s)) return;
+  if (routers.entries.empty() || ChooseRouter(s.doc, s.settings)) return;
   // Several routers: the front end runs the Router Select dialog until the
   // user picks one; until then the current router serves.
   TakeJobRouter(s, CurrentRouterIndex(routers));

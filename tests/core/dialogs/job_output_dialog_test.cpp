@@ -154,14 +154,14 @@ TEST(JobOutputDialogCommands, PanelsDisableRepeatsAndVerticalCutlinesAreRefused)
 
 TEST(SetupDialogs, StartEndReportsOnlyAChange) {
   DialogJob job;
-  StartEndDialog same(job.S());
+  StartEndDialog same(job.S().doc, job.S().services, job.S());
   same.Click(kFirstStartButton + static_cast<int>(job.S().doc.routing.Flag(LayoutFlags::kStart)));
   EXPECT_FALSE(same.Ok());
-  StartEndDialog changed(job.S());
+  StartEndDialog changed(job.S().doc, job.S().services, job.S());
   changed.Click(4005);
   EXPECT_EQ(changed.CheckedEnd(), 4005);
   EXPECT_TRUE(changed.Ok());
-  StartEndDialog cancelled(job.S());
+  StartEndDialog cancelled(job.S().doc, job.S().services, job.S());
   cancelled.Click(4001);
   cancelled.Cancel();
   EXPECT_EQ(job.S().doc.routing.Flag(LayoutFlags::kEnd), kBottomCentre);
@@ -170,7 +170,7 @@ TEST(SetupDialogs, StartEndReportsOnlyAChange) {
 TEST(SetupDialogs, MaterialSizeRefusesLessThanAThousandth) {
   DialogJob job;
   job.S().doc.materialHeightInches = job.S().doc.materialLengthInches = 0;
-  MaterialSizeDialog d(job.S());
+  MaterialSizeDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_EQ(d.Text(kMaterialHeightField), "24.000");
   d.SetText(kMaterialHeightField, "0");
   EXPECT_FALSE(d.CheckField(kMaterialHeightField));
@@ -186,7 +186,7 @@ TEST(SetupDialogs, MaterialSizeRefusesLessThanAThousandth) {
 TEST(SetupDialogs, OneRouterIsTakenWithoutADialog) {
   DialogJob job;
   job.S().doc.routing.bedHeight = 0;
-  EXPECT_TRUE(ChooseRouter(job.S()));
+  EXPECT_TRUE(ChooseRouter(job.S().doc, job.S().settings));
   EXPECT_EQ(job.S().doc.routing.bedHeight, 96.0);  // inches, as the table holds them
   EXPECT_EQ(job.S().doc.routing.routerId, 51);
 }

@@ -20,6 +20,7 @@
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 #include "model/record_extents.h"
+#include "edit/material_box.h"
 
 namespace orv {
 namespace {
@@ -445,7 +446,7 @@ TEST_F(JobFileTest, MaterialBoxOfTheJobSetsTheMaterialSize) {
   Add(kDesignList, PT_SHAPE, 0);
   S().doc.materialLengthInches = 30;
   S().doc.materialHeightInches = 20;
-  BuildMaterialBox(S(), true);
+  BuildMaterialBox(S().doc, S().shell, true);
   ASSERT_TRUE(WriteJob(S(), Job()));
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   EXPECT_TRUE(reread_->doc.useMaterial);
