@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dialogs/setup_dialogs.h"
 #include "edit/material_box.h"
 #include "files/design_import.h"
 #include "files/job_file.h"
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
+constexpr int kRouterSelectionCommand = 153;
 
 std::string FilePart(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");
@@ -107,7 +109,7 @@ bool RefuseNonFile(Session& s, const std::string& path, const std::string& reaso
 }
 
 bool JobRead(Session& s, const std::string& path) {
-  const int message = ReadJob(s, path);
+  const int message = ReadJob(s.doc, s.shell.menu, s.services, s.settings, path, ChooseJobRouter(s));
   if (message == kJobReadOk) return true;
   if (message == kJobReadReported) return false;
   s.services.messageBuffer = std::string(StringById(message)) + "\n";
@@ -116,6 +118,15 @@ bool JobRead(Session& s, const std::string& path) {
 }
 
 }  // namespace
+
+JobRouterChooser ChooseJobRouter(Session& s) {
+  return [&s] {
+    if (ChooseRouter(s.doc, s.settings)) return true;
+    // The front end runs Router Select until the user picks one.
+    s.shell.postedCommands.push_back(kRouterSelectionCommand);
+    return false;
+  };
+}
 
 void ResetTitle(Session& s) {
   s.shell.title = ProgramTitle(StringById(kUntitledString));

@@ -4,6 +4,8 @@
 // and the menus.
 #include <string>
 
+#include "files/job_file.h"
+
 namespace orv {
 
 struct Session;
@@ -21,5 +23,9 @@ void OpenDocument(Session& session);
 bool ReadDocument(Session& session, const std::string& path);
 // Title "Orvane - untitled", Output disabled.
 void ResetTitle(Session& session);
+// What a job's read asks when the job's router is not installed: with one
+// router installed the job takes it; with several the Router Select command
+// is posted for the front end.
+JobRouterChooser ChooseJobRouter(Session& session);
 
 }  // namespace orv

@@ -117,7 +117,8 @@ class JobFileTest : public ::testing::Test {
   // Reads a job into a fresh session, which becomes the one the test looks at.
   int ReadBack(const std::string& path) {
     reread_ = NewSession();
-    return ReadJob(*reread_, path);
+    return ReadJob(reread_->doc, reread_->shell.menu, reread_->services, reread_->settings, path,
+                   ChooseJobRouter(*reread_));
   }
 
   orv::testing::TempDir tmp_;
@@ -138,7 +139,7 @@ TEST_F(JobFileTest, RoundTripKeepsEveryByteOfShapesPathsAndGroups) {
   ObjectLists& l = S().doc.lists;
   const std::vector<uint8_t> selectedBefore = Copy(l.heap, a);
 
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(SaveJob(S(), Job()));
   EXPECT_EQ(Copy(l.heap, a), selectedBefore) << "saving leaves the flags in memory alone";
   EXPECT_EQ(S().shell.title, "Orvane - sign.RJF");
   EXPECT_EQ(S().shell.documentPath, Job());
@@ -185,7 +186,7 @@ TEST_F(JobFileTest, GroupWithoutLiveMembersSavesNoMemberChunkAndReadsBackWithout
   AddPath(PT_ENGRAVE, kept, g, 4000);
   const ObjectHandle listBefore = GroupRef(S().doc.lists.heap.Data(g)).MemberList();
 
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   EXPECT_EQ(ChunkKinds(ReadBytes(Job())), (std::vector<uint8_t>{0, kDesignList, kPathList, kGroupList}));
   // Undo may still bring the member back, so memory keeps its list.
   EXPECT_EQ(GroupRef(S().doc.lists.heap.Data(g)).MemberList(), listBefore);
@@ -201,7 +202,7 @@ TEST_F(JobFileTest, PathWhoseSourceWasDeletedKeepsTheSavedSourceHandle) {
   Add(kDesignList, PT_SHAPE, 0);
   const ObjectHandle gone = Add(kDesignList, PT_SHAPE, 2000, OF_VISIBLE | OF_DELETED);
   AddPath(PT_MALE_BASIC, gone, 0, 4000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   ObjectLists& r = reread_->doc.lists;
   ASSERT_EQ(r.path.count, 1u);
@@ -210,7 +211,7 @@ TEST_F(JobFileTest, PathWhoseSourceWasDeletedKeepsTheSavedSourceHandle) {
 
 TEST_F(JobFileTest, NothingIsWrittenWithoutALiveShape) {
   Add(kDesignList, PT_SHAPE, 0, OF_VISIBLE | OF_DELETED);
-  EXPECT_FALSE(WriteJob(S(), Job()));
+  EXPECT_FALSE(WriteJob(S().doc, S().services, S().settings, Job()));
   EXPECT_FALSE(fs::exists(Job()));
 }
 
@@ -231,7 +232,7 @@ TEST_F(JobFileTest, HeaderBoxFollowsTheLiveRecordsAndReadingTakesTheRecordsBox) 
   const std::vector<int32_t> records = {shape.minX, std::min(shape.minY, path.minY), path.maxX,
                                         std::max(shape.maxY, path.maxY)};
 
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   std::vector<uint8_t> file = ReadBytes(Job());
   uint8_t* header = file.data() + kJobFileHeaderSize + kJobMessageSize + 5;
   auto boxOf = [](const uint8_t* h) {
@@ -370,7 +371,7 @@ TEST_F(JobFileTest, JobCutShortWhereItStillReadsOpensWithAWarning) {
   const ObjectHandle g = AddGroup({a, b}, 5);
   AddPath(PT_ENGRAVE, a, g, 6000);
   AddPath(PT_ENGRAVE, b, g, 9000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   const std::vector<uint8_t> whole = ReadBytes(Job());
   const size_t members = chunk::kHeaderBytes + 3 * sizeof(ObjectHandle);
   const size_t group = chunk::kHeaderBytes + kGroupRecordSize;
@@ -407,10 +408,12 @@ TEST_F(JobFileTest, ReadFailuresGiveTheirMessages) {
   EXPECT_EQ(ReadBack(Job("missing.RJF")), kCannotOpenFileMessage);
 
   Add(kDesignList, PT_SHAPE, 0);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   reread_ = NewSession();
   InjectedFileFaults().failedReads = 1;
-  EXPECT_EQ(ReadJob(*reread_, Job()), kJobReadReported);
+  EXPECT_EQ(ReadJob(reread_->doc, reread_->shell.menu, reread_->services, reread_->settings, Job(),
+                    ChooseJobRouter(*reread_)),
+            kJobReadReported);
   InjectedFileFaults() = {};
   EXPECT_EQ(services_.Numbers().back(), kReadErrorMessage);
   EXPECT_EQ(reread_->doc.lists.design.count, 0u);
@@ -418,7 +421,7 @@ TEST_F(JobFileTest, ReadFailuresGiveTheirMessages) {
 
 TEST_F(JobFileTest, RouterOfTheJobIsTakenOrReplaced) {
   Add(kDesignList, PT_SHAPE, 0);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   std::vector<uint8_t> file = ReadBytes(Job());
   ASSERT_EQ(LoadI16(file.data() + 4), 51);
 
@@ -447,7 +450,7 @@ TEST_F(JobFileTest, MaterialBoxOfTheJobSetsTheMaterialSize) {
   S().doc.materialLengthInches = 30;
   S().doc.materialHeightInches = 20;
   BuildMaterialBox(S().doc, S().shell, true);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   EXPECT_TRUE(reread_->doc.useMaterial);
   EXPECT_NEAR(reread_->doc.materialLengthInches, 30, 0.002);
@@ -460,7 +463,7 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   const ObjectHandle a = Add(kDesignList, PT_SHAPE, 0);
   const ObjectHandle g = AddGroup({a}, 5);
   AddPath(PT_ENGRAVE, a, g, 2000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   const std::vector<uint8_t> previous = ReadBytes(Job());
 
   Add(kDesignList, PT_SHAPE, 5000);
@@ -468,7 +471,7 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   for (int before : {0, 1, 2, 3, 5, 7}) {
     services_.answers = {Answer::kNo};
     InjectedFileFaults() = {1, 0, before};
-    EXPECT_FALSE(WriteJob(S(), Job())) << "fault after " << before << " writes";
+    EXPECT_FALSE(WriteJob(S().doc, S().services, S().settings, Job())) << "fault after " << before << " writes";
     InjectedFileFaults() = {};
     EXPECT_EQ(ReadBytes(Job()), previous) << "fault after " << before << " writes";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "JOBS"), fs::directory_iterator{}), 1)
@@ -479,7 +482,7 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   // Yes retries the write that failed and the save completes.
   services_.answers = {Answer::kYes};
   InjectedFileFaults() = {1, 0, 4};
-  EXPECT_TRUE(WriteJob(S(), Job()));
+  EXPECT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   InjectedFileFaults() = {};
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   EXPECT_EQ(reread_->doc.lists.design.count, 2u);
@@ -563,7 +566,7 @@ TEST_F(JobFileTest, SaveWritesTheDocumentAsAJob) {
 TEST_F(JobFileTest, OpenedJobGoesThroughReadDocument) {
   const ObjectHandle a = Add(kDesignList, PT_SHAPE, 0);
   AddPath(PT_ENGRAVE, a, AddGroup({a}, 0), 2000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   reread_ = NewSession();
   ASSERT_TRUE(ReadDocument(*reread_, Job()));
   EXPECT_EQ(reread_->doc.lists.path.count, 1u);
