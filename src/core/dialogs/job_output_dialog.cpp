@@ -243,7 +243,7 @@ int JobOutputDialog::End(int button) {
       focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
       return 0;
     }
-    if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(s_)) return 0;
+    if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(s_.doc, s_.services, s_.settings)) return 0;
     button = result;
   }
   s_.shell.menu.Enable(cmd::kStartEndPosition, PositionEnabled());

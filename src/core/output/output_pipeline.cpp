@@ -132,22 +132,22 @@ PassPlan MakePassPlan(uint8_t type, const ToolpathParams& params, bool plotMode,
   return plan;
 }
 
-bool CheckDepthsPerPass(Session& s) {
-  const RoutingParams& p = s.doc.routing;
+bool CheckDepthsPerPass(Document& doc, Services& services, const ProgramSettings& settings) {
+  const RoutingParams& p = doc.routing;
   // A plot without all passes draws each path once at its depth.
   if (p.Flag(LayoutFlags::kPen) != 0 && p.Option(JobOutputBits::kPlotMultiPass) == 0) return true;
-  HandleHeap& heap = s.doc.lists.heap;
-  for (uint32_t i = 0; i < s.doc.lists.path.count; ++i) {
-    auto rec = UsableRecord(heap, s.doc.lists.At(kPathList, i));
+  HandleHeap& heap = doc.lists.heap;
+  for (uint32_t i = 0; i < doc.lists.path.count; ++i) {
+    auto rec = UsableRecord(heap, doc.lists.At(kPathList, i));
     if (!rec || rec->Has(OF_DELETED)) continue;
     const auto params = GroupParams(heap, rec->Group());
     if (!params) continue;
     const double depth = PathDepth(rec->Type(), *params);
     if (!LacksDepthPerPass(depth, params->DepthPerPass())) continue;
-    const DisplayUnits du = DisplayUnitsOf(s.settings);
-    s.services.messageBuffer = FormatStringById(kNoDepthPerPassMessage, NameOfRun(*params, du).c_str(),
-                                                FormatFixed3(LengthToDisplay(depth, du)).c_str());
-    ShowMessage(s.services, 0, -kNoDepthPerPassMessage, {Buttons::kOk, Icon::kExclamation, false});
+    const DisplayUnits du = DisplayUnitsOf(settings);
+    services.messageBuffer = FormatStringById(kNoDepthPerPassMessage, NameOfRun(*params, du).c_str(),
+                                              FormatFixed3(LengthToDisplay(depth, du)).c_str());
+    ShowMessage(services, 0, -kNoDepthPerPassMessage, {Buttons::kOk, Icon::kExclamation, false});
     return false;
   }
   return true;

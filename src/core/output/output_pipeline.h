@@ -17,6 +17,9 @@
 
 namespace orv {
 
+class Services;
+struct Document;
+struct ProgramSettings;
 struct Session;
 
 inline constexpr int kProgressFormat = 812;        // "Object: %d of %d"
@@ -51,7 +54,7 @@ inline constexpr int kNoDepthPerPassMessage = 2051;
 // live path has a depth and its run no depth per pass (old jobs can hold
 // such runs; Generate no longer makes them). A plot without all passes
 // needs no depth per pass.
-bool CheckDepthsPerPass(Session& session);
+bool CheckDepthsPerPass(Document& doc, Services& services, const ProgramSettings& settings);
 
 // Percent of the router's maximum. plotAtMax: plot mode with "Plot at
 // Maximum speed". A router without a maximum runs at its own maximum.

@@ -213,7 +213,7 @@ TEST(OutputPipelineDepth, ARunWithADepthAndNoDepthPerPassIsNamedAndNotSent) {
     job.services.boxes.clear();
     p.SetFlag(LayoutFlags::kPen, c.plot ? 1u : 0u);
     p.SetOption(JobOutputBits::kPlotMultiPass, c.allPasses ? 1u : 0u);
-    EXPECT_EQ(CheckDepthsPerPass(job.S()), c.sent) << c.plot << c.allPasses;
+    EXPECT_EQ(CheckDepthsPerPass(job.S().doc, job.S().services, job.S().settings), c.sent) << c.plot << c.allPasses;
     if (c.sent) {
       EXPECT_TRUE(job.services.boxes.empty());
       continue;
@@ -226,7 +226,7 @@ TEST(OutputPipelineDepth, ARunWithADepthAndNoDepthPerPassIsNamedAndNotSent) {
   // A depth of nothing needs no passes.
   std::copy_n(MakeParams(0.0, 0.0).bytes.begin(), tp::kRecordSize, job.Heap().Data(job.group));
   p.SetFlag(LayoutFlags::kPen, 0u);
-  EXPECT_TRUE(CheckDepthsPerPass(job.S()));
+  EXPECT_TRUE(CheckDepthsPerPass(job.S().doc, job.S().services, job.S().settings));
 }
 
 TEST(OutputPipelinePaths, ClosedContourMovesOnceOpenOneEveryPass) {
