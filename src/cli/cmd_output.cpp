@@ -281,7 +281,7 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
   }
   if (!PlaceCutlines(s, o.cutlines, err)) return kExitFailed;
 
-  JobOutputDialog d(s);
+  JobOutputDialog d(s.doc, s.shell, s.services, s);
   const auto enter = [&](int field, const std::string& text) { return Enter(d, field, text, err); };
   if (o.message && !enter(jo::kHeaderMessage, *o.message)) return kExitFailed;
   std::string a, b;

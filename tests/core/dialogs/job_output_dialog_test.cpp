@@ -83,7 +83,7 @@ TEST(JobOutputDialogFields, InvalidEntriesRevertToTheStoredValue) {
   for (const Case& c : cases) {
     DialogJob job;
     job.S().doc.routing.xgap = 0.1;
-    JobOutputDialog d(job.S());
+    JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
     d.SetText(c.field, c.typed);
     EXPECT_EQ(d.CheckOutputField(c.field), c.valid) << c.field << " " << c.typed;
     EXPECT_EQ(d.Text(c.field), c.shown) << c.field << " " << c.typed;
@@ -92,7 +92,7 @@ TEST(JobOutputDialogFields, InvalidEntriesRevertToTheStoredValue) {
 
 TEST(JobOutputDialogFields, HeaderMessageHoldsThirtyTwoCharacters) {
   DialogJob job;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   d.SetText(jo::kHeaderMessage, std::string(32, 'a'));
   EXPECT_TRUE(d.CheckOutputField(jo::kHeaderMessage));
   EXPECT_EQ(job.S().doc.routing.headerMessage, std::string(32, 'a'));
@@ -109,7 +109,7 @@ TEST(JobOutputDialogCommands, RepeatsFixThePositionsAndCancelRestores) {
   p.SetFlag(LayoutFlags::kStart, kTopLeft);
   p.SetFlag(LayoutFlags::kEnd, kTopLeft);
   const RoutingParams before = p;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_TRUE(d.PositionEnabled());
   d.SetText(jo::kRepY, "2");
   ASSERT_TRUE(d.CheckOutputField(jo::kRepY));
@@ -123,7 +123,7 @@ TEST(JobOutputDialogCommands, RepeatsFixThePositionsAndCancelRestores) {
 TEST(JobOutputDialogCommands, PlotCommitsTheOptionsAndRelaysOutAChangedJob) {
   DialogJob job;
   RoutingParams& p = job.S().doc.routing;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   d.ToggleMaxSpeed();
   d.SetText(jo::kRepX, "2");
   ASSERT_TRUE(d.CheckOutputField(jo::kRepX));
@@ -132,7 +132,7 @@ TEST(JobOutputDialogCommands, PlotCommitsTheOptionsAndRelaysOutAChangedJob) {
   EXPECT_EQ(p.Option(JobOutputBits::kPlotAtMaxSpeed), 1u);
   EXPECT_EQ(p.Option(JobOutputBits::kPlotMultiPass), 0u);
 
-  JobOutputDialog again(job.S());
+  JobOutputDialog again(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_EQ(again.End(jo::kRout), jo::kRout);
   EXPECT_EQ(p.Flag(LayoutFlags::kPen), 0u);
 }
@@ -144,7 +144,7 @@ TEST(JobOutputDialogCommands, PanelsDisableRepeatsAndVerticalCutlinesAreRefused)
   job.LayOut();
   ASSERT_GT(job.S().doc.routing.verticalPanels, 1);
   job.S().doc.routing.xrep = 3;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_FALSE(d.IsEnabled(jo::kRepX));
   EXPECT_EQ(d.Text(jo::kRepX), " 1");
   EXPECT_EQ(job.S().doc.routing.xrep, 1);
