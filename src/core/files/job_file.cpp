@@ -84,7 +84,7 @@ void TakeRouterOfJob(Document& doc, Services& services, ProgramSettings& setting
   services.messageBuffer = FormatStringById(kRouterNotAvailableMessage, "Specified");
   ShowMessage(services, 0, -kRouterNotAvailableMessage, kPlainBox);
   services.ClearStatus();
-  if (routers.entries.empty() || chooseRouter()) return;
+  if (routers.entries.empty() || (chooseRouter && chooseRouter())) return;
   // Until the user picks one, the current router serves.
   TakeJobRouter(doc, settings, CurrentRouterIndex(routers));
 }

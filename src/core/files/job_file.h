@@ -32,8 +32,8 @@ inline constexpr int kRouterNotAvailableMessage = 841;
 
 // Asked when a job names a router that is not installed while others are,
 // after the user has been told (841): true when a router was chosen for the
-// job there and then; false leaves the choice to the user for later, and
-// the current router serves meanwhile.
+// job there and then; false (or no chooser) leaves the choice to the user
+// for later, and the current router serves meanwhile.
 using JobRouterChooser = std::function<bool()>;
 
 // A job file starts with the word 0 and a version below 3.

@@ -12,6 +12,7 @@
 #include "app/document_open.h"
 #include "model/record_builder.h"
 #include "app/save.h"
+#include "dialogs/setup_dialogs.h"
 #include "settings/toolpath_params.h"
 #include "files/design_file.h"
 #include "base/guarded_io.h"
@@ -443,6 +444,36 @@ TEST_F(JobFileTest, RouterOfTheJobIsTakenOrReplaced) {
   // With two routers installed the user is asked to choose; meanwhile the current one serves.
   EXPECT_EQ(reread_->shell.postedCommands, std::vector<int>{153});
   EXPECT_EQ(reread_->doc.routing.routerId, 51);
+}
+
+TEST_F(JobFileTest, OnlyAMissingRouterIsLeftToTheChooser) {
+  Add(kDesignList, PT_SHAPE, 0);
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
+  std::vector<uint8_t> file = ReadBytes(Job());
+  struct Case {
+    int16_t router;
+    bool chooses;
+    int asked;
+    int16_t routerId;  // of the job after the read, when the chooser was asked
+  };
+  for (const Case c : {Case{51, true, 0, 0}, Case{99, true, 1, 77}, Case{99, false, 1, 51}}) {
+    StoreI16(file.data() + 4, c.router);
+    WriteBytes(Job(), file);
+    reread_ = NewSession();
+    int asked = 0;
+    const auto choose = [&] {
+      ++asked;
+      RouterSelectDialog(reread_->doc, reread_->shell, reread_->settings).Select(1);
+      return c.chooses;
+    };
+    ASSERT_EQ(ReadJob(reread_->doc, reread_->shell.menu, reread_->services, reread_->settings, Job(), choose),
+              kJobReadOk);
+    EXPECT_EQ(asked, c.asked) << c.router << c.chooses;
+    if (c.asked) {
+      EXPECT_EQ(reread_->doc.routing.routerId, c.routerId) << c.router << c.chooses;
+    }
+    EXPECT_TRUE(reread_->shell.postedCommands.empty());
+  }
 }
 
 TEST_F(JobFileTest, MaterialBoxOfTheJobSetsTheMaterialSize) {
