@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/document_open.h"
 #include "files/job_file.h"
 #include "model/record_builder.h"
 #include "app/session.h"
@@ -59,7 +60,7 @@ struct Fixture {
       r.SetGroup(group);
       orv::AppendToList(l, orv::kPathList, path);
     }
-    orv::WriteJob(*session, Job());
+    orv::WriteJob(session->doc, session->services, session->settings, Job());
     std::ifstream in(Job(), std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
@@ -78,7 +79,8 @@ Fixture& Shared() {
 void BM_WriteJob(benchmark::State& state) {
   Fixture& f = Shared();
   for (auto _ : state) {
-    if (!orv::WriteJob(*f.session, f.Job())) state.SkipWithError("save failed");
+    if (!orv::WriteJob(f.session->doc, f.session->services, f.session->settings, f.Job()))
+      state.SkipWithError("save failed");
     f.services.statusHistory.clear();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
@@ -93,7 +95,8 @@ void BM_ReadJob(benchmark::State& state) {
     orv::ResetObjectLists(reader.doc.lists);
     f.services.statusHistory.clear();
     state.ResumeTiming();
-    if (orv::ReadJobBytes(reader, f.bytes) != orv::kJobReadOk) state.SkipWithError("read failed");
+    if (orv::ReadJobBytes(reader.doc, reader.shell.menu, reader.services, reader.settings, f.bytes,
+                          orv::ChooseJobRouter(reader)) != orv::kJobReadOk) state.SkipWithError("read failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }

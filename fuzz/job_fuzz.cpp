@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "app/document_open.h"
 #include "files/job_file.h"
 #include "model/object_lists.h"
 #include "app/session.h"
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::Session session(services, orv::ConfigPaths{"/nonexistent", "/nonexistent/zeb.ini", "/nonexistent/Orvane.ini"});
   session.settingsWritable = false;
   if (!orv::ResetObjectLists(session.doc.lists)) std::abort();
-  const int result = orv::ReadJobBytes(session, std::span<const uint8_t>(data, size));
+  const int result = orv::ReadJobBytes(session.doc, session.shell.menu, session.services, session.settings,
+                                       std::span<const uint8_t>(data, size), orv::ChooseJobRouter(session));
   CheckLists(session.doc.lists, result == orv::kJobReadOk);
   // What was read must commit and free cleanly.
   orv::PurgeDeleted(session.doc.lists, orv::kDesignList);

@@ -9,7 +9,7 @@
 
 #include "cli_services.h"
 #include "commands.h"
-#include "app/document_open.h"
+#include "edit/material_box.h"
 #include "model/object_lists.h"
 #include "layout/cutlines.h"
 #include "layout/job_layout.h"
@@ -248,7 +248,7 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
     spool.routers.push_back(index);
   }
   if (!spool.routers.empty()) {
-    RouterSelectDialog routers(s);
+    RouterSelectDialog routers(s.doc, s.shell, s.settings);
     routers.Select(spool.routers.front());
     routers.Ok();
   }
@@ -258,7 +258,7 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
       PrintMessage(err, 0, "--material needs LENGTH,HEIGHT");
       return kExitFailed;
     }
-    MaterialSizeDialog material(s);
+    MaterialSizeDialog material(s.doc, s.shell, s.services, s);
     material.SetText(kMaterialLengthField, length);
     material.SetText(kMaterialHeightField, height);
     if (!material.CheckField(kMaterialLengthField) || !material.CheckField(kMaterialHeightField)) {
@@ -270,18 +270,18 @@ int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::o
   if (o.noMaterial && s.doc.useMaterial) {
     s.doc.useMaterial = false;
     s.shell.menu.Check(cmd::kUseMaterial, false);
-    BuildMaterialBox(s, false);
+    BuildMaterialBox(s.doc, s.shell, false);
   }
   if (!ApplyLayoutOptions(s, o, err)) return kExitFailed;
   if (o.start || o.end) {
-    StartEndDialog positions(s);
+    StartEndDialog positions(s.doc, s.services, s);
     if (o.start) positions.Click(kFirstStartButton + *o.start);
     if (o.end) positions.Click(kFirstEndButton + *o.end);
     if (positions.Ok()) LayoutJob(s.doc);
   }
   if (!PlaceCutlines(s, o.cutlines, err)) return kExitFailed;
 
-  JobOutputDialog d(s);
+  JobOutputDialog d(s.doc, s.shell, s.services, s);
   const auto enter = [&](int field, const std::string& text) { return Enter(d, field, text, err); };
   if (o.message && !enter(jo::kHeaderMessage, *o.message)) return kExitFailed;
   std::string a, b;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "app/document_open.h"
 #include "files/job_file.h"
 #include "base/config_dir.h"
 #include "app/session.h"
@@ -36,7 +37,7 @@ SavedJob Read(const std::string& job) {
   orv::testing::RecordingServices services;
   Session s(services, ConfigPathsFor(kConfig));
   EXPECT_TRUE(ResetObjectLists(s.doc.lists));
-  EXPECT_EQ(ReadJob(s, job), kJobReadOk);
+  EXPECT_EQ(ReadJob(s.doc, s.shell.menu, s.services, s.settings, job, ChooseJobRouter(s)), kJobReadOk);
   SavedJob out;
   for (uint32_t i = 0; i < s.doc.lists.group.count; ++i)
     out.groups.push_back(ToolpathParams::FromBytes(s.doc.lists.heap.Bytes(s.doc.lists.At(kGroupList, i))));

@@ -40,7 +40,7 @@ struct SavedJob : testing::JobFixture {
     AddPath(PT_ENGRAVE, testing::PolyOutline({{0, 0}, {600, 0}, {0, 300}}, true), g, shape);
     LayOut();
     job = dir / "SIGN.RJF";
-    EXPECT_TRUE(WriteJob(S(), job));
+    EXPECT_TRUE(WriteJob(S().doc, S().services, S().settings, job));
   }
   std::vector<std::string> Args(std::vector<std::string> extra) {
     std::vector<std::string> args = {"--config", dir / "config", "output", job, "--spool", dir / "queue",
@@ -269,12 +269,12 @@ TEST(CliOutput, UseMaterialOfTheJobCanBeSwitchedOff) {
   // the job.
   SavedJob saved;
   {
-    MaterialSizeDialog material(saved.S());
+    MaterialSizeDialog material(saved.S().doc, saved.S().shell, saved.S().services, saved.S());
     material.SetText(kMaterialLengthField, "0.5");
     material.SetText(kMaterialHeightField, "0.5");
     ASSERT_TRUE(material.CheckField(kMaterialLengthField) && material.CheckField(kMaterialHeightField));
     material.Ok();
-    ASSERT_TRUE(WriteJob(saved.S(), saved.job));
+    ASSERT_TRUE(WriteJob(saved.S().doc, saved.S().services, saved.S().settings, saved.job));
   }
   const auto tooLong = RunCliWith(saved.Args({}));
   EXPECT_EQ(tooLong.code, 1);

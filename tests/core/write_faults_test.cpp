@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document_open.h"
 #include "files/job_file.h"
 #include "settings/routing_params.h"
 #include "app/save.h"
@@ -378,7 +379,9 @@ TEST(WriteFaultsAfterASave, ASettingsFileThatCannotBeRewrittenCostsTheSaveNothin
   EXPECT_TRUE(faulted);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(job.services.boxes.empty());
-  EXPECT_EQ(ReadJob(job.S(), job.dir / "JOBS/SIGN.RJF"), kJobReadOk);
+  EXPECT_EQ(ReadJob(job.S().doc, job.S().shell.menu, job.S().services, job.S().settings, job.dir / "JOBS/SIGN.RJF",
+                    ChooseJobRouter(job.S())),
+            kJobReadOk);
   const Snapshot after = FilesUnder(job.dir / "config");
   ASSERT_TRUE(after.count("Orvane.ini"));
   EXPECT_EQ(after.at("Orvane.ini"), before);

@@ -7,21 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dialogs/setup_dialogs.h"
+#include "edit/material_box.h"
 #include "files/design_import.h"
 #include "files/job_file.h"
-#include "model/record_builder.h"
 #include "settings/routing_params.h"
 #include "layout/job_layout.h"
 #include "settings/material_size.h"
 #include "settings/tool_table.h"
 #include "files/design_file.h"
 #include "base/file_kind.h"
-#include "base/numeric.h"
-#include "geometry/transform.h"
 #include "app/session.h"
 #include "base/string_table.h"
-#include "model/record_extents.h"
-#include "model/record_nodes.h"
 #include "app/job_tools.h"
 #include "layout/parameter_file.h"
 
@@ -32,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
+constexpr int kRouterSelectionCommand = 153;
 
 std::string FilePart(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");
@@ -92,7 +90,7 @@ bool DesignRead(Session& s, const std::string& path) {
   s.doc.readNotes = std::move(warnings);
   if (s.doc.useMaterial) {
     s.shell.menu.Check(cmd::kUseMaterial, true);
-    BuildMaterialBox(s, true);
+    BuildMaterialBox(s.doc, s.shell, true);
   }
   return true;
 }
@@ -106,7 +104,7 @@ bool RefuseNonFile(Session& s, const std::string& path, const std::string& reaso
 }
 
 bool JobRead(Session& s, const std::string& path) {
-  const int message = ReadJob(s, path);
+  const int message = ReadJob(s.doc, s.shell.menu, s.services, s.settings, path, ChooseJobRouter(s));
   if (message == kJobReadOk) return true;
   if (message == kJobReadReported) return false;
   s.services.messageBuffer = std::string(StringById(message)) + "\n";
@@ -115,6 +113,15 @@ bool JobRead(Session& s, const std::string& path) {
 }
 
 }  // namespace
+
+JobRouterChooser ChooseJobRouter(Session& s) {
+  return [&s] {
+    if (ChooseRouter(s.doc, s.settings)) return true;
+    // The front end runs Router Select until the user picks one.
+    s.shell.postedCommands.push_back(kRouterSelectionCommand);
+    return false;
+  };
+}
 
 void ResetTitle(Session& s) {
   s.shell.title = ProgramTitle(StringById(kUntitledString));
@@ -232,82 +239,6 @@ void OpenDocument(Session& s) {
   } else {
     sh.currentDir = sh.jobsDir;
   }
-}
-
-void BuildMaterialBox(Session& s, bool on) {
-  ObjectLists& lists = s.doc.lists;
-  HandleHeap& heap = lists.heap;
-
-  for (uint32_t i = 0; i < lists.path.count; ++i) {
-    const ObjectHandle p = lists.At(kPathList, i);
-    auto r = RecordOf(heap, p);
-    if (!r || r->Type() != PT_MATERIAL_BOX || r->Has(OF_DELETED)) continue;
-    r->Set(OF_SELECTED);
-    DeleteSelected(lists, kPathList, p);
-  }
-
-  const size_t live = size_t{CountLive(heap, lists.design.block)} + CountLive(heap, lists.path.block);
-  if (live == 0) return;
-  const ObjectHandle all = heap.Alloc((live + 1) * sizeof(ObjectHandle));
-  if (!all) return;
-  AppendLive(heap, lists.design.block, all);
-  AppendLive(heap, lists.path.block, all);
-  WorldBox world;
-  const bool any = ListExtents(heap, all, world);
-  heap.Free(all);
-  if (!any) return;
-  double xmin = world.minX * 0.001, ymin = world.minY * 0.001;
-  double xmax = world.maxX * 0.001, ymax = world.maxY * 0.001;
-
-  if (on) {
-    xmin -= 0.5;
-    ymin -= 0.5;
-    const double length = s.doc.materialLengthInches, height = s.doc.materialHeightInches;
-    if (xmin + length > xmax) xmax = xmin + length;
-    if (ymin + height > ymax) ymax = ymin + height;
-    const double sx = ScaleForSpan((xmax - xmin) * 1000);
-    const double sy = ScaleForSpan((ymax - ymin) * 1000);
-    ObjectHandle box = MakeLineRecord(heap, xmin, ymin, xmin + length, ymin, sx, sy);
-    if (box) {
-      const RecordRef r(heap.Data(box));
-      const double ox = r.XOffset(), oy = r.YOffset();
-      const double corners[3][2] = {{xmin + length, ymin + height}, {xmin, ymin + height}, {xmin, ymin}};
-      for (const auto& c : corners) {
-        Node n;
-        n.x = RoundToInt16((c[0] * 1000 - ox) / sx);
-        n.y = RoundToInt16((c[1] * 1000 - oy) / sy);
-        box = AppendNodeBytes(heap, box, EncodeNode(n));
-        if (!box) break;
-      }
-    }
-    if (box) {
-      UpdateExtents(heap, box);
-      RecordRef r(heap.Data(box));
-      r.SetType(PT_MATERIAL_BOX);
-      uint8_t* first = heap.Data(box) + rec::kHeaderSize;
-      *first = static_cast<uint8_t>((*first & ~NF_CONTOUR_MASK) | CONTOUR_OUTER);
-      r.SetSource(0);
-      r.SetState(static_cast<uint8_t>((r.State() & OF_LIBRARY_BIT) | OF_VISIBLE | OF_REDRAW));
-      if (!AppendToList(lists, kPathList, box)) heap.Free(box);
-    }
-  }
-
-  DesignExtents& e = s.doc.extents;
-  if (xmin != e.xmin || ymin != e.ymin || xmax != e.xmax || ymax != e.ymax) {
-    e.xmin = xmin;
-    e.ymin = ymin;
-    e.xmax = xmax;
-    e.ymax = ymax;
-    e.worldXMin = TruncToInt32(xmin * 1000);
-    e.worldYMin = TruncToInt32(ymin * 1000);
-    e.worldXMax = TruncToInt32(xmax * 1000);
-    e.worldYMax = TruncToInt32(ymax * 1000);
-  }
-  e.height = ymax - ymin;
-  e.width = xmax - xmin;
-  e.widthCopy = e.width;
-  RecomputeLayout(s.doc);
-  s.shell.repaintRequested = true;
 }
 
 }  // namespace orv

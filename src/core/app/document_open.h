@@ -1,8 +1,10 @@
 #pragma once
 // Opening a document: the name (command line or chooser), the read into the
 // lists, the extents, the routing parameters, the tools of a job, the title
-// and the menus; and the material rectangle of "Use Material".
+// and the menus.
 #include <string>
+
+#include "files/job_file.h"
 
 namespace orv {
 
@@ -21,7 +23,9 @@ void OpenDocument(Session& session);
 bool ReadDocument(Session& session, const std::string& path);
 // Title "Orvane - untitled", Output disabled.
 void ResetTitle(Session& session);
-// Rebuilds the material rectangle (on) or removes it (off), and the extents.
-void BuildMaterialBox(Session& session, bool on);
+// What a job's read asks when the job's router is not installed: with one
+// router installed the job takes it; with several the Router Select command
+// is posted for the front end.
+JobRouterChooser ChooseJobRouter(Session& session);
 
 }  // namespace orv

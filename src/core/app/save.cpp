@@ -10,6 +10,7 @@
 #include "files/design_file.h"
 #include "base/numeric.h"
 #include "app/session.h"
+#include "base/string_table.h"
 
 namespace orv {
 
@@ -46,6 +47,11 @@ std::string WithExtension(const std::string& path, const char* extension) {
   return p.string();
 }
 
+std::string FileNameOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 std::string ProposedJobPath(const Session& s) {
   return s.shell.documentPath.empty() ? std::string() : JobPathFor(s.shell.documentPath);
 }
@@ -70,6 +76,18 @@ int CheckJobSaveName(const Session& s, const std::string& path, bool fixedPathRu
   return 0;
 }
 
+bool SaveJob(Session& s, const std::string& path) {
+  if (!WriteJob(s.doc, s.services, s.settings, path)) return false;
+  s.shell.documentPath = JobPathFor(path);
+  s.shell.documentFilePart = FileNameOf(s.shell.documentPath);
+  s.shell.title = std::string(StringById(kProgramNameString)) + " - " + s.shell.documentFilePart;
+  if (!IsRemovablePath(s.shell.currentDir)) {
+    s.shell.jobsDir = s.shell.currentDir;
+    s.WriteProgramString("info", "jobsdir", s.shell.jobsDir);
+  }
+  return true;
+}
+
 bool SaveJobAs(Session& s, const std::string& path, bool fixedPathRule) {
   if (!HasLiveShape(s.doc.lists)) {
     ShowMessage(s.services, 0, kEmptyDesignMessage, kHandBox);
@@ -79,7 +97,7 @@ bool SaveJobAs(Session& s, const std::string& path, bool fixedPathRule) {
     ShowMessage(s.services, 0, refused, kPlainBox);
     return false;
   }
-  if (!WriteJob(s, JobPathFor(path))) return false;
+  if (!SaveJob(s, JobPathFor(path))) return false;
   s.shell.currentDir = s.shell.jobsDir;
   s.shell.documentChanged = 0;
   return true;
@@ -115,7 +133,7 @@ bool Save(Session& s) {
     ShowMessage(s.services, 0, kEmptyDesignMessage, kHandBox);
     return false;
   }
-  if (!WriteJob(s, ProposedJobPath(s))) return false;
+  if (!SaveJob(s, ProposedJobPath(s))) return false;
   s.shell.documentChanged = 0;
   return true;
 }

@@ -18,9 +18,14 @@ inline constexpr int kEmptyDesignMessage = 2014;
 // lies neither inside the jobs directory nor on removable media.
 int CheckJobSaveName(const Session& session, const std::string& path, bool fixedPathRule);
 
+// Writes the job (WriteJob). On success the document's path becomes `path`
+// with the extension ".RJF", the title follows, and the directory becomes the
+// jobs directory (unless removable, then written to "info"/"jobsdir").
+bool SaveJob(Session& session, const std::string& path);
+
 // Saves the job under a given name, as Save As does once the name is chosen:
 // shows 2014 when there is nothing to save, 842/845 when the name is refused
-// (CheckJobSaveName), then WriteJob. Success makes the jobs directory current
+// (CheckJobSaveName), then SaveJob. Success makes the jobs directory current
 // again and marks the document unchanged. The CLI passes fixedPathRule false.
 bool SaveJobAs(Session& session, const std::string& path, bool fixedPathRule = true);
 

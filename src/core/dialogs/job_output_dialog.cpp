@@ -10,7 +10,7 @@
 #include "base/ini_file.h"
 #include "settings/output_defaults.h"
 #include "base/menu_state.h"
-#include "app/session.h"
+#include "base/services.h"
 #include "base/string_table.h"
 
 namespace orv {
@@ -53,16 +53,21 @@ bool HasPanels(const RoutingParams& p) { return p.verticalPanels > 1 || p.horizo
 
 }  // namespace
 
-JobOutputDialog::JobOutputDialog(Session& session)
-    : s_(session), du_(DisplayUnitsOf(session.settings)), saved_(session.doc.routing) {
-  RoutingParams& p = s_.doc.routing;
+JobOutputDialog::JobOutputDialog(Document& doc, EditState& edit, Services& services, Program& program)
+    : doc_(doc),
+      edit_(edit),
+      services_(services),
+      program_(program),
+      du_(DisplayUnitsOf(program.settings)),
+      saved_(doc.routing) {
+  RoutingParams& p = doc_.routing;
   maxSpeed_ = p.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
   allPasses_ = p.Option(JobOutputBits::kPlotMultiPass) != 0;
 
   RefreshMaterialUsed();
   texts_[jo::kHeaderMessage] = p.headerMessage;
-  const auto& routers = s_.settings.routers.entries;
-  const int r = p.routerIndex >= 0 ? p.routerIndex : s_.settings.routers.current;
+  const auto& routers = program_.settings.routers.entries;
+  const int r = p.routerIndex >= 0 ? p.routerIndex : program_.settings.routers.current;
   texts_[jo::kRouterName] = r >= 0 && static_cast<size_t>(r) < routers.size() ? routers[static_cast<size_t>(r)].name : "";
   ShowInPlaceControls(p.Option(JobOutputBits::kInPlaceRepeats) != 0);
   for (int f : {jo::kPosX, jo::kPosY, jo::kParkX, jo::kParkY, jo::kGapX, jo::kGapY})
@@ -108,7 +113,7 @@ bool JobOutputDialog::IsVisible(int control) const {
 std::string JobOutputDialog::Length(double inches) const {
   char text[64];
   const double shown = LengthToDisplay(inches, du_);
-  if (s_.settings.metric)
+  if (program_.settings.metric)
     std::snprintf(text, sizeof text, "%7.2f", shown);
   else
     std::snprintf(text, sizeof text, "%7.3f", shown);
@@ -116,7 +121,7 @@ std::string JobOutputDialog::Length(double inches) const {
 }
 
 void JobOutputDialog::RefreshMaterialUsed() {
-  const MaterialPoint used = MaterialUsed(s_.doc, 2);
+  const MaterialPoint used = MaterialUsed(doc_, 2);
   texts_[jo::kMaterialLength] = Length(used.x * 0.001);
   texts_[jo::kMaterialHeight] = Length(used.y * 0.001);
 }
@@ -131,7 +136,7 @@ void JobOutputDialog::ShowInPlaceControls(bool inPlace) {
 }
 
 void JobOutputDialog::ForceStartEnd() {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   p.SetFlag(LayoutFlags::kStart, kBottomLeft);
   p.SetFlag(LayoutFlags::kEnd, kBottomRight);
   RefreshPositions();
@@ -139,13 +144,13 @@ void JobOutputDialog::ForceStartEnd() {
 }
 
 void JobOutputDialog::RefreshPositions() {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   texts_[jo::kStartBitmap] = std::to_string(5000 + p.Flag(LayoutFlags::kStart));
   texts_[jo::kEndBitmap] = std::to_string(5000 + p.Flag(LayoutFlags::kEnd));
 }
 
 void JobOutputDialog::RewriteField(int field) {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   if (field == jo::kHeaderMessage)
     texts_[field] = p.headerMessage;
   else if (IsCountField(field))
@@ -155,7 +160,7 @@ void JobOutputDialog::RewriteField(int field) {
 }
 
 bool JobOutputDialog::CheckOutputField(int field) {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   const std::string text = Text(field);
   bool valid = false;
   if (field == jo::kHeaderMessage) {
@@ -185,12 +190,12 @@ bool JobOutputDialog::CheckOutputField(int field) {
     EnablePosition(p.inPlaceRepeats < 2);
   }
   if (IsCountField(field)) RefreshMaterialUsed();
-  if (!valid) s_.services.Beep();
+  if (!valid) services_.Beep();
   return valid;
 }
 
 void JobOutputDialog::ToggleInPlace() {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   const bool on = p.Option(JobOutputBits::kInPlaceRepeats) == 0;
   p.SetOption(JobOutputBits::kInPlaceRepeats, on ? 1u : 0u);
   ShowInPlaceControls(on);
@@ -203,18 +208,18 @@ void JobOutputDialog::ToggleInPlace() {
 }
 
 bool JobOutputDialog::Preference() {
-  if (!AskPreference(s_.services, kSaveOutputQuestion)) return false;
-  return WriteOutputInfo(s_, s_.doc.routing);
+  if (!AskPreference(services_, kSaveOutputQuestion)) return false;
+  return WriteOutputInfo(program_, doc_.routing);
 }
 
 bool JobOutputDialog::SingleJob() const {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   if (p.Option(JobOutputBits::kInPlaceRepeats) != 0) return p.inPlaceRepeats < 2;
   return p.xrep <= 1 && p.yrep <= 1;
 }
 
 int JobOutputDialog::End(int button) {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   if (button == jo::kCancel) {
     p = saved_;
   } else {
@@ -231,22 +236,22 @@ int JobOutputDialog::End(int button) {
     if (layoutOf(p) != layoutOf(saved_)) {
       // The job is laid out again for its new positions before the panels
       // are counted, so that what is written is where it is shown.
-      LayoutJob(s_.doc);
+      LayoutJob(doc_);
       result = -button;
     }
     if (p.verticalPanels > 1) {
-      ShowMessage(s_.services, 0, kVerticalCutlinesMessage, kErrorBox);
+      ShowMessage(services_, 0, kVerticalCutlinesMessage, kErrorBox);
       return 0;
     }
-    const int state = CheckJobFits(s_.doc, s_.services);
+    const int state = CheckJobFits(doc_, services_);
     if (state != 0) {
       focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
       return 0;
     }
-    if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(s_.doc, s_.services, s_.settings)) return 0;
+    if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(doc_, services_, program_.settings)) return 0;
     button = result;
   }
-  s_.shell.menu.Enable(cmd::kStartEndPosition, PositionEnabled());
+  edit_.menu.Enable(cmd::kStartEndPosition, PositionEnabled());
   return button;
 }
 

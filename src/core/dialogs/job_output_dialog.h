@@ -7,13 +7,16 @@
 #include <map>
 #include <string>
 
+#include "edit/edit_state.h"
+#include "model/document.h"
+#include "settings/program.h"
 #include "settings/routing_params.h"
 #include "settings/display_units.h"
 #include "settings/output_defaults.h"
 
 namespace orv {
 
-struct Session;
+class Services;
 
 inline constexpr int kSaveOutputQuestion = 823;
 inline constexpr int kVerticalCutlinesMessage = 2017;
@@ -66,7 +69,7 @@ inline constexpr int kPlot = 1077;
 class JobOutputDialog {
  public:
   // Opening: copies the routing parameters for Cancel and fills the fields.
-  explicit JobOutputDialog(Session& session);
+  JobOutputDialog(Document& doc, EditState& edit, Services& services, Program& program);
 
   // The text a control shows. Typing or pasting changes it (the header
   // message edit stops typing at kMaxHeaderMessageChars); CheckOutputField
@@ -110,7 +113,10 @@ class JobOutputDialog {
   std::string Length(double inches) const;  // display format
   void RewriteField(int field);
 
-  Session& s_;
+  Document& doc_;
+  EditState& edit_;
+  Services& services_;
+  Program& program_;
   DisplayUnits du_;
   RoutingParams saved_;
   bool maxSpeed_ = false;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/session.h"
 #include "base/services.h"
 #include "base/string_table.h"
 #include "edit/editing.h"
@@ -19,21 +18,22 @@ constexpr double kTolerance = 1e-6;
 
 }  // namespace
 
-RepeatsDialog::RepeatsDialog(Session& session, ObjectHandle selectedShapes)
-    : s_(&session), du_(DisplayUnitsOf(session.settings)) {
+RepeatsDialog::RepeatsDialog(const Document& doc, Services& services, Program& program,
+                             std::optional<RepeatSettings>& kept, ObjectHandle selectedShapes)
+    : services_(&services), program_(&program), kept_(&kept), du_(DisplayUnitsOf(program.settings)) {
   // The box of everything that is copied, paths included: the command steps
   // by the same box, so switching the mode keeps the copies where they were.
-  SelectionBoxOf(session.doc.lists, box_);
-  settings_ = session.keptRepeats ? *session.keptRepeats : ReadRepeatSettings(session);
+  SelectionBoxOf(doc.lists, box_);
+  settings_ = kept ? *kept : ReadRepeatSettings(program);
   settings_.list = selectedShapes;
-  count_ = CountLiveSelected(session.doc.lists);
+  count_ = CountLiveSelected(doc.lists);
   if (uint64_t{count_} * settings_.xRepeats * settings_.yRepeats > kMaxRepeatRecords) {
     settings_.xRepeats = 1;
     settings_.yRepeats = 1;
   }
   if (count_ > kMaxRepeatRecords) {
-    session.services.messageBuffer = std::string(StringById(kTooManyShapesMessage)) + "\n";
-    ShowMessage(session.services, 0, -kTooManyShapesMessage, MessageStyle{Buttons::kOk, Icon::kHand});
+    services.messageBuffer = std::string(StringById(kTooManyShapesMessage)) + "\n";
+    ShowMessage(services, 0, -kTooManyShapesMessage, MessageStyle{Buttons::kOk, Icon::kHand});
     result_ = RepeatsResult::kCancel;
   }
   for (RepeatsField f : {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
@@ -95,7 +95,7 @@ void RepeatsDialog::ChooseRadio(int radioId) {
 }
 
 bool RepeatsDialog::Refuse(RepeatsField f) {
-  s_->services.Beep();
+  services_->Beep();
   Show(f);
   selectAllRequest_ = f;
   focusRequest_ = f;
@@ -134,7 +134,7 @@ RepeatsResult RepeatsDialog::Repeat() {
   for (RepeatsField f : {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
     if (!Check(f)) return RepeatsResult::kOpen;
   if (settings_.xRepeats == 1 && settings_.yRepeats == 1) return result_ = RepeatsResult::kCancel;
-  s_->keptRepeats = settings_;
+  *kept_ = settings_;
   return result_ = RepeatsResult::kRepeat;
 }
 
@@ -145,27 +145,28 @@ RepeatsResult RepeatsDialog::Cancel() {
 
 bool RepeatsDialog::Preferences() {
   const MessageStyle style{Buttons::kOkCancel, Icon::kQuestion, false};
-  if (ShowMessage(s_->services, kSavePreferencesCaption, kSavePreferencesQuestion, style) == Answer::kCancel)
+  if (ShowMessage(*services_, kSavePreferencesCaption, kSavePreferencesQuestion, style) == Answer::kCancel)
     return false;
-  return WriteRepeatSettings(*s_, settings_);
+  return WriteRepeatSettings(*program_, settings_);
 }
 
-bool RepeatCommand(Session& session, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog) {
-  ObjectLists& lists = session.doc.lists;
+bool RepeatCommand(Document& doc, EditState& edit, Services& services, Program& program,
+                   std::optional<RepeatSettings>& kept, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog) {
+  ObjectLists& lists = doc.lists;
   const ObjectHandle list = SelectedSublist(lists.heap, lists.design.block);
   RepeatsResult result = RepeatsResult::kCancel;
   RepeatSettings settings;
   if (list) {
-    RepeatsDialog dialog(session, list);
+    RepeatsDialog dialog(doc, services, program, kept, list);
     result = dialog.Result() == RepeatsResult::kOpen ? runDialog(dialog) : dialog.Result();
     settings = dialog.Settings();
     lists.heap.Free(list);  // the block only: it names the selected shapes
   }
-  if (result != RepeatsResult::kRepeat || !RepeatSelection(session.doc, session.shell, session.services, settings)) {
+  if (result != RepeatsResult::kRepeat || !RepeatSelection(doc, edit, services, settings)) {
     DeselectAll(lists, kDesignList);
     DeselectAll(lists, kPathList);
-    session.shell.menu.SetSelectionEntries(false);
-    session.shell.repaintRequested = true;
+    edit.menu.SetSelectionEntries(false);
+    edit.repaintRequested = true;
     return false;
   }
   return true;

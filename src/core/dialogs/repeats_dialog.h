@@ -11,8 +11,6 @@
 
 namespace orv {
 
-struct Session;
-
 enum class RepeatsResult : int { kOpen = 0, kRepeat = 1, kCancel = 2, kNoMemory = -811 };
 
 enum class RepeatsField : int { kXRepeats = 6004, kYRepeats = 6006, kXValue = 6008, kYValue = 6010 };
@@ -26,8 +24,10 @@ class RepeatsDialog {
  public:
   // Opens for the shapes of `selectedShapes` (a handle block) and counts the
   // selected live records of both lists. With more than 999 of them message
-  // 2013 is shown and Result() is kCancel from the start.
-  RepeatsDialog(Session& session, ObjectHandle selectedShapes);
+  // 2013 is shown and Result() is kCancel from the start. The settings start
+  // as `kept`, when set, else as the program's; Repeat sets `kept`.
+  RepeatsDialog(const Document& doc, Services& services, Program& program, std::optional<RepeatSettings>& kept,
+                ObjectHandle selectedShapes);
 
   // kOpen while the dialog is up; what it ended with afterwards.
   RepeatsResult Result() const { return result_; }
@@ -64,7 +64,9 @@ class RepeatsDialog {
   double ValueFactor() const;
   bool Refuse(RepeatsField f);
 
-  Session* s_;
+  Services* services_;
+  Program* program_;
+  std::optional<RepeatSettings>* kept_;
   RepeatSettings settings_;
   DisplayUnits du_;
   WorldBox box_;
@@ -77,6 +79,7 @@ class RepeatsDialog {
 
 // Command 139: the dialog (shown by `runDialog`, which returns what the user
 // ended it with), then RepeatSelection. On Cancel everything is deselected.
-bool RepeatCommand(Session& session, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog);
+bool RepeatCommand(Document& doc, EditState& edit, Services& services, Program& program,
+                   std::optional<RepeatSettings>& kept, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog);
 
 }  // namespace orv

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/document_open.h"
+#include "edit/material_box.h"
 #include "layout/job_layout.h"
 #include "settings/material_size.h"
 #include "dialogs/job_output_dialog.h"
 #include "base/menu_state.h"
-#include "app/session.h"
+#include "base/services.h"
 #include "base/string_table.h"
 
 namespace orv {
@@ -33,20 +33,22 @@ void TakeEntry(RoutingParams& p, const RouterEntry& r, int index) {
 
 }  // namespace
 
-StartEndDialog::StartEndDialog(Session& session)
-    : s_(session),
-      start_(session.doc.routing.Flag(LayoutFlags::kStart)),
-      end_(session.doc.routing.Flag(LayoutFlags::kEnd)) {}
+StartEndDialog::StartEndDialog(Document& doc, Services& services, Program& program)
+    : doc_(doc),
+      services_(services),
+      program_(program),
+      start_(doc.routing.Flag(LayoutFlags::kStart)),
+      end_(doc.routing.Flag(LayoutFlags::kEnd)) {}
 
 int StartEndDialog::CheckedStart() const {
-  return kFirstStartButton + static_cast<int>(s_.doc.routing.Flag(LayoutFlags::kStart));
+  return kFirstStartButton + static_cast<int>(doc_.routing.Flag(LayoutFlags::kStart));
 }
 int StartEndDialog::CheckedEnd() const {
-  return kFirstEndButton + static_cast<int>(s_.doc.routing.Flag(LayoutFlags::kEnd));
+  return kFirstEndButton + static_cast<int>(doc_.routing.Flag(LayoutFlags::kEnd));
 }
 
 void StartEndDialog::Click(int button) {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   if (button >= kFirstStartButton && button < kFirstStartButton + 8)
     p.SetFlag(LayoutFlags::kStart, static_cast<unsigned>(button - kFirstStartButton));
   else if (button >= kFirstEndButton && button < kFirstEndButton + 8)
@@ -54,78 +56,78 @@ void StartEndDialog::Click(int button) {
 }
 
 bool StartEndDialog::Ok() {
-  const RoutingParams& p = s_.doc.routing;
+  const RoutingParams& p = doc_.routing;
   return p.Flag(LayoutFlags::kStart) != start_ || p.Flag(LayoutFlags::kEnd) != end_;
 }
 
 void StartEndDialog::Cancel() {
-  RoutingParams& p = s_.doc.routing;
+  RoutingParams& p = doc_.routing;
   p.SetFlag(LayoutFlags::kStart, start_);
   p.SetFlag(LayoutFlags::kEnd, end_);
 }
 
 bool StartEndDialog::Preference() {
-  if (!AskPreference(s_.services, kSaveStartEndQuestion)) return false;
-  const RoutingParams& p = s_.doc.routing;
+  if (!AskPreference(services_, kSaveStartEndQuestion)) return false;
+  const RoutingParams& p = doc_.routing;
   const std::string start = std::to_string(p.Flag(LayoutFlags::kStart));
   const std::string end = std::to_string(p.Flag(LayoutFlags::kEnd));
-  const std::string own = ModeSection(s_.mode), info = StringById(kOutputInfoSection);
-  bool ok = s_.WriteProgramString(own, "start", start);
-  ok = s_.WriteProgramString(own, "end", end) && ok;
-  ok = s_.WriteProgramString(info, "fStartPosition", start) && ok;
-  ok = s_.WriteProgramString(info, "fEndPosition", end) && ok;
+  const std::string own = ModeSection(program_.mode), info = StringById(kOutputInfoSection);
+  bool ok = program_.WriteProgramString(own, "start", start);
+  ok = program_.WriteProgramString(own, "end", end) && ok;
+  ok = program_.WriteProgramString(info, "fStartPosition", start) && ok;
+  ok = program_.WriteProgramString(info, "fEndPosition", end) && ok;
   return ok;
 }
 
-RouterSelectDialog::RouterSelectDialog(Session& session) : s_(session), saved_(session.doc.routing) {}
+RouterSelectDialog::RouterSelectDialog(Document& doc, EditState& edit, ProgramSettings& settings)
+    : doc_(doc), edit_(edit), settings_(settings), saved_(doc.routing) {}
 
 std::vector<std::string> RouterSelectDialog::Names() const {
   std::vector<std::string> names;
-  for (const RouterEntry& r : s_.settings.routers.entries) names.push_back(r.name);
+  for (const RouterEntry& r : settings_.routers.entries) names.push_back(r.name);
   return names;
 }
 
-int RouterSelectDialog::Selected() const { return s_.doc.routing.routerSelectIndex; }
+int RouterSelectDialog::Selected() const { return doc_.routing.routerSelectIndex; }
 
 bool RouterSelectDialog::Select(int entry) {
-  const auto& entries = s_.settings.routers.entries;
+  const auto& entries = settings_.routers.entries;
   if (entry < 0 || static_cast<size_t>(entry) >= entries.size()) return false;
-  TakeEntry(s_.doc.routing, entries[static_cast<size_t>(entry)], entry);
+  TakeEntry(doc_.routing, entries[static_cast<size_t>(entry)], entry);
   return true;
 }
 
 bool RouterSelectDialog::Ok() {
-  RoutingParams& p = s_.doc.routing;
-  const auto& entries = s_.settings.routers.entries;
+  RoutingParams& p = doc_.routing;
+  const auto& entries = settings_.routers.entries;
   if (p.routerIndex >= 0 && static_cast<size_t>(p.routerIndex) < entries.size()) {
-    s_.settings.routers.current = p.routerIndex;
-    s_.settings.plotterName = entries[static_cast<size_t>(p.routerIndex)].name;
+    settings_.routers.current = p.routerIndex;
+    settings_.plotterName = entries[static_cast<size_t>(p.routerIndex)].name;
   }
   // A new bed divides the job anew.
-  LayoutJob(s_.doc);
-  s_.shell.repaintRequested = true;
+  LayoutJob(doc_);
+  edit_.repaintRequested = true;
   return p.routerSelectIndex != -1;
 }
 
 bool RouterSelectDialog::Cancel() {
-  s_.doc.routing = saved_;
-  return s_.doc.routing.routerSelectIndex != -1;
+  doc_.routing = saved_;
+  return doc_.routing.routerSelectIndex != -1;
 }
 
-bool ChooseRouter(Session& s) {
-  const auto& entries = s.settings.routers.entries;
+bool ChooseRouter(Document& doc, ProgramSettings& settings) {
+  const auto& entries = settings.routers.entries;
   if (entries.size() != 1) return false;
-  TakeEntry(s.doc.routing, entries[0], 0);
-  s.settings.routers.current = 0;
-  s.settings.plotterName = entries[0].name;
+  TakeEntry(doc.routing, entries[0], 0);
+  settings.routers.current = 0;
+  settings.plotterName = entries[0].name;
   return true;
 }
 
-MaterialSizeDialog::MaterialSizeDialog(Session& session)
-    : s_(session), du_(DisplayUnitsOf(session.settings)) {
-  Document& doc = s_.doc;
+MaterialSizeDialog::MaterialSizeDialog(Document& doc, EditState& edit, Services& services, Program& program)
+    : doc_(doc), edit_(edit), services_(services), program_(program), du_(DisplayUnitsOf(program.settings)) {
   if (std::fabs(doc.materialHeightInches) <= 1e-6 || std::fabs(doc.materialLengthInches) <= 1e-6)
-    ReadMaterialSize(s_.prog, s_.settings.metric, doc.materialHeightInches, doc.materialLengthInches);
+    ReadMaterialSize(program_.prog, program_.settings.metric, doc.materialHeightInches, doc.materialLengthInches);
   savedHeight_ = doc.materialHeightInches;
   savedLength_ = doc.materialLengthInches;
   Show(kMaterialHeightField);
@@ -133,7 +135,7 @@ MaterialSizeDialog::MaterialSizeDialog(Session& session)
 }
 
 double& MaterialSizeDialog::ValueOf(int field) {
-  return field == kMaterialHeightField ? s_.doc.materialHeightInches : s_.doc.materialLengthInches;
+  return field == kMaterialHeightField ? doc_.materialHeightInches : doc_.materialLengthInches;
 }
 
 const std::string& MaterialSizeDialog::Text(int field) const {
@@ -155,28 +157,28 @@ bool MaterialSizeDialog::CheckField(int field) {
   const bool good = number && std::isfinite(inches) && inches >= kSmallestMaterialInches;
   if (good) ValueOf(field) = inches;
   Show(field);
-  if (!good) s_.services.Beep();
+  if (!good) services_.Beep();
   return good;
 }
 
 bool MaterialSizeDialog::Ok() {
-  BuildMaterialBox(s_, true);
-  s_.doc.useMaterial = true;
-  s_.shell.menu.Check(cmd::kUseMaterial, true);
+  BuildMaterialBox(doc_, edit_, true);
+  doc_.useMaterial = true;
+  edit_.menu.Check(cmd::kUseMaterial, true);
   return true;
 }
 
 bool MaterialSizeDialog::Cancel() {
-  s_.doc.materialHeightInches = savedHeight_;
-  s_.doc.materialLengthInches = savedLength_;
+  doc_.materialHeightInches = savedHeight_;
+  doc_.materialLengthInches = savedLength_;
   return false;
 }
 
 bool MaterialSizeDialog::Preference() {
-  if (!AskPreference(s_.services, kSaveMaterialQuestion)) return false;
+  if (!AskPreference(services_, kSaveMaterialQuestion)) return false;
   const std::string section = StringById(kMaterialSizeSection);
-  bool ok = s_.WriteProgramString(section, "Height", DoubleText(s_.doc.materialHeightInches));
-  ok = s_.WriteProgramString(section, "Length", DoubleText(s_.doc.materialLengthInches)) && ok;
+  bool ok = program_.WriteProgramString(section, "Height", DoubleText(doc_.materialHeightInches));
+  ok = program_.WriteProgramString(section, "Length", DoubleText(doc_.materialLengthInches)) && ok;
   return ok;
 }
 

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_state.h"
+#include "model/document.h"
+#include "settings/program.h"
 #include "settings/routing_params.h"
 #include "settings/display_units.h"
 
 namespace orv {
 
-struct Session;
+class Services;
 
 inline constexpr int kSaveStartEndQuestion = 826;
 inline constexpr int kSaveMaterialQuestion = 2012;
@@ -24,7 +27,7 @@ inline constexpr double kSmallestMaterialInches = 0.001;
 // (start) or - 4001 (end).
 class StartEndDialog {
  public:
-  explicit StartEndDialog(Session& session);
+  StartEndDialog(Document& doc, Services& services, Program& program);
   int CheckedStart() const;  // the checked button of each group
   int CheckedEnd() const;
   // A click on a button of either group; other ids are ignored.
@@ -36,14 +39,16 @@ class StartEndDialog {
   bool Preference();
 
  private:
-  Session& s_;
+  Document& doc_;
+  Services& services_;
+  Program& program_;
   unsigned start_, end_;
 };
 
 // Router Select: the job's router out of the router table.
 class RouterSelectDialog {
  public:
-  explicit RouterSelectDialog(Session& session);
+  RouterSelectDialog(Document& doc, EditState& edit, ProgramSettings& settings);
   // The router names in table order, and the entry shown selected.
   std::vector<std::string> Names() const;
   int Selected() const;
@@ -54,18 +59,20 @@ class RouterSelectDialog {
   bool Cancel();
 
  private:
-  Session& s_;
+  Document& doc_;
+  EditState& edit_;
+  ProgramSettings& settings_;
   RoutingParams saved_;
 };
 
 // With one router installed the job takes it without a dialog (true).
 // With several, false: the front end runs a RouterSelectDialog.
-bool ChooseRouter(Session& session);
+bool ChooseRouter(Document& doc, ProgramSettings& settings);
 
 // Material Size: height and length in inches, shown in display units.
 class MaterialSizeDialog {
  public:
-  explicit MaterialSizeDialog(Session& session);
+  MaterialSizeDialog(Document& doc, EditState& edit, Services& services, Program& program);
   const std::string& Text(int field) const;
   void SetText(int field, std::string text);
   // A good value (a number of at least 0.001 inch) is stored; the field
@@ -81,7 +88,10 @@ class MaterialSizeDialog {
   void Show(int field);
   double& ValueOf(int field);
 
-  Session& s_;
+  Document& doc_;
+  EditState& edit_;
+  Services& services_;
+  Program& program_;
   DisplayUnits du_;
   double savedHeight_ = 0, savedLength_ = 0;
   std::string heightText_, lengthText_;

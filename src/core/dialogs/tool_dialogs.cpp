@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/session.h"
 #include "base/ini_file.h"
 #include "base/services.h"
 #include "settings/tool_table.h"
@@ -11,48 +10,49 @@ namespace orv {
 
 // Tool Information.
 
-ToolInfoDialog::ToolInfoDialog(Session& session) : s_(session) {
-  ReadToolTable(s_.prog, s_.tools);
-  working_ = s_.tools;
-  if (working_.count > 0 && s_.toolInfoCurrentIndex < working_.count) selected_ = s_.toolInfoCurrentIndex;
+ToolInfoDialog::ToolInfoDialog(Services& services, Program& program, size_t& currentIndex)
+    : services_(services), program_(program), currentIndex_(currentIndex) {
+  ReadToolTable(program_.prog, program_.tools);
+  working_ = program_.tools;
+  if (working_.count > 0 && currentIndex_ < working_.count) selected_ = currentIndex_;
 }
 
 std::string ToolInfoDialog::Line(size_t index) const {
-  return index < working_.count ? FormatToolLine(working_.entries[index], DisplayUnitsOf(s_.settings)) : "";
+  return index < working_.count ? FormatToolLine(working_.entries[index], DisplayUnitsOf(program_.settings)) : "";
 }
 
-size_t ToolInfoDialog::CurrentIndex() const { return s_.toolInfoCurrentIndex; }
+size_t ToolInfoDialog::CurrentIndex() const { return currentIndex_; }
 
 void ToolInfoDialog::Choose(size_t index) {
   if (index >= working_.count) return;
-  s_.toolInfoCurrentIndex = index;
+  currentIndex_ = index;
   selected_ = index;
 }
 
 std::optional<ToolEditDialog> ToolInfoDialog::Add() {
   if (!AddEnabled()) return std::nullopt;
-  return ToolEditDialog(working_, std::nullopt, DisplayUnitsOf(s_.settings), s_.services);
+  return ToolEditDialog(working_, std::nullopt, DisplayUnitsOf(program_.settings), services_);
 }
 
 std::optional<ToolEditDialog> ToolInfoDialog::Change() {
-  if (s_.toolInfoCurrentIndex >= working_.count) return std::nullopt;
-  return ToolEditDialog(working_, s_.toolInfoCurrentIndex, DisplayUnitsOf(s_.settings), s_.services);
+  if (currentIndex_ >= working_.count) return std::nullopt;
+  return ToolEditDialog(working_, currentIndex_, DisplayUnitsOf(program_.settings), services_);
 }
 
 bool ToolInfoDialog::Delete() {
-  if (s_.toolInfoCurrentIndex >= working_.count) return false;
-  working_.Erase(s_.toolInfoCurrentIndex);
+  if (currentIndex_ >= working_.count) return false;
+  working_.Erase(currentIndex_);
   selected_.reset();
   return true;
 }
 
 bool ToolInfoDialog::Continue() {
-  s_.tools = working_;
-  if (!s_.settingsWritable) return true;
-  return WriteToolTable(s_.prog, s_.tools.entries.data(), s_.tools.count);
+  program_.tools = working_;
+  if (!program_.settingsWritable) return true;
+  return WriteToolTable(program_.prog, program_.tools.entries.data(), program_.tools.count);
 }
 
-void ToolInfoDialog::Cancel() { s_.tools = working_; }
+void ToolInfoDialog::Cancel() { program_.tools = working_; }
 
 // Tool Edit.
 

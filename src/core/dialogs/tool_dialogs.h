@@ -7,21 +7,23 @@
 #include <string_view>
 
 #include "settings/display_units.h"
+#include "settings/program.h"
 #include "settings/tool_table.h"
 
 namespace orv {
 
 class Services;
-struct Session;
 
 class ToolEditDialog;
 
 // Tool Information (dialog 7010). Works on a copy of the table; Continue
-// makes it the table and saves it, Cancel makes it the table unsaved.
+// makes it the table and saves it, Cancel makes it the table unsaved. The
+// current entry is the caller's, so that it lasts from one opening to the
+// next.
 class ToolInfoDialog {
  public:
   static constexpr int kDialogNumber = 7010;
-  explicit ToolInfoDialog(Session& session);  // reads the table
+  ToolInfoDialog(Services& services, Program& program, size_t& currentIndex);  // reads the table
   // The Tool Edit dialogs it hands out work on its working copy in place.
   ToolInfoDialog(const ToolInfoDialog&) = delete;
   ToolInfoDialog& operator=(const ToolInfoDialog&) = delete;
@@ -43,7 +45,9 @@ class ToolInfoDialog {
   void Cancel();
 
  private:
-  Session& s_;
+  Services& services_;
+  Program& program_;
+  size_t& currentIndex_;
   ToolTable working_;
   std::optional<size_t> selected_;
 };

@@ -8,13 +8,15 @@
 
 #include "files/chunk_stream.h"
 #include "model/group_record.h"
+#include "model/document.h"
 #include "model/object_lists.h"
-#include "dialogs/setup_dialogs.h"
+#include "settings/settings.h"
 #include "settings/tool_table.h"
 #include "settings/toolpath_params.h"
 #include "base/bytes.h"
 #include "base/guarded_io.h"
-#include "app/session.h"
+#include "base/menu_state.h"
+#include "base/services.h"
 #include "base/string_table.h"
 
 namespace orv {
@@ -31,7 +33,6 @@ constexpr MessageStyle kPlainBox{Buttons::kOk, Icon::kNone, false};
 constexpr size_t kMaxJobFileSize = 256u << 20;
 // Routers a job's identifier is looked up in.
 constexpr size_t kRouterSearchLimit = 16;
-constexpr int kRouterSelectionCommand = 153;
 
 // Version-1 group layout: the parts that moved when two fields were inserted.
 namespace old_group {
@@ -54,39 +55,38 @@ int16_t CurrentRouterId(const RouterTable& routers) {
 }
 
 // The job's router becomes entry `index`, and the program's current router.
-void TakeJobRouter(Session& s, int index) {
-  RouterTable& routers = s.settings.routers;
+void TakeJobRouter(Document& doc, ProgramSettings& settings, int index) {
+  RouterTable& routers = settings.routers;
   const RouterEntry& r = routers.entries[static_cast<size_t>(index)];
-  RoutingParams& p = s.doc.routing;
+  RoutingParams& p = doc.routing;
   p.routerIndex = static_cast<int16_t>(index);
   p.routerId = r.routerType;
   p.routerKind = r.routerKind;
   p.bedLength = r.bedLength;
   p.bedHeight = r.bedHeight;
   routers.current = index;
-  s.settings.plotterName = r.name;
+  settings.plotterName = r.name;
 }
 
 // The router a job was made for: taken when installed; otherwise the user
 // is told and chooses another.
-void TakeRouterOfJob(Session& s, int16_t id) {
-  RouterTable& routers = s.settings.routers;
+void TakeRouterOfJob(Document& doc, Services& services, ProgramSettings& settings, int16_t id,
+                     const JobRouterChooser& chooseRouter) {
+  RouterTable& routers = settings.routers;
   if (id == CurrentRouterId(routers) && !routers.entries.empty()) return;
   const size_t n = std::min(routers.entries.size(), kRouterSearchLimit);
   for (size_t i = 0; i < n; ++i) {
     if (routers.entries[i].routerType == id) {
-      TakeJobRouter(s, static_cast<int>(i));
+      TakeJobRouter(doc, settings, static_cast<int>(i));
       return;
     }
   }
-  s.services.messageBuffer = FormatStringById(kRouterNotAvailableMessage, "Specified");
-  ShowMessage(s.services, 0, -kRouterNotAvailableMessage, kPlainBox);
-  s.services.ClearStatus();
-  if (routers.entries.empty() || ChooseRouter(s)) return;
-  // Several routers: the front end runs the Router Select dialog until the
-  // user picks one; until then the current router serves.
-  TakeJobRouter(s, CurrentRouterIndex(routers));
-  s.shell.postedCommands.push_back(kRouterSelectionCommand);
+  services.messageBuffer = FormatStringById(kRouterNotAvailableMessage, "Specified");
+  ShowMessage(services, 0, -kRouterNotAvailableMessage, kPlainBox);
+  services.ClearStatus();
+  if (routers.entries.empty() || (chooseRouter && chooseRouter())) return;
+  // Until the user picks one, the current router serves.
+  TakeJobRouter(doc, settings, CurrentRouterIndex(routers));
 }
 
 // The index of the second node's flag byte, or 0 when the record has fewer
@@ -98,13 +98,13 @@ size_t SecondNodeFlags(const uint8_t* record) {
 
 class JobReader {
  public:
-  JobReader(Session& s, std::span<const uint8_t> bytes, uint16_t version)
-      : s_(s), lists_(s.doc.lists), bytes_(bytes), version_(version) {}
+  JobReader(Document& doc, MenuState& menu, Services& services, std::span<const uint8_t> bytes, uint16_t version)
+      : doc_(doc), menu_(menu), services_(services), lists_(doc.lists), bytes_(bytes), version_(version) {}
 
   // kJobReadOk, or the message that ends the read.
   int ReadChunks(size_t at) {
-    s_.doc.useMaterial = false;
-    s_.shell.menu.Check(cmd::kUseMaterial, false);
+    doc_.useMaterial = false;
+    menu_.Check(cmd::kUseMaterial, false);
     const size_t groupSize = version_ == kJobFileOldVersion ? kOldGroupRecordSize : kGroupRecordSize;
     // A file that ends inside a chunk header ends the read there; one that
     // ends inside a chunk's body is damaged.
@@ -117,14 +117,14 @@ class JobReader {
     }
     if (chunks.Truncated()) return kNotValidFile;
     if (CutShort(chunks))
-      ShowMessage(s_.services, 0, kIncompleteJobMessage, {Buttons::kOk, Icon::kExclamation, false});
+      ShowMessage(services_, 0, kIncompleteJobMessage, {Buttons::kOk, Icon::kExclamation, false});
     TranslateHandles();
     // The extents are those of what was read: a header saved before its box
     // followed the records knows only the design's shapes, not the paths
     // made or the copies stepped out since.
     WorldBox box;
     if (LiveRecordsBox(lists_, box))
-      s_.doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
+      doc_.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
     return kJobReadOk;
   }
 
@@ -133,9 +133,9 @@ class JobReader {
     switch (c.kind) {
       case 0:
         if (c.body.size() < hdr::kSize) return kNotValidFile;
-        std::copy_n(c.body.data(), hdr::kSize, s_.doc.header.bytes.data());
-        total_ = s_.doc.header.ObjectCount();
-        s_.doc.extents = DesignExtents::FromHeader(s_.doc.header);
+        std::copy_n(c.body.data(), hdr::kSize, doc_.header.bytes.data());
+        total_ = doc_.header.ObjectCount();
+        doc_.extents = DesignExtents::FromHeader(doc_.header);
         return kJobReadOk;
       case kDesignList:
       case kPathList:
@@ -170,8 +170,8 @@ class JobReader {
     if (materialBox) TakeMaterialSize(h);
     map_.Add(handle, h);
     ++recordsRead_;
-    s_.services.YieldToOthers();
-    s_.services.ShowStatus(
+    services_.YieldToOthers();
+    services_.ShowStatus(
         FormatStringById(kObjectsReadText, static_cast<int>(recordsRead_), static_cast<int>(total_)));
     return kJobReadOk;
   }
@@ -183,10 +183,10 @@ class JobReader {
     const RecordRef r(lists_.heap.Data(h));
     const double x0 = nodes[0].x * r.XScale() + r.XOffset(), y0 = nodes[0].y * r.YScale() + r.YOffset();
     const double x2 = nodes[2].x * r.XScale() + r.XOffset(), y2 = nodes[2].y * r.YScale() + r.YOffset();
-    s_.doc.materialLengthInches = (x2 - x0) * 0.001;
-    s_.doc.materialHeightInches = (y2 - y0) * 0.001;
-    s_.doc.useMaterial = true;
-    s_.shell.menu.Check(cmd::kUseMaterial, true);
+    doc_.materialLengthInches = (x2 - x0) * 0.001;
+    doc_.materialHeightInches = (y2 - y0) * 0.001;
+    doc_.useMaterial = true;
+    menu_.Check(cmd::kUseMaterial, true);
   }
 
   int Group(ObjectHandle handle, std::span<const uint8_t> body) {
@@ -269,7 +269,9 @@ class JobReader {
     TranslateReadHandles(lists_, map_, handles(lists_.path), handles(lists_.group));
   }
 
-  Session& s_;
+  Document& doc_;
+  MenuState& menu_;
+  Services& services_;
   ObjectLists& lists_;
   std::span<const uint8_t> bytes_;
   uint16_t version_;
@@ -283,32 +285,33 @@ class JobReader {
 };
 
 // A failed read leaves nothing half read behind.
-void DiscardJob(Session& s) {
-  ResetObjectLists(s.doc.lists);
-  s.doc.header = DesignHeader{};
-  s.doc.extents = DesignExtents{};
-  s.doc.useMaterial = false;
-  s.shell.menu.Check(cmd::kUseMaterial, false);
+void DiscardJob(Document& doc, MenuState& menu) {
+  ResetObjectLists(doc.lists);
+  doc.header = DesignHeader{};
+  doc.extents = DesignExtents{};
+  doc.useMaterial = false;
+  menu.Check(cmd::kUseMaterial, false);
 }
 
-int ReadJobContents(Session& s, std::span<const uint8_t> bytes) {
+int ReadJobContents(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings,
+                    std::span<const uint8_t> bytes, const JobRouterChooser& chooseRouter) {
   if (bytes.size() < kJobFileHeaderSize || LoadU16(bytes.data()) != 0) return kNotValidFile;
   const uint16_t version = LoadU16(bytes.data() + 2);
   if (version >= 3) return kWrongJobVersionMessage;
   if (bytes.size() < kJobFileHeaderSize + kJobMessageSize) return kNotValidFile;
-  TakeRouterOfJob(s, LoadI16(bytes.data() + 4));
-  JobReader reader(s, bytes, version);
+  TakeRouterOfJob(doc, services, settings, LoadI16(bytes.data() + 4), chooseRouter);
+  JobReader reader(doc, menu, services, bytes, version);
   return reader.ReadChunks(kJobFileHeaderSize + kJobMessageSize);
 }
 
 // The whole file, read through the guarded reads.
-bool ReadWholeFile(Session& s, File& file, std::vector<uint8_t>& bytes) {
+bool ReadWholeFile(Services& services, File& file, std::vector<uint8_t>& bytes) {
   constexpr size_t kPiece = 64 * 1024;
   for (;;) {
     if (bytes.size() > kMaxJobFileSize) return false;
     const size_t at = bytes.size();
     bytes.resize(at + kPiece);
-    const size_t n = GuardedRead(s.services, file, bytes.data() + at, kPiece);
+    const size_t n = GuardedRead(services, file, bytes.data() + at, kPiece);
     bytes.resize(at + n);
     if (n < kPiece) return true;
   }
@@ -318,20 +321,21 @@ bool ReadWholeFile(Session& s, File& file, std::vector<uint8_t>& bytes) {
 // retries only the piece it hit.
 class JobWriter {
  public:
-  JobWriter(Session& s, File& file) : s_(s), lists_(s.doc.lists), file_(file) {}
+  JobWriter(Document& doc, Services& services, const ProgramSettings& settings, File& file)
+      : doc_(doc), services_(services), settings_(settings), lists_(doc.lists), file_(file) {}
 
   void Write() {
     HandleHeap& heap = lists_.heap;
     uint8_t head[kJobFileHeaderSize] = {};
     StoreU16(head + 2, kJobFileVersion);
-    StoreI16(head + 4, CurrentRouterId(s_.settings.routers));
+    StoreI16(head + 4, CurrentRouterId(settings_.routers));
     Put(head, sizeof head);
     uint8_t message[kJobMessageSize] = {};
-    const std::string& text = s_.doc.routing.headerMessage;
+    const std::string& text = doc_.routing.headerMessage;
     std::memcpy(message, text.data(), std::min(text.size(), kJobMessageSize - 1));
     Put(message, sizeof message);
 
-    DesignHeader header = s_.doc.header;
+    DesignHeader header = doc_.header;
     const uint32_t live = CountLive(heap, lists_.design.block) + CountLive(heap, lists_.path.block);
     header.SetObjectCount(static_cast<uint16_t>(std::min<uint32_t>(live, 0xFFFF)));
     // The box saved is that of the records saved, whatever the header had
@@ -346,7 +350,7 @@ class JobWriter {
   }
 
  private:
-  void Put(const void* data, size_t size) { GuardedWrite(s_.services, file_, data, size); }
+  void Put(const void* data, size_t size) { GuardedWrite(services_, file_, data, size); }
 
   void PutChunk(uint8_t kind, ObjectHandle handle, std::span<const uint8_t> body) {
     chunk_.clear();
@@ -400,7 +404,9 @@ class JobWriter {
     PutChunk(kMemberList, list, scratch_);
   }
 
-  Session& s_;
+  Document& doc_;
+  Services& services_;
+  const ProgramSettings& settings_;
   ObjectLists& lists_;
   File& file_;
   std::vector<uint8_t> scratch_;
@@ -410,14 +416,9 @@ class JobWriter {
 
 // A step of the save that failed outside a write (making the temporary file,
 // renaming it) is offered for retry like a write.
-bool RetryWrite(Session& s, const FileReplacement& out) {
-  return ShowMessage(s.services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false},
+bool RetryWrite(Services& services, const FileReplacement& out) {
+  return ShowMessage(services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false},
                      out.FailureText()) == Answer::kYes;
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace
@@ -430,31 +431,23 @@ std::string JobPathFor(const std::string& path) {
   return q.string();
 }
 
-bool WriteJob(Session& s, const std::string& path) {
-  if (!HasLiveShape(s.doc.lists)) return false;
-  WaitCursor wait(s.services);
+bool WriteJob(Document& doc, Services& services, const ProgramSettings& settings, const std::string& path) {
+  if (!HasLiveShape(doc.lists)) return false;
+  WaitCursor wait(services);
   for (;;) {
     FileReplacement out(path);
     if (!out.IsOpen()) {
-      if (RetryWrite(s, out)) continue;
+      if (RetryWrite(services, out)) continue;
       return false;
     }
     try {
-      JobWriter(s, out.Output()).Write();
+      JobWriter(doc, services, settings, out.Output()).Write();
     } catch (const FileAbandoned&) {
       return false;  // the replacement removes its temporary file
     }
-    if (out.Commit()) break;
-    if (!RetryWrite(s, out)) return false;
+    if (out.Commit()) return true;
+    if (!RetryWrite(services, out)) return false;
   }
-  s.shell.documentPath = JobPathFor(path);
-  s.shell.documentFilePart = FileNameOf(s.shell.documentPath);
-  s.shell.title = std::string(StringById(kProgramNameString)) + " - " + s.shell.documentFilePart;
-  if (!IsRemovablePath(s.shell.currentDir)) {
-    s.shell.jobsDir = s.shell.currentDir;
-    s.WriteProgramString("info", "jobsdir", s.shell.jobsDir);
-  }
-  return true;
 }
 
 bool IsJobFile(const std::string& path) {
@@ -464,25 +457,27 @@ bool IsJobFile(const std::string& path) {
   return LoadU16(head) == 0 && LoadU16(head + 2) < 3;
 }
 
-int ReadJobBytes(Session& s, std::span<const uint8_t> bytes) {
-  const int result = ReadJobContents(s, bytes);
-  if (result != kJobReadOk) DiscardJob(s);
+int ReadJobBytes(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings,
+                 std::span<const uint8_t> bytes, const JobRouterChooser& chooseRouter) {
+  const int result = ReadJobContents(doc, menu, services, settings, bytes, chooseRouter);
+  if (result != kJobReadOk) DiscardJob(doc, menu);
   return result;
 }
 
-int ReadJob(Session& s, const std::string& path) {
-  WaitCursor wait(s.services);
+int ReadJob(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings, const std::string& path,
+            const JobRouterChooser& chooseRouter) {
+  WaitCursor wait(services);
   File file = File::Open(path, FileMode::kRead);
   if (!file.IsOpen()) return kCannotOpenFileMessage;
   std::vector<uint8_t> bytes;
   try {
-    if (!ReadWholeFile(s, file, bytes)) return kNoMemoryMessage;
+    if (!ReadWholeFile(services, file, bytes)) return kNoMemoryMessage;
   } catch (const FileAbandoned&) {
-    DiscardJob(s);
+    DiscardJob(doc, menu);
     return kJobReadReported;
   }
   file.Close();
-  return ReadJobBytes(s, bytes);
+  return ReadJobBytes(doc, menu, services, settings, bytes, chooseRouter);
 }
 
 }  // namespace orv

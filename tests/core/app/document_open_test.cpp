@@ -15,6 +15,7 @@
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 #include "model/record_extents.h"
+#include "edit/material_box.h"
 
 namespace orv {
 namespace {
@@ -201,7 +202,7 @@ TEST_F(DocumentOpenTest, MaterialBoxAddsMarginsOnlyLeftAndBottom) {
   // Material smaller than the design: the extents are the design plus the margin.
   s.doc.materialLengthInches = 1;
   s.doc.materialHeightInches = 1;
-  BuildMaterialBox(s, true);
+  BuildMaterialBox(s.doc, s.shell, true);
   EXPECT_DOUBLE_EQ(s.doc.extents.xmin, 0.5);
   EXPECT_DOUBLE_EQ(s.doc.extents.ymin, 1.5);
   EXPECT_DOUBLE_EQ(s.doc.extents.xmax, 5.0);
@@ -220,12 +221,12 @@ TEST_F(DocumentOpenTest, MaterialBoxAddsMarginsOnlyLeftAndBottom) {
   // Material larger than the design sets the far edges.
   s.doc.materialLengthInches = 10;
   s.doc.materialHeightInches = 8;
-  BuildMaterialBox(s, true);
+  BuildMaterialBox(s.doc, s.shell, true);
   EXPECT_DOUBLE_EQ(s.doc.extents.xmax, 10.5);
   EXPECT_DOUBLE_EQ(s.doc.extents.ymax, 9.5);
 
   // Off: the rectangle goes, the extents are the design's again.
-  BuildMaterialBox(s, false);
+  BuildMaterialBox(s.doc, s.shell, false);
   EXPECT_EQ(MaterialBox(), 0);
   EXPECT_DOUBLE_EQ(s.doc.extents.xmin, 1.0);
   EXPECT_DOUBLE_EQ(s.doc.extents.xmax, 5.0);
@@ -247,7 +248,7 @@ TEST_F(DocumentOpenTest, AnArchGetsTheMarginAskedFromItsDrawnBox) {
   EXPECT_EQ(box.maxY, 2500);
   s.doc.materialLengthInches = 1;
   s.doc.materialHeightInches = 1;
-  BuildMaterialBox(s, true);
+  BuildMaterialBox(s.doc, s.shell, true);
   EXPECT_DOUBLE_EQ(s.doc.extents.ymin, 0.5);
   EXPECT_DOUBLE_EQ(s.doc.extents.ymax, 2.5);
 }
@@ -275,7 +276,7 @@ TEST_F(DocumentOpenTest, MaterialBoxScaleStepsUpPastThirtyThousandWorldUnits) {
     ASSERT_TRUE(ReadDocument(s, WriteSquare("b.plt", 500, 500, 1500, 1500)));
     s.doc.materialLengthInches = c.lengthInches;
     s.doc.materialHeightInches = 2;
-    BuildMaterialBox(s, true);
+    BuildMaterialBox(s.doc, s.shell, true);
     const ObjectHandle box = MaterialBox();
     ASSERT_NE(box, 0);
     EXPECT_EQ(RecordRef(s.doc.lists.heap.Data(box)).XScale(), c.expectedScale) << c.lengthInches;

@@ -83,7 +83,7 @@ TEST(JobOutputDialogFields, InvalidEntriesRevertToTheStoredValue) {
   for (const Case& c : cases) {
     DialogJob job;
     job.S().doc.routing.xgap = 0.1;
-    JobOutputDialog d(job.S());
+    JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
     d.SetText(c.field, c.typed);
     EXPECT_EQ(d.CheckOutputField(c.field), c.valid) << c.field << " " << c.typed;
     EXPECT_EQ(d.Text(c.field), c.shown) << c.field << " " << c.typed;
@@ -92,7 +92,7 @@ TEST(JobOutputDialogFields, InvalidEntriesRevertToTheStoredValue) {
 
 TEST(JobOutputDialogFields, HeaderMessageHoldsThirtyTwoCharacters) {
   DialogJob job;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   d.SetText(jo::kHeaderMessage, std::string(32, 'a'));
   EXPECT_TRUE(d.CheckOutputField(jo::kHeaderMessage));
   EXPECT_EQ(job.S().doc.routing.headerMessage, std::string(32, 'a'));
@@ -109,7 +109,7 @@ TEST(JobOutputDialogCommands, RepeatsFixThePositionsAndCancelRestores) {
   p.SetFlag(LayoutFlags::kStart, kTopLeft);
   p.SetFlag(LayoutFlags::kEnd, kTopLeft);
   const RoutingParams before = p;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_TRUE(d.PositionEnabled());
   d.SetText(jo::kRepY, "2");
   ASSERT_TRUE(d.CheckOutputField(jo::kRepY));
@@ -123,7 +123,7 @@ TEST(JobOutputDialogCommands, RepeatsFixThePositionsAndCancelRestores) {
 TEST(JobOutputDialogCommands, PlotCommitsTheOptionsAndRelaysOutAChangedJob) {
   DialogJob job;
   RoutingParams& p = job.S().doc.routing;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   d.ToggleMaxSpeed();
   d.SetText(jo::kRepX, "2");
   ASSERT_TRUE(d.CheckOutputField(jo::kRepX));
@@ -132,7 +132,7 @@ TEST(JobOutputDialogCommands, PlotCommitsTheOptionsAndRelaysOutAChangedJob) {
   EXPECT_EQ(p.Option(JobOutputBits::kPlotAtMaxSpeed), 1u);
   EXPECT_EQ(p.Option(JobOutputBits::kPlotMultiPass), 0u);
 
-  JobOutputDialog again(job.S());
+  JobOutputDialog again(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_EQ(again.End(jo::kRout), jo::kRout);
   EXPECT_EQ(p.Flag(LayoutFlags::kPen), 0u);
 }
@@ -144,7 +144,7 @@ TEST(JobOutputDialogCommands, PanelsDisableRepeatsAndVerticalCutlinesAreRefused)
   job.LayOut();
   ASSERT_GT(job.S().doc.routing.verticalPanels, 1);
   job.S().doc.routing.xrep = 3;
-  JobOutputDialog d(job.S());
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_FALSE(d.IsEnabled(jo::kRepX));
   EXPECT_EQ(d.Text(jo::kRepX), " 1");
   EXPECT_EQ(job.S().doc.routing.xrep, 1);
@@ -154,14 +154,14 @@ TEST(JobOutputDialogCommands, PanelsDisableRepeatsAndVerticalCutlinesAreRefused)
 
 TEST(SetupDialogs, StartEndReportsOnlyAChange) {
   DialogJob job;
-  StartEndDialog same(job.S());
+  StartEndDialog same(job.S().doc, job.S().services, job.S());
   same.Click(kFirstStartButton + static_cast<int>(job.S().doc.routing.Flag(LayoutFlags::kStart)));
   EXPECT_FALSE(same.Ok());
-  StartEndDialog changed(job.S());
+  StartEndDialog changed(job.S().doc, job.S().services, job.S());
   changed.Click(4005);
   EXPECT_EQ(changed.CheckedEnd(), 4005);
   EXPECT_TRUE(changed.Ok());
-  StartEndDialog cancelled(job.S());
+  StartEndDialog cancelled(job.S().doc, job.S().services, job.S());
   cancelled.Click(4001);
   cancelled.Cancel();
   EXPECT_EQ(job.S().doc.routing.Flag(LayoutFlags::kEnd), kBottomCentre);
@@ -170,7 +170,7 @@ TEST(SetupDialogs, StartEndReportsOnlyAChange) {
 TEST(SetupDialogs, MaterialSizeRefusesLessThanAThousandth) {
   DialogJob job;
   job.S().doc.materialHeightInches = job.S().doc.materialLengthInches = 0;
-  MaterialSizeDialog d(job.S());
+  MaterialSizeDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
   EXPECT_EQ(d.Text(kMaterialHeightField), "24.000");
   d.SetText(kMaterialHeightField, "0");
   EXPECT_FALSE(d.CheckField(kMaterialHeightField));
@@ -186,7 +186,7 @@ TEST(SetupDialogs, MaterialSizeRefusesLessThanAThousandth) {
 TEST(SetupDialogs, OneRouterIsTakenWithoutADialog) {
   DialogJob job;
   job.S().doc.routing.bedHeight = 0;
-  EXPECT_TRUE(ChooseRouter(job.S()));
+  EXPECT_TRUE(ChooseRouter(job.S().doc, job.S().settings));
   EXPECT_EQ(job.S().doc.routing.bedHeight, 96.0);  // inches, as the table holds them
   EXPECT_EQ(job.S().doc.routing.routerId, 51);
 }

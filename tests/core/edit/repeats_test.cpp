@@ -104,7 +104,7 @@ TEST_F(RepeatsTest, SelectionOf500RefusesTwoRepeatsAndOf1000IsTooMany) {
   for (int i = 0; i < 500; ++i) Shape(i * 10, 0);
   S().keptRepeats = Grid(2, 1, true, 0, 0);
   {
-    RepeatsDialog d(S(), 0);
+    RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
     EXPECT_EQ(d.Result(), RepeatsResult::kOpen);
     EXPECT_EQ(d.FieldText(F::kXRepeats), "1");  // 500 x 2 x 1 reached 1000
     EXPECT_FALSE(Type(d, F::kXRepeats, "2"));
@@ -117,7 +117,7 @@ TEST_F(RepeatsTest, SelectionOf500RefusesTwoRepeatsAndOf1000IsTooMany) {
     EXPECT_TRUE(services.boxes.empty());
   }
   for (int i = 0; i < 500; ++i) Shape(i * 10, 5000);
-  RepeatsDialog d(S(), 0);
+  RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
   EXPECT_EQ(d.Result(), RepeatsResult::kCancel);
   ASSERT_EQ(services.Numbers(), (std::vector<int>{2013}));
   EXPECT_EQ(services.boxes[0].request.text, "Too many shapes selected\r\n Try again with fewer shapes\n");
@@ -126,7 +126,7 @@ TEST_F(RepeatsTest, SelectionOf500RefusesTwoRepeatsAndOf1000IsTooMany) {
 TEST_F(RepeatsTest, FieldChecks) {
   Shape(0, 0);
   Shape(0, 2000);
-  RepeatsDialog d(S(), 0);
+  RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
   struct Case {
     F field;
     const char* text;
@@ -147,7 +147,7 @@ TEST_F(RepeatsTest, FieldChecks) {
 TEST_F(RepeatsTest, SwitchingModesKeepsTheCopiesWhereTheyWere) {
   const ObjectHandle a = Shape(0, 0);
   Path(a, Group({a}));  // the box is 1.2 inches each way
-  RepeatsDialog d(S(), 0);
+  RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
   ASSERT_TRUE(d.GapMode());
   ASSERT_TRUE(Type(d, F::kXValue, "0.3"));
   ASSERT_TRUE(Type(d, F::kYValue, "0"));
@@ -167,7 +167,7 @@ TEST_F(RepeatsTest, SettingsComeFromTheKeysUntilTheDialogIsConfirmed) {
   ASSERT_TRUE(S().prog.Reload());
   Shape(0, 0);
   {
-    RepeatsDialog d(S(), 0);
+    RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
     EXPECT_FALSE(d.GapMode());
     EXPECT_EQ(d.FieldText(F::kXRepeats), "4");
     EXPECT_EQ(d.FieldText(F::kXValue), "1.500");
@@ -177,7 +177,7 @@ TEST_F(RepeatsTest, SettingsComeFromTheKeysUntilTheDialogIsConfirmed) {
   }
   S().settings.metric = true;
   S().settings.unitsFactor = 25.4;
-  RepeatsDialog d(S(), 0);
+  RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
   EXPECT_EQ(d.FieldText(F::kXRepeats), "7");       // kept, not read again
   EXPECT_EQ(d.FieldText(F::kXValue), "38.10");     // 1.5 inches in millimetres
   ASSERT_TRUE(Type(d, F::kYValue, "12.70"));
@@ -197,7 +197,7 @@ TEST_F(RepeatsTest, CancelAndOneByOneChangeNothingButTheSelection) {
   const ObjectHandle a = Shape(0, 0);
   for (bool pressCancel : {true, false}) {
     Rec(a).Set(OF_SELECTED);
-    const bool done = RepeatCommand(S(), [&](RepeatsDialog& d) {
+    const bool done = RepeatCommand(S().doc, S().shell, S().services, S(), S().keptRepeats, [&](RepeatsDialog& d) {
       if (pressCancel) return d.Cancel();
       d.SetFieldText(F::kXRepeats, "1");
       d.SetFieldText(F::kYRepeats, "1");
@@ -213,7 +213,7 @@ TEST_F(RepeatsTest, CancelAndOneByOneChangeNothingButTheSelection) {
 
 TEST_F(RepeatsTest, CommandRunsTheDialogAndRepeats) {
   Shape(0, 0);
-  const bool done = RepeatCommand(S(), [&](RepeatsDialog& d) {
+  const bool done = RepeatCommand(S().doc, S().shell, S().services, S(), S().keptRepeats, [&](RepeatsDialog& d) {
     d.SetFieldText(F::kXRepeats, "2");
     d.SetFieldText(F::kYRepeats, "2");
     return d.Repeat();

@@ -12,6 +12,7 @@
 #include "app/document_open.h"
 #include "model/record_builder.h"
 #include "app/save.h"
+#include "dialogs/setup_dialogs.h"
 #include "settings/toolpath_params.h"
 #include "files/design_file.h"
 #include "base/guarded_io.h"
@@ -20,6 +21,7 @@
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 #include "model/record_extents.h"
+#include "edit/material_box.h"
 
 namespace orv {
 namespace {
@@ -116,7 +118,8 @@ class JobFileTest : public ::testing::Test {
   // Reads a job into a fresh session, which becomes the one the test looks at.
   int ReadBack(const std::string& path) {
     reread_ = NewSession();
-    return ReadJob(*reread_, path);
+    return ReadJob(reread_->doc, reread_->shell.menu, reread_->services, reread_->settings, path,
+                   ChooseJobRouter(*reread_));
   }
 
   orv::testing::TempDir tmp_;
@@ -137,7 +140,7 @@ TEST_F(JobFileTest, RoundTripKeepsEveryByteOfShapesPathsAndGroups) {
   ObjectLists& l = S().doc.lists;
   const std::vector<uint8_t> selectedBefore = Copy(l.heap, a);
 
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(SaveJob(S(), Job()));
   EXPECT_EQ(Copy(l.heap, a), selectedBefore) << "saving leaves the flags in memory alone";
   EXPECT_EQ(S().shell.title, "Orvane - sign.RJF");
   EXPECT_EQ(S().shell.documentPath, Job());
@@ -184,7 +187,7 @@ TEST_F(JobFileTest, GroupWithoutLiveMembersSavesNoMemberChunkAndReadsBackWithout
   AddPath(PT_ENGRAVE, kept, g, 4000);
   const ObjectHandle listBefore = GroupRef(S().doc.lists.heap.Data(g)).MemberList();
 
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   EXPECT_EQ(ChunkKinds(ReadBytes(Job())), (std::vector<uint8_t>{0, kDesignList, kPathList, kGroupList}));
   // Undo may still bring the member back, so memory keeps its list.
   EXPECT_EQ(GroupRef(S().doc.lists.heap.Data(g)).MemberList(), listBefore);
@@ -200,7 +203,7 @@ TEST_F(JobFileTest, PathWhoseSourceWasDeletedKeepsTheSavedSourceHandle) {
   Add(kDesignList, PT_SHAPE, 0);
   const ObjectHandle gone = Add(kDesignList, PT_SHAPE, 2000, OF_VISIBLE | OF_DELETED);
   AddPath(PT_MALE_BASIC, gone, 0, 4000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   ObjectLists& r = reread_->doc.lists;
   ASSERT_EQ(r.path.count, 1u);
@@ -209,7 +212,7 @@ TEST_F(JobFileTest, PathWhoseSourceWasDeletedKeepsTheSavedSourceHandle) {
 
 TEST_F(JobFileTest, NothingIsWrittenWithoutALiveShape) {
   Add(kDesignList, PT_SHAPE, 0, OF_VISIBLE | OF_DELETED);
-  EXPECT_FALSE(WriteJob(S(), Job()));
+  EXPECT_FALSE(WriteJob(S().doc, S().services, S().settings, Job()));
   EXPECT_FALSE(fs::exists(Job()));
 }
 
@@ -230,7 +233,7 @@ TEST_F(JobFileTest, HeaderBoxFollowsTheLiveRecordsAndReadingTakesTheRecordsBox) 
   const std::vector<int32_t> records = {shape.minX, std::min(shape.minY, path.minY), path.maxX,
                                         std::max(shape.maxY, path.maxY)};
 
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   std::vector<uint8_t> file = ReadBytes(Job());
   uint8_t* header = file.data() + kJobFileHeaderSize + kJobMessageSize + 5;
   auto boxOf = [](const uint8_t* h) {
@@ -369,7 +372,7 @@ TEST_F(JobFileTest, JobCutShortWhereItStillReadsOpensWithAWarning) {
   const ObjectHandle g = AddGroup({a, b}, 5);
   AddPath(PT_ENGRAVE, a, g, 6000);
   AddPath(PT_ENGRAVE, b, g, 9000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   const std::vector<uint8_t> whole = ReadBytes(Job());
   const size_t members = chunk::kHeaderBytes + 3 * sizeof(ObjectHandle);
   const size_t group = chunk::kHeaderBytes + kGroupRecordSize;
@@ -406,10 +409,12 @@ TEST_F(JobFileTest, ReadFailuresGiveTheirMessages) {
   EXPECT_EQ(ReadBack(Job("missing.RJF")), kCannotOpenFileMessage);
 
   Add(kDesignList, PT_SHAPE, 0);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   reread_ = NewSession();
   InjectedFileFaults().failedReads = 1;
-  EXPECT_EQ(ReadJob(*reread_, Job()), kJobReadReported);
+  EXPECT_EQ(ReadJob(reread_->doc, reread_->shell.menu, reread_->services, reread_->settings, Job(),
+                    ChooseJobRouter(*reread_)),
+            kJobReadReported);
   InjectedFileFaults() = {};
   EXPECT_EQ(services_.Numbers().back(), kReadErrorMessage);
   EXPECT_EQ(reread_->doc.lists.design.count, 0u);
@@ -417,7 +422,7 @@ TEST_F(JobFileTest, ReadFailuresGiveTheirMessages) {
 
 TEST_F(JobFileTest, RouterOfTheJobIsTakenOrReplaced) {
   Add(kDesignList, PT_SHAPE, 0);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   std::vector<uint8_t> file = ReadBytes(Job());
   ASSERT_EQ(LoadI16(file.data() + 4), 51);
 
@@ -441,12 +446,42 @@ TEST_F(JobFileTest, RouterOfTheJobIsTakenOrReplaced) {
   EXPECT_EQ(reread_->doc.routing.routerId, 51);
 }
 
+TEST_F(JobFileTest, OnlyAMissingRouterIsLeftToTheChooser) {
+  Add(kDesignList, PT_SHAPE, 0);
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
+  std::vector<uint8_t> file = ReadBytes(Job());
+  struct Case {
+    int16_t router;
+    bool chooses;
+    int asked;
+    int16_t routerId;  // of the job after the read, when the chooser was asked
+  };
+  for (const Case c : {Case{51, true, 0, 0}, Case{99, true, 1, 77}, Case{99, false, 1, 51}}) {
+    StoreI16(file.data() + 4, c.router);
+    WriteBytes(Job(), file);
+    reread_ = NewSession();
+    int asked = 0;
+    const auto choose = [&] {
+      ++asked;
+      RouterSelectDialog(reread_->doc, reread_->shell, reread_->settings).Select(1);
+      return c.chooses;
+    };
+    ASSERT_EQ(ReadJob(reread_->doc, reread_->shell.menu, reread_->services, reread_->settings, Job(), choose),
+              kJobReadOk);
+    EXPECT_EQ(asked, c.asked) << c.router << c.chooses;
+    if (c.asked) {
+      EXPECT_EQ(reread_->doc.routing.routerId, c.routerId) << c.router << c.chooses;
+    }
+    EXPECT_TRUE(reread_->shell.postedCommands.empty());
+  }
+}
+
 TEST_F(JobFileTest, MaterialBoxOfTheJobSetsTheMaterialSize) {
   Add(kDesignList, PT_SHAPE, 0);
   S().doc.materialLengthInches = 30;
   S().doc.materialHeightInches = 20;
-  BuildMaterialBox(S(), true);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  BuildMaterialBox(S().doc, S().shell, true);
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   EXPECT_TRUE(reread_->doc.useMaterial);
   EXPECT_NEAR(reread_->doc.materialLengthInches, 30, 0.002);
@@ -459,7 +494,7 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   const ObjectHandle a = Add(kDesignList, PT_SHAPE, 0);
   const ObjectHandle g = AddGroup({a}, 5);
   AddPath(PT_ENGRAVE, a, g, 2000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   const std::vector<uint8_t> previous = ReadBytes(Job());
 
   Add(kDesignList, PT_SHAPE, 5000);
@@ -467,7 +502,7 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   for (int before : {0, 1, 2, 3, 5, 7}) {
     services_.answers = {Answer::kNo};
     InjectedFileFaults() = {1, 0, before};
-    EXPECT_FALSE(WriteJob(S(), Job())) << "fault after " << before << " writes";
+    EXPECT_FALSE(WriteJob(S().doc, S().services, S().settings, Job())) << "fault after " << before << " writes";
     InjectedFileFaults() = {};
     EXPECT_EQ(ReadBytes(Job()), previous) << "fault after " << before << " writes";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "JOBS"), fs::directory_iterator{}), 1)
@@ -478,7 +513,7 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   // Yes retries the write that failed and the save completes.
   services_.answers = {Answer::kYes};
   InjectedFileFaults() = {1, 0, 4};
-  EXPECT_TRUE(WriteJob(S(), Job()));
+  EXPECT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   InjectedFileFaults() = {};
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
   EXPECT_EQ(reread_->doc.lists.design.count, 2u);
@@ -562,7 +597,7 @@ TEST_F(JobFileTest, SaveWritesTheDocumentAsAJob) {
 TEST_F(JobFileTest, OpenedJobGoesThroughReadDocument) {
   const ObjectHandle a = Add(kDesignList, PT_SHAPE, 0);
   AddPath(PT_ENGRAVE, a, AddGroup({a}, 0), 2000);
-  ASSERT_TRUE(WriteJob(S(), Job()));
+  ASSERT_TRUE(WriteJob(S().doc, S().services, S().settings, Job()));
   reread_ = NewSession();
   ASSERT_TRUE(ReadDocument(*reread_, Job()));
   EXPECT_EQ(reread_->doc.lists.path.count, 1u);

@@ -443,7 +443,7 @@ TEST(OutputPipelineReopened, StepAndRepeatCopiesAreAllCutAfterSaveAndReopen) {
   ASSERT_TRUE(RepeatSelection(job.S().doc, job.S().shell, job.S().services, grid));
 
   const std::string path = job.dir / "PLAQUE.RJF";
-  ASSERT_TRUE(WriteJob(job.S(), path));
+  ASSERT_TRUE(WriteJob(job.S().doc, job.S().services, job.S().settings, path));
   ASSERT_TRUE(ReadDocument(job.S(), path));
   RoutingParams& p = job.S().doc.routing;
   p.SetFlag(LayoutFlags::kStart, kBottomLeft);

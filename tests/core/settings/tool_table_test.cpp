@@ -58,7 +58,7 @@ TEST_F(ToolTableTest, ReadingCapsTheCountAndSplitsAtTheLastComma) {
   ReadToolTable(s.prog, s.tools);
   EXPECT_EQ(s.tools.count, 30u);
   EXPECT_EQ(s.tools.entries[29].description, "T30");
-  EXPECT_FALSE(ToolInfoDialog(s).AddEnabled());
+  EXPECT_FALSE(ToolInfoDialog(s.services, s, s.toolInfoCurrentIndex).AddEnabled());
 
   struct Case {
     const char* value;
@@ -235,7 +235,7 @@ TEST_F(ToolTableTest, DescriptionAndContinueRules) {
 TEST_F(ToolTableTest, InformationDialogAddDeleteAndTheCurrentIndex) {
   Session& s = Start(ToolsSection(28));
   {
-    ToolInfoDialog info(s);
+    ToolInfoDialog info(s.services, s, s.toolInfoCurrentIndex);
     EXPECT_EQ(info.Selected(), 0u);
     ASSERT_TRUE(info.AddEnabled());
     auto edit = info.Add();
@@ -269,18 +269,18 @@ TEST_F(ToolTableTest, InformationDialogAddDeleteAndTheCurrentIndex) {
   EXPECT_EQ(saved.count, 27u);
   EXPECT_EQ(saved, s.tools);
   // The index persists to the next opening.
-  EXPECT_EQ(ToolInfoDialog(s).Selected(), 1u);
+  EXPECT_EQ(ToolInfoDialog(s.services, s, s.toolInfoCurrentIndex).Selected(), 1u);
 }
 
 TEST_F(ToolTableTest, CancelKeepsTheCopyInMemoryOnly) {
   Session& s = Start(ToolsSection(3));
   const std::string before = ProgramFile();
-  ToolInfoDialog info(s);
+  ToolInfoDialog info(s.services, s, s.toolInfoCurrentIndex);
   EXPECT_TRUE(info.Delete());
   info.Cancel();
   EXPECT_EQ(s.tools.count, 2u);
   EXPECT_EQ(ProgramFile(), before);
-  ToolInfoDialog again(s);  // reads the file again
+  ToolInfoDialog again(s.services, s, s.toolInfoCurrentIndex);  // reads the file again
   EXPECT_EQ(s.tools.count, 3u);
 }
 

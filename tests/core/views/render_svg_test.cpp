@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "app/document_open.h"
+#include "edit/material_box.h"
 #include "model/record_builder.h"
 #include "app/session.h"
 #include "app/startup.h"
@@ -96,7 +96,7 @@ TEST_F(RenderSvgTest, DeletedRecordsAndTheMaterialBoxWhileOffAreLeftOut) {
   RecordRef(S().doc.lists.heap.Data(S().doc.lists.At(kDesignList, 1))).Set(OF_DELETED);
   S().doc.materialLengthInches = 10;
   S().doc.materialHeightInches = 5;
-  BuildMaterialBox(S(), true);
+  BuildMaterialBox(S().doc, S().shell, true);
   S().doc.useMaterial = true;
   auto paths = PathsOf(RenderSvg(S().doc, S()));
   EXPECT_EQ(paths.count(0), 1u);
