@@ -116,7 +116,7 @@ std::string JobOutputDialog::Length(double inches) const {
 }
 
 void JobOutputDialog::RefreshMaterialUsed() {
-  const MaterialPoint used = MaterialUsed(s_.doc, 2);
+  const MaterialPoint used = MaterialUsed(s_.doc, MaterialMeasure::kSize);
   texts_[jo::kMaterialLength] = Length(used.x * 0.001);
   texts_[jo::kMaterialHeight] = Length(used.y * 0.001);
 }
@@ -238,9 +238,9 @@ int JobOutputDialog::End(int button) {
       ShowMessage(s_.services, 0, kVerticalCutlinesMessage, kErrorBox);
       return 0;
     }
-    const int state = CheckJobFits(s_.doc, s_.services);
-    if (state != 0) {
-      focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
+    const JobFit fit = CheckJobFits(s_.doc, s_.services);
+    if (fit != JobFit::kFits) {
+      focus_ = CorrectsXRepeats(fit) ? jo::kRepX : jo::kRepY;
       return 0;
     }
     if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(s_)) return 0;
