@@ -10,7 +10,6 @@ namespace orv {
 
 struct Session;
 
-inline constexpr int kObjectsReadFormat = 814;
 inline constexpr int kNotValidFileMessage = 838;
 inline constexpr int kUntitledString = 834;
 inline constexpr int kQuickPlotString = 829;

@@ -121,7 +121,7 @@ std::string JobOutputDialog::Length(double inches) const {
 }
 
 void JobOutputDialog::RefreshMaterialUsed() {
-  const MaterialPoint used = MaterialUsed(doc_, 2);
+  const MaterialPoint used = MaterialUsed(doc_, MaterialMeasure::kSize);
   texts_[jo::kMaterialLength] = Length(used.x * 0.001);
   texts_[jo::kMaterialHeight] = Length(used.y * 0.001);
 }
@@ -243,9 +243,9 @@ int JobOutputDialog::End(int button) {
       ShowMessage(services_, 0, kVerticalCutlinesMessage, kErrorBox);
       return 0;
     }
-    const int state = CheckJobFits(doc_, services_);
-    if (state != 0) {
-      focus_ = (state == 1 || state == 3) ? jo::kRepX : jo::kRepY;
+    const JobFit fit = CheckJobFits(doc_, services_);
+    if (fit != JobFit::kFits) {
+      focus_ = CorrectsXRepeats(fit) ? jo::kRepX : jo::kRepY;
       return 0;
     }
     if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(doc_, services_, program_.settings)) return 0;

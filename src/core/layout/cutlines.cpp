@@ -43,7 +43,7 @@ bool BeginCutlinePlacing(Document& doc) {
     p.SetFlag(LayoutFlags::kEnd, end);
     BuildJobLayout(doc);
     const uint16_t flags = p.layoutFlags;
-    const PanelCounts counts = DividePanels(doc, 0, 1);
+    const PanelCounts counts = DividePanels(doc);
     p.verticalPanels = counts.columns;
     p.horizontalPanels = counts.rows;
     if (p.layoutFlags != flags) BuildJobLayout(doc);  // the division moved the end
@@ -64,7 +64,7 @@ CutlinePlacement PlaceCutline(Document& doc, int32_t y) {
 
   if (n == 1) {
     const uint16_t flags = p.layoutFlags;
-    p.horizontalPanels = DividePanels(doc, 2, 1).rows;
+    p.horizontalPanels = DividePanels(doc, PanelAxis::kRows, 2).rows;
     rows[0].end = y;
     rows[1].start = upperStart;
     if (p.layoutFlags != flags) BuildJobLayout(doc);  // the division moved the end

@@ -187,6 +187,31 @@ void FillBands(const AxisSpec& a, uint16_t n, int32_t b2, int32_t o, uint8_t row
   bands[n - 1].flags = static_cast<uint8_t>(bands[n - 1].flags & ~NB_AFTER);
 }
 
+// The two axes of the laid-out job, and the borders and overlap their
+// bands leave (world units).
+struct Axes {
+  AxisSpec rows, columns;
+  int32_t b2, o;
+};
+
+Axes JobAxes(const Document& doc) {
+  const RoutingParams& p = doc.routing;
+  const JobLayout& l = doc.layout;
+  const double g = IsRightPosition(p.Flag(LayoutFlags::kEnd)) ? p.xgap * 1000 : 0.0;
+  return {{p.bedHeight, l.jobExtents.ymin, l.jobExtents.ymax, l.jobBox.ymin, l.jobBox.ymax},
+          {p.bedLength, l.jobExtents.xmin, l.jobExtents.xmax - g, l.jobBox.xmin, l.jobBox.xmax},
+          p.Flag(LayoutFlags::kDoBorder) != 0 ? TruncToInt32(2000 * p.border) : 0,
+          p.Flag(LayoutFlags::kDoOverlap) != 0 ? TruncToInt32(1000 * p.overlap) : 0};
+}
+
+// Panels are cut from the bottom left, however the job was placed.
+void CutPanelsFromBottomLeft(RoutingParams& p, PanelCounts counts) {
+  if (counts.columns > 1 || counts.rows > 1) {
+    p.SetFlag(LayoutFlags::kStart, kBottomLeft);
+    p.SetFlag(LayoutFlags::kEnd, kBottomLeft);
+  }
+}
+
 bool HasPanels(const RoutingParams& p) { return p.verticalPanels > 1 || p.horizontalPanels > 1; }
 
 }  // namespace
@@ -216,29 +241,34 @@ void BuildJobLayout(Document& doc) {
   l.jobBox = Mapped(l.jobMatrix, design);
 }
 
-PanelCounts DividePanels(Document& doc, int16_t mode, int16_t axisFlag) {
+PanelCounts CountPanels(const Document& doc) {
+  const Axes a = JobAxes(doc);
+  return {CountBands(a.columns, a.b2), CountBands(a.rows, a.b2)};
+}
+
+PanelCounts DividePanels(Document& doc) {
+  const Axes a = JobAxes(doc);
   RoutingParams& p = doc.routing;
-  const JobLayout& l = doc.layout;
-  const int32_t b2 = p.Flag(LayoutFlags::kDoBorder) != 0 ? TruncToInt32(2000 * p.border) : 0;
-  const int32_t o = p.Flag(LayoutFlags::kDoOverlap) != 0 ? TruncToInt32(1000 * p.overlap) : 0;
-  const double g = IsRightPosition(p.Flag(LayoutFlags::kEnd)) ? p.xgap * 1000 : 0.0;
+  const PanelCounts counts{CountBands(a.columns, a.b2), CountBands(a.rows, a.b2)};
+  FillBands(a.rows, counts.rows, a.b2, a.o, NB_ROW, p.rowBands);
+  FillBands(a.columns, counts.columns, a.b2, a.o, 0, p.columnBands);
+  CutPanelsFromBottomLeft(p, counts);
+  return counts;
+}
 
-  const AxisSpec rows{p.bedHeight, l.jobExtents.ymin, l.jobExtents.ymax, l.jobBox.ymin, l.jobBox.ymax};
-  const AxisSpec columns{p.bedLength, l.jobExtents.xmin, l.jobExtents.xmax - g, l.jobBox.xmin, l.jobBox.xmax};
-  PanelCounts counts{CountBands(columns, b2), CountBands(rows, b2)};
-  if (mode < 0) return counts;
-
-  const bool rowsOnly = mode > 0 && axisFlag != 0;
-  const bool columnsOnly = mode > 0 && axisFlag == 0;
-  if (rowsOnly) counts.rows = std::min<uint16_t>(static_cast<uint16_t>(mode), kMaxBands);
-  if (columnsOnly) counts.columns = std::min<uint16_t>(static_cast<uint16_t>(mode), kMaxBands);
-  if (!columnsOnly) FillBands(rows, counts.rows, b2, o, NB_ROW, p.rowBands);
-  if (!rowsOnly) FillBands(columns, counts.columns, b2, o, 0, p.columnBands);
-
-  if (counts.columns > 1 || counts.rows > 1) {
-    p.SetFlag(LayoutFlags::kStart, kBottomLeft);
-    p.SetFlag(LayoutFlags::kEnd, kBottomLeft);
+PanelCounts DividePanels(Document& doc, PanelAxis axis, uint16_t bands) {
+  const Axes a = JobAxes(doc);
+  RoutingParams& p = doc.routing;
+  PanelCounts counts{CountBands(a.columns, a.b2), CountBands(a.rows, a.b2)};
+  const uint16_t n = std::clamp<uint16_t>(bands, 1, kMaxBands);
+  if (axis == PanelAxis::kRows) {
+    counts.rows = n;
+    FillBands(a.rows, n, a.b2, a.o, NB_ROW, p.rowBands);
+  } else {
+    counts.columns = n;
+    FillBands(a.columns, n, a.b2, a.o, 0, p.columnBands);
   }
+  CutPanelsFromBottomLeft(p, counts);
   return counts;
 }
 
@@ -255,8 +285,8 @@ PanelBoundsResult PanelBounds(const Document& doc, int panel) {
   r.columnEnd = c.end;
   r.rowStart = w.start;
   r.rowEnd = w.end;
-  r.neighbours = ((c.flags & NB_BEFORE) ? 1u : 0u) | ((c.flags & NB_AFTER) ? 2u : 0u) |
-                 ((w.flags & NB_BEFORE) ? 4u : 0u) | ((w.flags & NB_AFTER) ? 8u : 0u);
+  r.neighbours = ((c.flags & NB_BEFORE) ? kColumnBefore : 0u) | ((c.flags & NB_AFTER) ? kColumnAfter : 0u) |
+                 ((w.flags & NB_BEFORE) ? kRowBefore : 0u) | ((w.flags & NB_AFTER) ? kRowAfter : 0u);
   return r;
 }
 
@@ -270,7 +300,7 @@ double PanelHeight(const Document& doc, int panel) {
   return r.found ? (r.rowEnd - r.rowStart) * 0.001 : 0.0;
 }
 
-MaterialPoint MaterialUsed(const Document& doc, int which) {
+MaterialPoint MaterialUsed(const Document& doc, MaterialMeasure measure) {
   const RoutingParams& p = doc.routing;
   const Matrix m = StartMatrix(p);
   const LayoutBox paths = OutputBox(doc);
@@ -296,17 +326,18 @@ MaterialPoint MaterialUsed(const Document& doc, int which) {
     const double border = p.Flag(LayoutFlags::kDoBorder) != 0 ? p.border : 0.0;
     b = {0, 0, 1000 * (sum + count * (p.xgap + 2 * border)), 1000 * (tallest + 2 * border)};
   }
-  switch (which) {
-    case 0:
+  switch (measure) {
+    case MaterialMeasure::kLowCorner:
       return {b.xmin, b.ymin};
-    case 1:
+    case MaterialMeasure::kHighCorner:
       return {b.xmax, b.ymax};
-    default:
-      return {b.Width(), b.Height()};
+    case MaterialMeasure::kSize:
+      break;
   }
+  return {b.Width(), b.Height()};
 }
 
-int CheckJobFits(const Document& doc, Services& services) {
+JobFit CheckJobFits(const Document& doc, Services& services) {
   const RoutingParams& p = doc.routing;
   const int16_t type = p.routerId;
   const bool noXLimit = type == '3' || type == '5' || type == '7' || type == '9';
@@ -317,43 +348,43 @@ int CheckJobFits(const Document& doc, Services& services) {
   auto meetsY = [&](double limit) { return limit - H >= -1e-6; };
   const bool material = doc.useMaterial;
   auto againstMaterial = [&] {
-    if (!noXLimit && !meetsX(doc.materialLengthInches)) return 3;
-    if (!meetsY(doc.materialHeightInches)) return 4;
-    return 0;
+    if (!noXLimit && !meetsX(doc.materialLengthInches)) return JobFit::kLongerThanMaterial;
+    if (!meetsY(doc.materialHeightInches)) return JobFit::kHigherThanMaterial;
+    return JobFit::kFits;
   };
 
-  int state = 0;
+  JobFit state = JobFit::kFits;
   const bool panels = HasPanels(p);
   if (panels) {
     if (p.xrep >= 2)
-      state = 1;
+      state = JobFit::kXRepeats;
     else if (p.yrep > 1)
-      state = 2;
+      state = JobFit::kYRepeats;
     else if (material)
       state = againstMaterial();
   } else if (p.Option(JobOutputBits::kInPlaceRepeats) != 0) {
-    state = 0;
+    state = JobFit::kFits;
   } else if (!material) {
     if (!(noXLimit || p.bedLength == 0.0 || meetsX(p.bedLength)))
-      state = 1;
+      state = JobFit::kXRepeats;
     else if (!(p.bedHeight == 0.0 || meetsY(p.bedHeight)))
-      state = 2;
+      state = JobFit::kYRepeats;
   } else {
     state = againstMaterial();
   }
-  if (state == 0) return 0;
+  if (state == JobFit::kFits) return state;
 
   const bool single = p.xrep == 1 && p.yrep == 1;
   int message = kRepeatsWithPanels;
   if (panels) {
-    if (material && single && state == 3)
+    if (material && single && state == JobFit::kLongerThanMaterial)
       message = kTooLongForMaterial;
-    else if (material && single && state == 4)
+    else if (material && single && state == JobFit::kHigherThanMaterial)
       message = kTooHighForMaterial;
-  } else if (state <= 2) {
+  } else if (state == JobFit::kXRepeats || state == JobFit::kYRepeats) {
     message = kTooManyRepeatsRouter;
   } else if (single) {
-    message = state == 3 ? kTooLongForMaterial : kTooHighForMaterial;
+    message = state == JobFit::kLongerThanMaterial ? kTooLongForMaterial : kTooHighForMaterial;
   } else {
     message = kTooManyRepeatsMaterial;
   }
@@ -380,7 +411,7 @@ void LayoutJob(Document& doc) {
   for (int pass = 0; pass < 2; ++pass) {
     const uint16_t before = p.layoutFlags;
     BuildJobLayout(doc);
-    const PanelCounts counts = DividePanels(doc, 0, 1);
+    const PanelCounts counts = DividePanels(doc);
     p.verticalPanels = counts.columns;
     p.horizontalPanels = counts.rows;
     // The bands were made for the old start position; lay out again for the new one.

@@ -31,29 +31,66 @@ struct PanelCounts {
   uint16_t rows = 1;
 };
 
+// Bits of PanelBoundsResult::neighbours: which sides of a panel border
+// another panel.
+enum PanelNeighbour : unsigned {
+  kColumnBefore = 1,
+  kColumnAfter = 2,
+  kRowBefore = 4,
+  kRowAfter = 8,
+};
+
 struct PanelBoundsResult {
   bool found = false;
   double columnStart = 0, columnEnd = 0, rowStart = 0, rowEnd = 0;  // world units
-  unsigned neighbours = 0;  // 1, 2: column band before, after; 4, 8: row band before, after
+  unsigned neighbours = 0;  // PanelNeighbour bits
 };
 
 struct MaterialPoint {
   double x = 0, y = 0;  // world units
 };
 
+enum class PanelAxis {
+  kColumns,
+  kRows,
+};
+
 void BuildJobLayout(Document& doc);
-// mode -1: counts only; 0: counts and both tables; n > 0: n bands on one
-// axis (rows when axisFlag != 0, else columns), only that table filled.
-// The caller stores the counts.
-PanelCounts DividePanels(Document& doc, int16_t mode, int16_t axisFlag);
+// How many bed-sized bands cover the laid-out job on each axis; the tables
+// are left as they are.
+PanelCounts CountPanels(const Document& doc);
+// Counts the bands and fills both band tables. Several panels move start and
+// end to bottom left. The caller stores the counts.
+PanelCounts DividePanels(Document& doc);
+// Divides one axis into `bands` equal bands (1 to 90) and fills only its
+// table; the other axis is counted but its table left as it is. Start and
+// end move as above.
+PanelCounts DividePanels(Document& doc, PanelAxis axis, uint16_t bands);
 PanelBoundsResult PanelBounds(const Document& doc, int panel);
 double PanelLength(const Document& doc, int panel);  // inches
 double PanelHeight(const Document& doc, int panel);
-// which 0: low corner, 1: high corner, 2: size.
-MaterialPoint MaterialUsed(const Document& doc, int which);
-// 0: the job fits; otherwise the message has been shown and the state names
-// the field to correct (1, 3: x repeats; 2, 4: y repeats).
-int CheckJobFits(const Document& doc, Services& services);
+
+enum class MaterialMeasure {
+  kLowCorner,
+  kHighCorner,
+  kSize,
+};
+MaterialPoint MaterialUsed(const Document& doc, MaterialMeasure measure);
+
+// What CheckJobFits found; each state but kFits names the repeats field to
+// correct.
+enum class JobFit {
+  kFits,
+  kXRepeats,            // too many for the bed, or x repeats with panels
+  kYRepeats,            // too many for the bed, or y repeats with panels
+  kLongerThanMaterial,  // the x repeats to correct
+  kHigherThanMaterial,  // the y repeats to correct
+};
+constexpr bool CorrectsXRepeats(JobFit fit) {
+  return fit == JobFit::kXRepeats || fit == JobFit::kLongerThanMaterial;
+}
+// Anything but kFits: the message has been shown.
+JobFit CheckJobFits(const Document& doc, Services& services);
 
 // The design box of the routing parameters taken from the document.
 void TakeDesignBox(Document& doc);

@@ -399,7 +399,9 @@ bool WriteRoutingParams(const Document& doc, Services& services, const std::stri
   auto put = [&](const std::string& key, const std::string& value) { text += key + "=" + value + "\n"; };
   auto putInt = [&](const std::string& key, long value) { put(key, std::to_string(value)); };
 
-  const MaterialPoint size = MaterialUsed(doc, 2), low = MaterialUsed(doc, 0), high = MaterialUsed(doc, 1);
+  const MaterialPoint size = MaterialUsed(doc, MaterialMeasure::kSize),
+                      low = MaterialUsed(doc, MaterialMeasure::kLowCorner),
+                      high = MaterialUsed(doc, MaterialMeasure::kHighCorner);
   put("xused", DoubleText(size.x * 0.001));
   put("yused", DoubleText(size.y * 0.001));
   put("lx", DoubleText(low.x * 0.001));

@@ -86,7 +86,6 @@ enum PathType : uint8_t {
   PT_DRILL_ALT = 23,
   PT_MATERIAL_BOX = 24,
 };
-inline constexpr uint8_t kLastPathType = 24;
 // In records exchanged with the design-file reader a shape has type 1.
 inline constexpr uint8_t kFileShapeType = 1;
 

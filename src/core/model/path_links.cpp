@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "model/object_lists.h"
 #include "model/object_record.h"
 #include "geometry/bezier_flattener.h"
+#include "geometry/bounds.h"
 #include "model/record_nodes.h"
 
 namespace orv {
@@ -18,20 +18,6 @@ namespace {
 constexpr double kFlattenTolerance = 1.0;
 // A node this close to a contour counts as on it (world units).
 constexpr double kOnTolerance = 0.5;
-
-struct Box {
-  double xmin = std::numeric_limits<double>::infinity(), ymin = xmin;
-  double xmax = -xmin, ymax = -xmin;
-  void Take(const PointXY& p) {
-    xmin = std::min(xmin, p.x);
-    ymin = std::min(ymin, p.y);
-    xmax = std::max(xmax, p.x);
-    ymax = std::max(ymax, p.y);
-  }
-  bool Within(const Box& o, double tol) const {
-    return xmin >= o.xmin - tol && ymin >= o.ymin - tol && xmax <= o.xmax + tol && ymax <= o.ymax + tol;
-  }
-};
 
 struct Edge {
   PointXY a, b;
@@ -45,7 +31,7 @@ struct Path {
   uint32_t order = 0;  // position in the list
   bool closed = false;
   double area = 0;  // of the flattened contour, world units squared
-  Box box;
+  Bounds box;
   std::vector<PointXY> nodes;
   std::vector<Edge> edges;
   double slabHeight = 1;
@@ -53,7 +39,7 @@ struct Path {
   std::vector<uint32_t> slabEdges;
 
   size_t SlabOf(double y) const {
-    const double s = std::floor((y - box.ymin) / slabHeight);
+    const double s = std::floor((y - box.minY) / slabHeight);
     if (!(s > 0)) return 0;
     return std::min(static_cast<size_t>(s), slabStart.size() - 2);
   }
@@ -72,8 +58,8 @@ double DistanceToEdgeSq(const PointXY& p, const Edge& e) {
 
 // -1 inside, 0 on the contour, +1 outside (even-odd over all sub-paths).
 int Side(const Path& c, const PointXY& p) {
-  if (p.x < c.box.xmin - kOnTolerance || p.x > c.box.xmax + kOnTolerance || p.y < c.box.ymin - kOnTolerance ||
-      p.y > c.box.ymax + kOnTolerance)
+  if (p.x < c.box.minX - kOnTolerance || p.x > c.box.maxX + kOnTolerance || p.y < c.box.minY - kOnTolerance ||
+      p.y > c.box.maxY + kOnTolerance)
     return 1;
   const size_t slab = c.SlabOf(p.y);
   bool inside = false;
@@ -149,7 +135,7 @@ bool ReadPath(HandleHeap& heap, ObjectHandle h, Path& path) {
   if (!path.closed) return true;
 
   const size_t slabs = std::clamp<size_t>(path.edges.size() / 4, 1, 512);
-  path.slabHeight = std::max((path.box.ymax - path.box.ymin) / static_cast<double>(slabs), 1e-9);
+  path.slabHeight = std::max((path.box.maxY - path.box.minY) / static_cast<double>(slabs), 1e-9);
   std::vector<uint32_t> fill(slabs + 1, 0);
   auto range = [&](const Edge& e) {
     return std::pair{path.SlabOf(std::min(e.a.y, e.b.y) - kOnTolerance),
@@ -176,20 +162,16 @@ class EncloserGrid {
   EncloserGrid(const std::vector<Path>& paths, std::vector<uint32_t> enclosers) : paths_(paths) {
     std::sort(enclosers.begin(), enclosers.end(),
               [&](uint32_t a, uint32_t b) { return paths_[a].SmallerThan(paths_[b]); });
-    for (uint32_t i : enclosers) {
-      const Box& b = paths_[i].box;
-      bounds_.Take({b.xmin, b.ymin});
-      bounds_.Take({b.xmax, b.ymax});
-    }
+    for (uint32_t i : enclosers) bounds_.Take(paths_[i].box);
     const double side = std::ceil(std::sqrt(static_cast<double>(enclosers.size())));
     cols_ = rows_ = std::clamp<size_t>(static_cast<size_t>(side), 1, 256);
-    cellW_ = std::max((bounds_.xmax - bounds_.xmin) / static_cast<double>(cols_), 1e-9);
-    cellH_ = std::max((bounds_.ymax - bounds_.ymin) / static_cast<double>(rows_), 1e-9);
+    cellW_ = std::max((bounds_.maxX - bounds_.minX) / static_cast<double>(cols_), 1e-9);
+    cellH_ = std::max((bounds_.maxY - bounds_.minY) / static_cast<double>(rows_), 1e-9);
     cells_.resize(cols_ * rows_);
     for (uint32_t i : enclosers) {
-      const Box& b = paths_[i].box;
-      const size_t c0 = Col(b.xmin - kOnTolerance), c1 = Col(b.xmax + kOnTolerance);
-      const size_t r0 = Row(b.ymin - kOnTolerance), r1 = Row(b.ymax + kOnTolerance);
+      const Bounds& b = paths_[i].box;
+      const size_t c0 = Col(b.minX - kOnTolerance), c1 = Col(b.maxX + kOnTolerance);
+      const size_t r0 = Row(b.minY - kOnTolerance), r1 = Row(b.maxY + kOnTolerance);
       for (size_t r = r0; r <= r1; ++r)
         for (size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(i);
     }
@@ -199,8 +181,8 @@ class EncloserGrid {
   int64_t SmallestEncloser(uint32_t p) const {
     const Path& path = paths_[p];
     const PointXY& q = path.nodes.front();
-    if (q.x < bounds_.xmin - kOnTolerance || q.x > bounds_.xmax + kOnTolerance ||
-        q.y < bounds_.ymin - kOnTolerance || q.y > bounds_.ymax + kOnTolerance)
+    if (q.x < bounds_.minX - kOnTolerance || q.x > bounds_.maxX + kOnTolerance ||
+        q.y < bounds_.minY - kOnTolerance || q.y > bounds_.maxY + kOnTolerance)
       return -1;
     for (uint32_t c : cells_[Row(q.y) * cols_ + Col(q.x)]) {
       if (c == p || !path.SmallerThan(paths_[c])) continue;
@@ -210,8 +192,8 @@ class EncloserGrid {
   }
 
  private:
-  size_t Col(double x) const { return Index((x - bounds_.xmin) / cellW_, cols_); }
-  size_t Row(double y) const { return Index((y - bounds_.ymin) / cellH_, rows_); }
+  size_t Col(double x) const { return Index((x - bounds_.minX) / cellW_, cols_); }
+  size_t Row(double y) const { return Index((y - bounds_.minY) / cellH_, rows_); }
   static size_t Index(double v, size_t n) {
     const double f = std::floor(v);
     if (!(f > 0)) return 0;
@@ -219,7 +201,7 @@ class EncloserGrid {
   }
 
   const std::vector<Path>& paths_;
-  Box bounds_;
+  Bounds bounds_;
   size_t cols_ = 1, rows_ = 1;
   double cellW_ = 1, cellH_ = 1;
   std::vector<std::vector<uint32_t>> cells_;

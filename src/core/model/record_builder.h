@@ -10,6 +10,7 @@
 
 #include "model/object_record.h"
 #include "base/handle_heap.h"
+#include "geometry/bounds.h"
 
 namespace orv {
 
@@ -18,23 +19,7 @@ struct WorldPoint {
 };
 
 // The running box of world points; empty (infinite bounds) until the first.
-struct WorldBounds {
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
-  void Take(const WorldPoint& p) {
-    minX = std::min(minX, p.x);
-    minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x);
-    maxY = std::max(maxY, p.y);
-  }
-  // Widens to hold another box (an empty one changes nothing).
-  void Take(const WorldBounds& b) {
-    minX = std::min(minX, b.minX);
-    minY = std::min(minY, b.minY);
-    maxX = std::max(maxX, b.maxX);
-    maxY = std::max(maxY, b.maxY);
-  }
-};
+using WorldBounds = Bounds;
 
 struct OutlineSegment {
   bool curve = false;

@@ -12,7 +12,6 @@ namespace orv {
 
 class IniFile;
 
-inline constexpr int kMaxRouters = 48;          // capacity of the table
 inline constexpr int kMaxAcceptedRouters = 47;  // the list is cut after the 47th
 inline constexpr int kRouterNamesChars = 800;   // all names, one terminator each
 inline constexpr int kRouterKindRouter = 5;     // the only device kind we drive

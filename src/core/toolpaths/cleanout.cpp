@@ -46,10 +46,6 @@ namespace {
 
 constexpr const char* kClippingCaption = "Generating Cleanouts";
 constexpr const char* kJoiningCaption = "Optimizing Cleanouts";
-// The offset engine's option byte for the cleanout's own offsets.
-constexpr uint8_t kCleanoutOption = 0x0D;
-constexpr uint8_t kInlayGrowOption = 0x24;
-constexpr uint8_t kInlayShrinkOption = 0x25;
 constexpr int kOverlapRangeMessage = 2052;
 constexpr int kNegativeSafetyMessage = 2053;
 constexpr MessageStyle kRefusalBox{Buttons::kOk, Icon::kExclamation, false};
@@ -352,7 +348,6 @@ bool CleanoutRun::MakeBoundary(OffsetRequest& request) {
   }
   // The pocket of an inlay takes the male piece's shape: grow by the radius,
   // then shrink by twice it, so that inside corners come out rounded.
-  request.option2 = kInlayGrowOption;
   lastStatus_ = Offset(heap_, request, r);
   const ObjectHandle grown = request.output;
   if (lastStatus_ != kOffsetOk) {
@@ -361,7 +356,6 @@ bool CleanoutRun::MakeBoundary(OffsetRequest& request) {
   }
   request.input = grown;
   request.output = 0;
-  request.option2 = kInlayShrinkOption;
   lastStatus_ = Offset(heap_, request, -2 * r);
   boundary_ = request.output;
   // The boundary names the design shapes, not the grown contours between.
@@ -601,10 +595,6 @@ int CleanoutRun::Run(bool newRun) {
 
   OffsetRequest request;
   request.input = work_.list;
-  request.option1 = 1;
-  request.option2 = kCleanoutOption;
-  request.option3 = 0;
-  request.second = 0.0;
   if (!MakeBoundary(request)) {
     if (lastStatus_ != kOffsetNothingLeft) return Fail(lastStatus_);
     // No shape has room for the tool, or none is closed: say which.

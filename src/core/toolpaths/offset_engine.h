@@ -18,11 +18,7 @@ struct OffsetRequest {
   uint8_t operation = kOffsetOperation;
   ObjectHandle input = 0;   // zero-terminated handle block of ObjectRecords
   ObjectHandle output = 0;  // each call stores a new handle block of result records here
-  uint8_t option1 = 1;
-  uint8_t option2 = 0x24;
-  uint8_t option3 = 0;
   double distance = 0;  // inches: positive grows, negative shrinks
-  double second = 0;
 };
 
 inline constexpr int16_t kOffsetOk = 0;
@@ -62,7 +58,6 @@ inline constexpr double kOffsetMaxDistance = 1000;  // inches
 // and a hole belongs only to the outline around it. Curves are flattened to
 // 0.00025 inch, corners grown outward get round joins within 0.0005 inch,
 // corners shrunk stay sharp.
-// The option bytes and the second value are not looked at.
 //
 // Result: request.output = a new zero-terminated block, one record per
 // result contour, in world units with both boxes set: outer boundaries

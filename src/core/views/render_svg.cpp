@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <vector>
 
+#include "geometry/bounds.h"
 #include "model/object_record.h"
 #include "model/document.h"
 #include "settings/program.h"
@@ -51,18 +51,6 @@ std::string HexColour(uint32_t c) {
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu);
   return buf;
 }
-
-struct Bounds {
-  static constexpr double kInf = std::numeric_limits<double>::infinity();
-  double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
-  void Take(double x, double y) {
-    minX = std::min(minX, x);
-    minY = std::min(minY, y);
-    maxX = std::max(maxX, x);
-    maxY = std::max(maxY, y);
-  }
-  bool Empty() const { return !(minX <= maxX && minY <= maxY); }
-};
 
 class SvgBuilder {
  public:

@@ -27,7 +27,7 @@ std::unique_ptr<Document> Job(double w, double h) {
 
 PanelCounts Divide(Document& doc) {
   BuildJobLayout(doc);
-  const PanelCounts c = DividePanels(doc, 0, 1);
+  const PanelCounts c = DividePanels(doc);
   doc.routing.verticalPanels = c.columns;
   doc.routing.horizontalPanels = c.rows;
   return c;
@@ -127,7 +127,7 @@ TEST(DividePanels, AJobOfAHundredBandsGetsNinetyEndingAtItsTop) {
   auto doc = Job(10, 100);
   doc->routing.bedHeight = 1;
   BuildJobLayout(*doc);
-  EXPECT_EQ(DividePanels(*doc, -1, 0).rows, 90);
+  EXPECT_EQ(CountPanels(*doc).rows, 90);
   const PanelCounts c = Divide(*doc);
   ASSERT_EQ(c.rows, 90);
   const auto& bands = doc->routing.rowBands;
@@ -159,7 +159,7 @@ TEST(DividePanels, ColumnsLeaveOutTheEndGapAndModesFillOneAxis) {
   p.xgap = 20;  // a right-hand end adds it to the extents, not to the columns
   p.SetFlag(LayoutFlags::kEnd, kBottomRight);
   BuildJobLayout(*doc);
-  const PanelCounts c = DividePanels(*doc, 0, 1);
+  const PanelCounts c = DividePanels(*doc);
   EXPECT_EQ(c.columns, 2);
   EXPECT_EQ(p.columnBands[0], (PanelBand{NB_AFTER, 0, 15000}));
   EXPECT_EQ(p.columnBands[1], (PanelBand{NB_BEFORE, 15000, 30000}));
@@ -167,7 +167,7 @@ TEST(DividePanels, ColumnsLeaveOutTheEndGapAndModesFillOneAxis) {
   EXPECT_EQ(p.Flag(LayoutFlags::kEnd), kBottomLeft);  // several panels: bottom left
 
   const auto columns = p.columnBands;
-  const PanelCounts two = DividePanels(*doc, 2, 1);  // two equal row bands
+  const PanelCounts two = DividePanels(*doc, PanelAxis::kRows, 2);  // two equal row bands
   EXPECT_EQ(two.rows, 2);
   EXPECT_EQ(p.rowBands[0], (PanelBand{NB_AFTER | NB_ROW, 0, 2500}));
   EXPECT_EQ(p.rowBands[1], (PanelBand{NB_BEFORE | NB_ROW, 2500, 5000}));
@@ -197,7 +197,7 @@ TEST(PanelBounds, NumbersPanelsColumnOuterRowInner) {
   EXPECT_TRUE(third.found);
   EXPECT_EQ(third.columnStart, 20000);
   EXPECT_EQ(third.rowEnd, 20000);
-  EXPECT_EQ(third.neighbours, 1u | 8u);
+  EXPECT_EQ(third.neighbours, kColumnBefore | kRowAfter);
   EXPECT_DOUBLE_EQ(PanelLength(*doc, 3), 10.0);
   EXPECT_DOUBLE_EQ(PanelHeight(*doc, 2), 10.0);
   for (int outside : {0, 5, -1}) {
@@ -210,17 +210,17 @@ TEST(MaterialUsed, RepeatsAndPanelsAddUp) {
   auto doc = Job(10, 5);
   RoutingParams& p = doc->routing;
   p.xrep = 3, p.yrep = 2, p.xgap = 0.5, p.ygap = 0.25;
-  EXPECT_DOUBLE_EQ(MaterialUsed(*doc, 2).x, 10000 + 2 * 10500);
-  EXPECT_DOUBLE_EQ(MaterialUsed(*doc, 2).y, 5000 + 5250);
+  EXPECT_DOUBLE_EQ(MaterialUsed(*doc, MaterialMeasure::kSize).x, 10000 + 2 * 10500);
+  EXPECT_DOUBLE_EQ(MaterialUsed(*doc, MaterialMeasure::kSize).y, 5000 + 5250);
   p.SetOption(JobOutputBits::kInPlaceRepeats, 1);
   p.SetFlag(LayoutFlags::kEnd, kBottomRight);
-  EXPECT_DOUBLE_EQ(MaterialUsed(*doc, 1).x, 10500);  // in place: the end gap only
+  EXPECT_DOUBLE_EQ(MaterialUsed(*doc, MaterialMeasure::kHighCorner).x, 10500);  // in place: the end gap only
 
   auto tall = Job(10, 30);
   tall->routing.bedHeight = 20;
   tall->routing.xgap = 0.5;
   LayoutJob(*tall);  // two row bands of 20 and 10 inches, laid side by side
-  const MaterialPoint size = MaterialUsed(*tall, 2);
+  const MaterialPoint size = MaterialUsed(*tall, MaterialMeasure::kSize);
   EXPECT_DOUBLE_EQ(size.x, 1000 * (10 + 10 + 2 * 0.5));
   EXPECT_DOUBLE_EQ(size.y, 20000);
 }
@@ -233,7 +233,7 @@ class CheckJobFitsTest : public ::testing::Test {
     d.routing.bedLength = 48, d.routing.bedHeight = 24;
     d.materialLengthInches = 36, d.materialHeightInches = 12;
   }
-  int Check() { return CheckJobFits(session_.doc, services_); }
+  JobFit Check() { return CheckJobFits(session_.doc, services_); }
   RoutingParams& P() { return session_.doc.routing; }
 
   orv::testing::RecordingServices services_;
@@ -246,17 +246,18 @@ TEST_F(CheckJobFitsTest, StatesAndMessagesName) {
     int16_t router;
     uint16_t xrep, yrep;
     bool material, panels;
-    int state, message;
+    JobFit state;
+    int message;
   };
   const Case cases[] = {
-      {"fits", '4', 4, 4, false, false, 0, 0},
-      {"too many x repeats", '4', 5, 1, false, false, 1, 801},
-      {"too many y repeats", '4', 1, 5, false, false, 2, 801},
-      {"no x limit for type 5", '5', 500, 1, false, false, 0, 0},
-      {"type 5 still checks y", '5', 500, 5, false, false, 2, 801},
-      {"repeats exceed material", '4', 4, 1, true, false, 3, 2016},
-      {"job too high for material", '4', 1, 3, true, false, 4, 2016},
-      {"repeats with panels", '4', 2, 1, false, true, 1, 817},
+      {"fits", '4', 4, 4, false, false, JobFit::kFits, 0},
+      {"too many x repeats", '4', 5, 1, false, false, JobFit::kXRepeats, 801},
+      {"too many y repeats", '4', 1, 5, false, false, JobFit::kYRepeats, 801},
+      {"no x limit for type 5", '5', 500, 1, false, false, JobFit::kFits, 0},
+      {"type 5 still checks y", '5', 500, 5, false, false, JobFit::kYRepeats, 801},
+      {"repeats exceed material", '4', 4, 1, true, false, JobFit::kLongerThanMaterial, 2016},
+      {"job too high for material", '4', 1, 3, true, false, JobFit::kHigherThanMaterial, 2016},
+      {"repeats with panels", '4', 2, 1, false, true, JobFit::kXRepeats, 817},
   };
   for (const Case& c : cases) {
     services_.boxes.clear();
@@ -271,17 +272,17 @@ TEST_F(CheckJobFitsTest, StatesAndMessagesName) {
 TEST_F(CheckJobFitsTest, ASingleJobTooBigForTheMaterialSaysWhichWay) {
   session_.doc.useMaterial = true;
   session_.doc.materialLengthInches = 9;
-  EXPECT_EQ(Check(), 3);
+  EXPECT_EQ(Check(), JobFit::kLongerThanMaterial);
   session_.doc.materialLengthInches = 10.5;
   session_.doc.materialHeightInches = 4;
-  EXPECT_EQ(Check(), 4);
+  EXPECT_EQ(Check(), JobFit::kHigherThanMaterial);
   P().horizontalPanels = 2;
-  EXPECT_EQ(Check(), 4);
+  EXPECT_EQ(Check(), JobFit::kHigherThanMaterial);
   EXPECT_EQ(services_.Numbers(), (std::vector<int>{2018, 2019, 2019}));
   P().routerId = '7';  // no x limit: the length is not checked against the material either
   session_.doc.materialLengthInches = 1;
   session_.doc.materialHeightInches = 12;
-  EXPECT_EQ(Check(), 0);
+  EXPECT_EQ(Check(), JobFit::kFits);
 }
 
 }  // namespace
