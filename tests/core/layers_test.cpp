@@ -76,6 +76,24 @@ TEST(Layers, NoCoreFileIncludesALayerAboveItsOwn) {
   for (const std::string& p : problems) ADD_FAILURE() << p;
 }
 
+// Below the program as a whole, code takes the parts of the state it uses
+// (the document, the edit state, the program, the services), never the
+// whole session.
+TEST(Layers, OnlyTheAppLayerNamesTheSession) {
+  static const std::regex kSession(R"re(\bSession\b)re");
+  const fs::path root = fs::path(ORVANE_SOURCE_DIR) / "src" / "core";
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string file = entry.path().lexically_relative(root).generic_string();
+    if (!entry.is_regular_file() || file.rfind("app/", 0) == 0) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      const std::string code = line.substr(0, line.find("//"));
+      if (std::regex_search(code, kSession)) ADD_FAILURE() << file << ":" << n << ": " << line;
+    }
+  }
+}
+
 TEST(Layers, TheRuleCatchesAnUpwardIncludeAndAnUnplacedFolder) {
   EXPECT_TRUE(Violation({"model/document.h", "app/session.h"}));
   EXPECT_TRUE(Violation({"misc/thing.cpp", "base/bytes.h"}));

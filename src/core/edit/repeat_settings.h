@@ -1,6 +1,6 @@
 #pragma once
-// The Repeats dialog's settings, kept for the rest of the run once the dialog
-// has been confirmed (Session::keptRepeats).
+// The Repeats dialog's settings, kept by the session for the rest of the run
+// once the dialog has been confirmed.
 #include <cstdint>
 
 #include "base/handle_heap.h"
