@@ -102,9 +102,7 @@ bool Inside(Points p, WorldPoint q) {
 
 bool Contains(const Polygon& outer, const Polygon& inner) {
   const Points outerPoints = outer.Pts(), innerPoints = inner.Pts();
-  const WorldBounds &in = inner.box, &out = outer.box;
-  if (in.minX < out.minX || in.maxX > out.maxX || in.minY < out.minY || in.maxY > out.maxY)
-    return false;
+  if (!inner.box.Within(outer.box)) return false;
   const size_t n = innerPoints.size();
   const WorldPoint samples[3] = {innerPoints[0], innerPoints[n / 3], innerPoints[(2 * n) / 3]};
   int votes = 0;
@@ -510,16 +508,12 @@ constexpr double kRegionCleanUnits = 0.1 * kRegionUnitsPerWorld;
 // (Clipper units): outlines that meet only so neither cross nor repeat.
 constexpr double kTouchWidthUnits = 0.05 * kRegionUnitsPerWorld;
 
-struct PieceBox {
-  double minX, minY, maxX, maxY;
-};
-
 // One segment of a record in world units: a line from p0 to p1, or a cubic,
 // with the box of its points.
 struct Piece {
   WorldPoint p0, c1, c2, p1;
   bool curve = false;
-  PieceBox box;
+  Bounds box;
 
   void SetBox() {
     box = {std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
@@ -532,7 +526,7 @@ struct Piece {
   }
 };
 
-bool BoxesMeet(const PieceBox& a, const PieceBox& b) {
+bool BoxesMeet(const Bounds& a, const Bounds& b) {
   return a.minX <= b.maxX + kMeetWorld && b.minX <= a.maxX + kMeetWorld && a.minY <= b.maxY + kMeetWorld &&
          b.minY <= a.maxY + kMeetWorld;
 }
@@ -550,8 +544,8 @@ struct LocalBox {
 // when given, near `also` too). Most of a record is usually far from it:
 // the nodes are looked at in the record's own coordinates, and only the
 // segments that pass are converted.
-void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vector<Piece>& out,
-                const PieceBox* also = nullptr) {
+void ReadPieces(std::span<const uint8_t> record, const Bounds& near, std::vector<Piece>& out,
+                const Bounds* also = nullptr) {
   out.clear();
   const uint8_t* r = record.data();
   const double sx = LoadF64(r + rec::kXScale), sy = LoadF64(r + rec::kYScale);
@@ -559,7 +553,7 @@ void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vect
   // A scale may be negative.
   auto lowest = [](double u, double v) { return static_cast<int>(std::clamp(std::min(u, v), -1e5, 1e5)) - 1; };
   auto highest = [](double u, double v) { return static_cast<int>(std::clamp(std::max(u, v), -1e5, 1e5)) + 1; };
-  auto local = [&](const PieceBox& w) {
+  auto local = [&](const Bounds& w) {
     const double ax = (w.minX - kMeetWorld - ox) / sx, bx = (w.maxX + kMeetWorld - ox) / sx;
     const double ay = (w.minY - kMeetWorld - oy) / sy, by = (w.maxY + kMeetWorld - oy) / sy;
     return LocalBox{lowest(ax, bx), lowest(ay, by), highest(ax, bx), highest(ay, by)};
@@ -604,22 +598,15 @@ void ReadPieces(std::span<const uint8_t> record, const PieceBox& near, std::vect
   }
 }
 
-PieceBox BoxOf(const WorldBounds& b) { return {b.minX, b.minY, b.maxX, b.maxY}; }
-
 // ReadPieces near `near`, keeping only the segments that also come near one
 // of `others`: the only ones that can meet them. None when there are none,
 // or when not `wanted`.
-void ReadPiecesNear(std::span<const uint8_t> record, const PieceBox& near, const std::vector<Piece>& others,
+void ReadPiecesNear(std::span<const uint8_t> record, const Bounds& near, const std::vector<Piece>& others,
                     bool wanted, std::vector<Piece>& out) {
   out.clear();
   if (!wanted || others.empty()) return;
-  PieceBox box = others.front().box;
-  for (const Piece& s : others) {
-    box.minX = std::min(box.minX, s.box.minX);
-    box.minY = std::min(box.minY, s.box.minY);
-    box.maxX = std::max(box.maxX, s.box.maxX);
-    box.maxY = std::max(box.maxY, s.box.maxY);
-  }
+  Bounds box;
+  for (const Piece& s : others) box.Take(s.box);
   ReadPieces(record, near, out, &box);
 }
 
@@ -751,7 +738,7 @@ bool OutlinesMeet(const std::vector<Piece>& a, const std::vector<Piece>& b) {
 // Crossings of the ray from q towards +x with a segment, each crossing of
 // the level of q counted with points above q on one side only.
 int RayCrossings(const Piece& s, const WorldPoint& q, int splits = 0) {
-  const PieceBox& b = s.box;
+  const Bounds& b = s.box;
   if (b.minY > q.y || b.maxY <= q.y || b.maxX < q.x) return 0;
   const bool parts = (s.p0.y > q.y) != (s.p1.y > q.y);
   if (b.minX > q.x) return parts ? 1 : 0;
@@ -771,11 +758,6 @@ bool PointInside(const std::vector<Piece>& ray, const WorldPoint& q) {
   int crossings = 0;
   for (const Piece& s : ray) crossings += RayCrossings(s, q);
   return crossings % 2 == 1;
-}
-
-bool BoxInside(const WorldBounds& inner, const WorldBounds& outer) {
-  return inner.minX >= outer.minX && inner.maxX <= outer.maxX && inner.minY >= outer.minY &&
-         inner.maxY <= outer.maxY;
 }
 
 int Turning(const Polygon& p) { return p.area > 0 ? 1 : p.area < 0 ? -1 : 0; }
@@ -979,8 +961,8 @@ OverlapGroups FindOverlaps(const NestGrid& grid) {
         // Each record's segments near the other and, where it may hold the
         // other, those a ray from the other's first point towards +x may
         // cross: the other's box, open to the right.
-        const bool kInJ = BoxInside(pk.box, pj.reach), jInK = BoxInside(pj.box, pk.reach);
-        PieceBox nearJ = BoxOf(pj.reach), nearK = BoxOf(pk.reach);
+        const bool kInJ = pk.box.Within(pj.reach), jInK = pj.box.Within(pk.reach);
+        Bounds nearJ = pj.reach, nearK = pk.reach;
         if (jInK) nearJ.maxX = std::numeric_limits<double>::infinity();
         if (kInJ) nearK.maxX = std::numeric_limits<double>::infinity();
         // Segments meet only where their boxes do: past the segments a ray
