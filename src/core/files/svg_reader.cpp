@@ -142,16 +142,6 @@ struct Batch {
   OutlineFill fill;  // the element's (outlines of the walk)
 };
 
-// A drawing parsed in slices keys what lies under the root's child at
-// `place` (among its element children) from here on: the slices can then
-// key the root's <path> children without knowing what comes before them.
-constexpr unsigned kChildKeyBits = 32;
-constexpr size_t RootChildKey(size_t place) { return (place + 1) << kChildKeyBits; }
-
-struct ParsedXml;
-// The root's <path> children kept out of the tree of a drawing parsed in slices.
-size_t RootPathCount(const ParsedXml& xml);
-
 // What a walk gathers and what went wrong. The walk has one; each range of
 // path jobs gets its own, merged by key afterwards.
 // (Ranges of jobs read into neighbouring states at once: each on cache lines
@@ -191,12 +181,6 @@ struct alignas(64) ReadState {
   size_t segments = 0;
   size_t useExpansions = 0;
   size_t captureExpansions = 0;
-  // Parsed in slices: the root's frame once its content begins (unless it
-  // is not drawn), the children of the root in the tree that the walk is
-  // through, and the listed root <path>s and tree for ids.
-  size_t rootFrame = kNoFrame;
-  size_t rootChildrenDone = 0;
-  const ParsedXml* xml = nullptr;
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
@@ -218,15 +202,7 @@ struct alignas(64) ReadState {
     failureText = std::move(text);
     failureKey = nextKey;
   }
-  void AddJob(XmlElement element, size_t frame) {
-    jobs.push_back({element, frame, nextKey});
-    NextKey();
-  }
-  // One root child's keys must stay below the next one's.
-  void NextKey() {
-    if ((++nextKey & ((size_t{1} << kChildKeyBits) - 1)) == 0)
-      Fail(kDesignSvgTooComplex, "SVG: the drawing has more elements than can be imported");
-  }
+  void AddJob(XmlElement element, size_t frame) { jobs.push_back({element, frame, nextKey++}); }
   // An outline of the element being read (the one keyed `nextKey`).
   void Emit(Outline& o, const OutlineFill& fill) {
     if (sink) {
@@ -401,10 +377,6 @@ class BaseContext {
     if (State().capture) return !style_.displayNone && !style_.hidden;
     return style_.Visible(isLine_);
   }
-  // The root of a drawing parsed in slices: the keys of its children in the
-  // tree (those in the SVG namespace, as the walk visits them).
-  void SetRootKeys(const std::vector<size_t>* keys) { rootKeys_ = keys; }
-
   // Called by the walk once the attributes are read (the transform is final)
   // and after each child element, processed or not, in the order svgpp
   // visits them: the cursor follows, and a <path> child becomes a job.
@@ -413,26 +385,15 @@ class BaseContext {
     ReadState& st = State();
     if (container_) {
       if (st.capture ? style_.displayNone : style_.HidesSubtree()) {
-        if (!st.capture) {
-          st.invisible += CountDrawing(container_);
-          if (rootKeys_ && st.xml) st.invisible += RootPathCount(*st.xml);
-        }
+        if (!st.capture) st.invisible += CountDrawing(container_);
         return false;
       }
       if (!st.capture && !style_.clipPath.empty()) ClipContainer();
       cursor_ = NextSvgElement(container_->first_node());
     }
-    if (rootKeys_) {
-      if (!disabled_) frame_ = st.rootFrame = PushFrame();
-      if (!rootKeys_->empty()) st.nextKey = rootKeys_->front();
-    }
     return true;
   }
   void NextChild() {
-    if (rootKeys_) {
-      ReadState& st = State();
-      if (++st.rootChildrenDone < rootKeys_->size()) st.nextKey = (*rootKeys_)[st.rootChildrenDone];
-    }
     if (!cursor_) return;
     if (!disabled_ && IsPathElement(cursor_)) {
       ReadState& st = State();
@@ -601,7 +562,6 @@ class BaseContext {
   XmlElement container_ = nullptr;
   XmlElement cursor_ = nullptr;
   size_t frame_ = kNoFrame;
-  const std::vector<size_t>* rootKeys_ = nullptr;
 };
 
 // One sub-path as the path events gave it, in user units.
@@ -750,7 +710,7 @@ class ShapeContext : public BaseContext {
     }
     if (st.outlines.size() > first)
       st.batches.push_back({st.nextKey, first, st.outlines.size() - first, FillOf(stroking)});
-    st.NextKey();
+    ++st.nextKey;
   }
 
   std::vector<RawPath> paths_;
@@ -1052,8 +1012,6 @@ void CollectIds(XmlElement e, ReadState& st) {
     if (c->type() == rapidxml_ns::node_element) NoteId(c, st);
   }
 }
-void CollectAllIds(ReadState& st);
-
 void ReadPath(XmlElement element, const BaseContext& parent);
 
 void BaseContext::ReadCaptured(XmlElement child) {
@@ -1257,7 +1215,7 @@ void UseContext::on_exit_element() {
     return;
   }
   if (!st.idsReady) {
-    CollectAllIds(st);
+    CollectIds(st.root, st);
     st.idsReady = true;
   }
   const auto found = st.ids.find(ref.substr(1));
@@ -1486,228 +1444,16 @@ size_t CountText(XmlElement e, bool inText) {
   return count;
 }
 
-// Where a document's root element and its children lie in the text, read
-// with the parser's own rules for tags, quoted values, comments, CDATA and
-// processing instructions. `ok` is false for anything it does not follow (a
-// declaration with an internal subset, unbalanced tags, ...): the document is
-// then parsed whole, which also gives the parser's own error message.
-struct RootScan {
-  bool ok = false;
-  size_t openBegin = 0, openEnd = 0;  // the root's start tag
-  size_t closeBegin = 0;              // its end tag
-  std::string_view rootName;
-  std::vector<size_t> cuts;  // in the root's content, between two of its children
-  size_t textElements = 0;   // a text inside another counts once
-  size_t deepest = 0;        // the deepest nesting of elements
-};
-
-// Where a scan stands between two constructs. `i` is the next '<'.
-struct ScanCursor {
-  size_t i = 0;
-  size_t depth = 0;
-  size_t openText = 0;
-  bool rootSeen = false;
-  // The least depth an element ended at (an end tag, a self-closing tag):
-  // within the root, its children end at depth 1, and `cuts` holds the ends
-  // at this depth.
-  size_t lowest = std::string_view::npos;
-};
-
-// Scans the constructs that begin before `limit`; false for anything it
-// does not follow.
-bool ScanSpan(std::string_view t, ScanCursor& c, size_t limit, RootScan& scan) {
-  const size_t n = t.size();
-  size_t& i = c.i;
-  auto skipPast = [&](std::string_view end, size_t from) {
-    const size_t at = t.find(end, from);
-    if (at == std::string_view::npos) return false;
-    i = at + end.size();
-    return true;
-  };
-  auto localName = [](std::string_view name) {
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-  };
-  auto isNameEnd = [](char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '/' || ch == '>';
-  };
-  auto ended = [&](size_t at) {
-    if (c.depth < c.lowest) {
-      c.lowest = c.depth;
-      scan.cuts.clear();
-    }
-    if (c.depth == c.lowest) scan.cuts.push_back(at);
-  };
-  for (;;) {
-    i = t.find('<', i);
-    if (i == std::string_view::npos || i >= limit) return true;
-    const std::string_view rest = t.substr(i);
-    if (rest.starts_with("<!--")) {
-      if (!skipPast("-->", i + 4)) return false;
-    } else if (rest.starts_with("<![CDATA[")) {
-      if (c.depth == 0 || !skipPast("]]>", i + 9)) return false;
-    } else if (rest.starts_with("<?")) {
-      if (!skipPast("?>", i + 2)) return false;
-    } else if (rest.starts_with("<!")) {
-      const size_t close = t.find('>', i);
-      if (c.depth > 0 || close == std::string_view::npos ||
-          t.substr(i, close - i).find('[') != std::string_view::npos)
-        return false;
-      i = close + 1;
-    } else if (rest.starts_with("</")) {
-      size_t k = i + 2;
-      while (k < n && !isNameEnd(t[k])) ++k;
-      const std::string_view name = t.substr(i + 2, k - i - 2);
-      const size_t close = t.find('>', k);
-      if (c.depth == 0 || close == std::string_view::npos) return false;
-      if (localName(name) == "text" && c.openText > 0) --c.openText;
-      if (--c.depth == 0) {
-        if (name != scan.rootName) return false;
-        scan.closeBegin = i;
-      } else {
-        ended(close + 1);
-      }
-      i = close + 1;
-    } else {
-      size_t k = i + 1;
-      while (k < n && !isNameEnd(t[k])) ++k;
-      const std::string_view name = t.substr(i + 1, k - i - 1);
-      k = TagEnd(t, k);
-      if (k == std::string_view::npos || name.empty()) return false;
-      const bool selfClosing = t[k - 1] == '/';
-      if (c.depth == 0) {
-        if (c.rootSeen || selfClosing) return false;  // a second root, or none to split
-        c.rootSeen = true;
-        scan.openBegin = i;
-        scan.openEnd = k + 1;
-        scan.rootName = name;
-      }
-      if (localName(name) == "text") {
-        if (c.openText == 0) ++scan.textElements;
-        if (!selfClosing) ++c.openText;
-      }
-      if (!selfClosing) {
-        scan.deepest = std::max(scan.deepest, ++c.depth);
-      } else {
-        ended(k + 1);
-      }
-      i = k + 1;
-    }
-  }
-}
-
-RootScan ScanRoot(std::string_view t) {
-  RootScan scan;
-  ScanCursor c;
-  if (!ScanSpan(t, c, std::string_view::npos, scan)) return scan;
-  scan.ok = c.rootSeen && c.depth == 0 && scan.closeBegin >= scan.openEnd;
-  return scan;
-}
-
-// The same scan in pieces on the pool's threads. Each piece after the first
-// starts at its first '<' as if that began a construct inside the root, at a
-// depth far above any real one. Joined in order, a piece stands when the
-// scan before it ends on that very '<', outside any text element, and it
-// does not close the root; otherwise it is scanned again from where the
-// scan before it ended.
-RootScan ScanRootInParts(std::string_view t) {
-  const size_t pieces = std::min<size_t>(WorkerCount() * 2, t.size() / (64u << 10));
-  if (pieces < 2) return ScanRoot(t);
-  constexpr size_t kHigh = size_t{1} << 40;
-  struct Piece {
-    size_t start = 0, limit = 0;
-    ScanCursor cursor;
-    RootScan scan;
-    bool ok = false;
-  };
-  std::vector<Piece> ps(pieces);
-  for (size_t k = 0; k < pieces; ++k) {
-    ps[k].start = k == 0 ? 0 : t.find('<', t.size() / pieces * k);
-    if (ps[k].start == std::string_view::npos) ps[k].start = t.size();
-  }
-  for (size_t k = 0; k < pieces; ++k) ps[k].limit = k + 1 < pieces ? ps[k + 1].start : std::string_view::npos;
-  ParallelFor(pieces, 1, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) {
-      Piece& p = ps[k];
-      p.cursor.i = p.start;
-      if (k > 0) {
-        p.cursor.depth = kHigh;
-        p.cursor.rootSeen = true;
-      }
-      p.ok = ScanSpan(t, p.cursor, p.limit, p.scan);
-    }
-  });
-  RootScan scan = std::move(ps[0].scan);
-  if (!ps[0].ok) return scan;
-  ScanCursor c = ps[0].cursor;
-  for (size_t k = 1; k < pieces; ++k) {
-    Piece& p = ps[k];
-    const size_t base = c.depth;
-    const bool stands = p.ok && c.i == p.start && c.openText == 0 && base > 0 &&
-                        (p.cursor.lowest == std::string_view::npos || p.cursor.lowest + base > kHigh);
-    if (!stands) {
-      if (!ScanSpan(t, c, p.limit, scan)) return scan;
-      continue;
-    }
-    // The piece's depths are above `kHigh` by the depth it started at.
-    auto real = [&](size_t d) { return d - kHigh + base; };
-    if (p.cursor.lowest != std::string_view::npos && real(p.cursor.lowest) <= c.lowest) {
-      if (real(p.cursor.lowest) < c.lowest) scan.cuts.clear();
-      c.lowest = real(p.cursor.lowest);
-      scan.cuts.insert(scan.cuts.end(), p.scan.cuts.begin(), p.scan.cuts.end());
-    }
-    scan.textElements += p.scan.textElements;
-    if (p.scan.deepest > kHigh) scan.deepest = std::max(scan.deepest, real(p.scan.deepest));
-    c.depth = real(p.cursor.depth);
-    c.openText = p.cursor.openText;
-    c.i = p.cursor.i;
-  }
-  scan.ok = c.rootSeen && c.depth == 0 && scan.closeBegin >= scan.openEnd;
-  return scan;
-}
-
 using XmlDocument = rapidxml_ns::xml_document<char>;
 
-// A child of the root by its place among the root's element children.
-struct RootChild {
-  XmlElement element;
-  size_t place;
-};
-
-// A parsed document: the documents and buffers its nodes live in.
+// A parsed document and the buffer its nodes live in.
 struct ParsedXml {
-  std::vector<std::unique_ptr<XmlDocument>> docs;
-  std::vector<std::vector<char>> buffers;
+  std::vector<char> buffer;
+  std::unique_ptr<XmlDocument> doc;
   XmlElement root = nullptr;
-  // Parsed in slices, the root's <path> children stay out of the tree: they
-  // are listed per slice (places from the slice's `base`) to be read
-  // straight away. The other children are in the tree, also listed.
-  bool split = false;
-  std::vector<std::vector<RootChild>> rootPaths;
-  std::vector<size_t> base;
-  std::vector<RootChild> kept;
-  std::vector<size_t> keptKeys;  // of those in the SVG namespace, as the walk visits them
 };
-
-void CollectAllIds(ReadState& st) {
-  const ParsedXml* xml = st.xml;
-  if (!xml || !xml->split) return CollectIds(st.root, st);
-  // The root's children in document order: the tree's and the listed ones.
-  size_t k = 0;
-  for (size_t slice = 0; slice < xml->rootPaths.size(); ++slice) {
-    for (const RootChild& p : xml->rootPaths[slice]) {
-      const size_t place = xml->base[slice] + p.place;
-      for (; k < xml->kept.size() && xml->kept[k].place < place; ++k) NoteId(xml->kept[k].element, st);
-      NoteId(p.element, st);
-    }
-  }
-  for (; k < xml->kept.size(); ++k) NoteId(xml->kept[k].element, st);
-}
 
 constexpr int kParseFlags = rapidxml_ns::parse_validate_closing_tags;
-// Below this a document is parsed in one piece: the split would not pay.
-constexpr size_t kSplitBytes = 1u << 20;
-constexpr size_t kLeastSlice = 128u << 10;
 
 XmlNode* FirstElement(XmlNode* parent) {
   XmlNode* e = parent->first_node();
@@ -1716,14 +1462,14 @@ XmlNode* FirstElement(XmlNode* parent) {
 }
 
 // The whole text in one parse; false with the parser's message.
-bool ParseWhole(std::string_view text, ParsedXml& out, std::string& error) {
+bool Parse(std::string_view text, ParsedXml& out, std::string& error) {
   out = ParsedXml();
-  out.buffers.emplace_back(text.begin(), text.end());
-  std::vector<char>& buffer = out.buffers.back();
+  out.buffer.assign(text.begin(), text.end());
+  std::vector<char>& buffer = out.buffer;
   buffer.push_back('\0');
-  out.docs.push_back(std::make_unique<XmlDocument>());
+  out.doc = std::make_unique<XmlDocument>();
   try {
-    out.docs.back()->parse<kParseFlags>(buffer.data());
+    out.doc->parse<kParseFlags>(buffer.data());
   } catch (const rapidxml_ns::parse_error& e) {
     const char* where = e.where<char>();
     error = std::string("SVG: not well-formed XML: ") + e.what();
@@ -1731,110 +1477,12 @@ bool ParseWhole(std::string_view text, ParsedXml& out, std::string& error) {
       error += " at byte " + std::to_string(where - buffer.data());
     return false;
   }
-  out.root = FirstElement(out.docs.back().get());
-  return true;
-}
-
-// A large document is parsed in slices of its root's children on the pool's
-// threads, each slice inside a copy of the root's tags so that namespaces
-// resolve as in the whole. Each slice lists its <path> children (the most
-// of a large drawing: they need not pass through the walk nor the tree);
-// its other elements are moved under the root of the document without them,
-// in order. Any fault and the whole is parsed instead, for the parser's own
-// message.
-bool ParseSplit(std::string_view text, const RootScan& scan, ParsedXml& out) {
-  if (WorkerCount() < 2) return false;
-  const size_t parts = std::min<size_t>(WorkerCount() * 2, (scan.closeBegin - scan.openEnd) / kLeastSlice);
-  if (parts < 2 || scan.cuts.size() < 2) return false;
-  std::vector<size_t> bounds{scan.openEnd};
-  const double step = static_cast<double>(scan.closeBegin - scan.openEnd) / static_cast<double>(parts);
-  auto cut = scan.cuts.begin();
-  for (size_t k = 1; k < parts; ++k) {
-    const size_t want = scan.openEnd + static_cast<size_t>(step * static_cast<double>(k));
-    cut = std::lower_bound(cut, scan.cuts.end(), want);
-    if (cut == scan.cuts.end()) break;
-    if (*cut > bounds.back() && *cut < scan.closeBegin) bounds.push_back(*cut);
-  }
-  bounds.push_back(scan.closeBegin);
-  const size_t slices = bounds.size() - 1;
-  if (slices < 2) return false;
-
-  const std::string_view openTag = text.substr(scan.openBegin, scan.openEnd - scan.openBegin);
-  const std::string closeTag = "</" + std::string(scan.rootName) + ">";
-  out = ParsedXml();
-  out.buffers.resize(slices + 1);
-  out.docs.resize(slices + 1);
-  std::vector<uint8_t> failed(slices + 1, 0);
-  std::vector<std::vector<std::pair<XmlNode*, size_t>>> kept(slices + 1);  // with their places
-  std::vector<size_t> counts(slices + 1, 0);
-  out.rootPaths.resize(slices);
-  ParallelFor(slices + 1, 1, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) {
-      std::vector<char>& b = out.buffers[k];
-      if (k == 0) {  // the document without the root's content
-        b.reserve(scan.openEnd + text.size() - scan.closeBegin + 1);
-        b.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(scan.openEnd));
-        b.insert(b.end(), text.begin() + static_cast<std::ptrdiff_t>(scan.closeBegin), text.end());
-      } else {
-        const std::string_view slice = text.substr(bounds[k - 1], bounds[k] - bounds[k - 1]);
-        b.reserve(openTag.size() + slice.size() + closeTag.size() + 1);
-        b.assign(openTag.begin(), openTag.end());
-        b.insert(b.end(), slice.begin(), slice.end());
-        b.insert(b.end(), closeTag.begin(), closeTag.end());
-      }
-      b.push_back('\0');
-      out.docs[k] = std::make_unique<XmlDocument>();
-      try {
-        out.docs[k]->parse<kParseFlags>(b.data());
-      } catch (const rapidxml_ns::parse_error&) {
-        failed[k] = 1;
-        continue;
-      }
-      if (k == 0) continue;
-      // While the slice is at hand: its <path>s are listed, the other
-      // elements taken out to join the root (text between them is not read).
-      XmlNode* sliceRoot = FirstElement(out.docs[k].get());
-      if (!sliceRoot) {
-        failed[k] = 1;
-        continue;
-      }
-      size_t place = 0;
-      for (XmlNode* c = sliceRoot->first_node(); c; c = c->next_sibling()) {
-        if (c->type() != rapidxml_ns::node_element) continue;
-        if (IsPathElement(c)) {
-          out.rootPaths[k - 1].push_back({c, place});
-        } else {
-          kept[k].emplace_back(c, place);
-        }
-        ++place;
-      }
-      counts[k] = place;
-      for (const auto& [c, at] : kept[k]) sliceRoot->remove_node(c);
-    }
-  });
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return false;
-  XmlNode* root = FirstElement(out.docs[0].get());
-  if (!root || root->first_node()) return false;
-  out.base.assign(slices, 0);
-  size_t base = 0;
-  for (size_t k = 1; k <= slices; ++k) {
-    out.base[k - 1] = base;
-    for (const auto& [c, at] : kept[k]) {
-      root->append_node(c);
-      out.kept.push_back({c, base + at});
-      if (IsSvgElement(c)) out.keptKeys.push_back(RootChildKey(base + at));
-    }
-    base += counts[k];
-  }
-  out.split = true;
-  out.root = root;
+  out.root = FirstElement(out.doc.get());
   return true;
 }
 
 // The style sheets and clip paths of the drawing, wherever they stand: every
 // element sees all of them, whatever comes first and on whichever thread.
-// (A drawing parsed in slices keeps its root <path>s out of the tree; they
-// hold neither.)
 void FindSheetsAndClips(XmlElement e, SvgStyleSheet& sheet, std::unordered_map<std::string_view, XmlElement>& clips) {
   for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
     if (c->type() != rapidxml_ns::node_element) continue;
@@ -1901,35 +1549,6 @@ void ReadPath(XmlElement element, const BaseContext& parent) {
   path.on_exit_element();
 }
 
-// The root's listed <path> children join the walk's jobs in key order, as
-// far as the walk went through the root's content.
-size_t RootPathCount(const ParsedXml& xml) {
-  size_t count = 0;
-  for (const std::vector<RootChild>& paths : xml.rootPaths) count += paths.size();
-  return count;
-}
-
-void JoinRootPaths(const ParsedXml& xml, ReadState& st) {
-  if (st.rootFrame == kNoFrame) return;
-  const size_t end =
-      st.rootChildrenDone < xml.keptKeys.size() ? xml.keptKeys[st.rootChildrenDone] : static_cast<size_t>(-1);
-  size_t count = st.jobs.size();
-  for (const std::vector<RootChild>& paths : xml.rootPaths) count += paths.size();
-  std::vector<PathJob> jobs;
-  jobs.reserve(count);
-  size_t w = 0;
-  for (size_t slice = 0; slice < xml.rootPaths.size(); ++slice) {
-    for (const RootChild& p : xml.rootPaths[slice]) {
-      const size_t key = RootChildKey(xml.base[slice] + p.place);
-      if (key >= end) break;
-      for (; w < st.jobs.size() && st.jobs[w].key < key; ++w) jobs.push_back(st.jobs[w]);
-      jobs.push_back({p.element, st.rootFrame, key});
-    }
-  }
-  jobs.insert(jobs.end(), st.jobs.begin() + static_cast<std::ptrdiff_t>(w), st.jobs.end());
-  st.jobs = std::move(jobs);
-}
-
 // Reads the noted paths, in ranges over the pool's threads, each range into
 // a state of its own.
 // Part 0 is what the walk itself read; part r + 1 the jobs of range r.
@@ -1954,7 +1573,6 @@ void ReadPathJobs(ReadState& walk, SvgOutlineSink& sink, std::vector<ReadState>&
     st.clips = walk.clips;
     st.strokeOutlines = walk.strokeOutlines;
     st.root = walk.root;  // for references inside clip paths
-    st.xml = walk.xml;
     st.sink = &sink;
     st.part = begin / grain + 1;
     if (sink.Full()) {  // before the sink reserves room for this range
@@ -2021,14 +1639,9 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
                   "SVG: the text is not valid UTF-16 (an odd number of bytes or a broken surrogate pair)");
     input = utf8;
   }
-  // The exact scan, for a large drawing, finds where its parse may be split
-  // and how deep it nests; else the rough depth guards the parser's
-  // recursion. Both only read.
-  const bool split = input.size() >= kSplitBytes && WorkerCount() > 1;
-  RootScan scan = split ? ScanRootInParts(input) : RootScan();
-  const bool tooDeep =
-      scan.ok ? scan.deepest > static_cast<size_t>(kSvgMaxDepth) : MaxElementDepth(input) > kSvgMaxDepth;
-  if (tooDeep)
+  // The parser and the walks after it recurse: the rough depth, read first,
+  // guards them.
+  if (MaxElementDepth(input) > kSvgMaxDepth)
     return Fail(warnings, kDesignSvgTooComplex, "SVG: elements are nested more than 256 deep");
 
   // A drawing written without its namespace gets it, since svgpp only looks
@@ -2036,15 +1649,9 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   std::string patched;
   std::string_view text = input;
   ParsedXml xml;
-  std::optional<size_t> textElements;
   for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) scan = split ? ScanRootInParts(text) : RootScan();
-    if (scan.ok && ParseSplit(text, scan, xml)) {
-      textElements = scan.textElements;
-    } else {
-      std::string error;
-      if (!ParseWhole(text, xml, error)) return Fail(warnings, kDesignSvgMalformed, error);
-    }
+    std::string error;
+    if (!Parse(text, xml, error)) return Fail(warnings, kDesignSvgMalformed, error);
     XmlElement root = xml.root;
     if (!root || NameOf(root) != "svg")
       return Fail(warnings, kDesignSvgNotSvg, "SVG: the outermost element is not <svg>");
@@ -2053,21 +1660,18 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     if (pass == 1 || !ns.empty())
       return Fail(warnings, kDesignSvgNotSvg, "SVG: the <svg> element is not in the SVG namespace");
     const char* name = root->name();
-    const std::vector<char>& holder = xml.buffers[0];
-    const size_t nameAt = static_cast<size_t>(name - holder.data()) + root->name_size();
+    const size_t nameAt = static_cast<size_t>(name - xml.buffer.data()) + root->name_size();
     patched.assign(text.substr(0, nameAt));
     patched += " xmlns=\"http://www.w3.org/2000/svg\"";
     patched.append(text.substr(nameAt));
     text = patched;
-    textElements.reset();
   }
   XmlElement root = xml.root;
   ReadState st;
   st.root = root;
   st.capacity = sink.Capacity();
   st.strokeOutlines = options.strokeOutlines;
-  if (!textElements) textElements = CountText(root, false);
-  st.xml = &xml;
+  const size_t textElements = CountText(root, false);
   SvgStyleSheet sheet;
   std::unordered_map<std::string_view, XmlElement> clips;
   FindSheetsAndClips(root, sheet, clips);
@@ -2076,7 +1680,6 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   BaseContext context(st);
   context.SetContainer(root);
   context.SetRootStyle(root);
-  if (xml.split) context.SetRootKeys(&xml.keptKeys);
   // Percentages of an unsized root refer to its viewBox, else to a page of
   // 1000 px: there is no window to take them from.
   const auto viewBox = RootViewBox(root);
@@ -2094,7 +1697,6 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
   } catch (const boost::exception&) {
     st.Fail(kDesignSvgMalformed, "SVG: the drawing could not be read");
   }
-  if (xml.split) JoinRootPaths(xml, st);
   // Paths after a failure of the walk would not be read by a serial walk
   // either; past the sink's room none is wanted.
   if (st.failure == kDesignSvgTooManyShapes) st.jobs.clear();
@@ -2139,7 +1741,7 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     failureText = "SVG: the drawing has more geometry than can be imported";
   }
 
-  Note(warnings, *textElements, "text element(s) skipped: convert text to paths to import it");
+  Note(warnings, textElements, "text element(s) skipped: convert text to paths to import it");
   Note(warnings, st.brokenValues, "broken attribute value(s): the shapes before each fault were kept");
   Note(warnings, st.unknownElements, "unknown element(s) skipped");
   Note(warnings, st.unresolvedUses, "<use> reference(s) that could not be resolved were skipped");
