@@ -102,14 +102,21 @@ void BM_SvgImport(benchmark::State& state) {
 }
 BENCHMARK(BM_SvgImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reading alone, without nesting and records: where the time goes.
+// The reading alone, without nesting and records: where the time goes. The
+// outlines are kept, as a caller that collects them would.
 void BM_SvgReadOutlines(benchmark::State& state) {
+  struct Keep : orv::SvgOutlineSink {
+    std::vector<std::vector<orv::Outline>> parts;
+    void Parts(size_t count) override { parts.resize(count); }
+    void Take(size_t part, orv::Outline& o, const orv::SvgOutlineSource&) override { parts[part].push_back(o); }
+  };
   const std::string& text = Drawing();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   for (auto _ : state) {
-    std::vector<orv::Outline> outlines;
-    if (orv::ReadSvgOutlines(bytes, outlines) != orv::kDesignOk) state.SkipWithError("not read");
-    benchmark::DoNotOptimize(outlines.data());
+    Keep keep;
+    std::vector<orv::SvgRun> order;
+    if (orv::ReadSvg(bytes, keep, order) != orv::kDesignOk) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(keep.parts.data());
   }
 }
 BENCHMARK(BM_SvgReadOutlines)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -29,6 +29,9 @@ using svgwalk::ReadState;
 using svgwalk::XmlElement;
 using svgwalk::XmlNode;
 
+// Elements deeper than this are refused before they can exhaust the stack.
+constexpr int kSvgMaxDepth = 256;
+
 // Skips an optional UTF-8 byte-order mark and white space.
 size_t ContentStart(std::span<const uint8_t> b) {
   size_t i = 0;
@@ -281,8 +284,8 @@ bool LooksLikeSvg(std::span<const uint8_t> bytes) {
   return StartsLikeSvg({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
 }
 
-int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
-                 std::vector<std::string>* warnings, const SvgReadOptions& options) {
+int ReadSvg(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
+            std::vector<std::string>* warnings, const SvgReadOptions& options) {
   order.clear();
   std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string utf8;
@@ -402,32 +405,6 @@ int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vect
     }
   }
   for (; w < st.batches.size(); ++w) order.push_back({0, st.batches[w].first, st.batches[w].count});
-  return kDesignOk;
-}
-
-int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings, const SvgReadOptions& options) {
-  struct Collect : SvgOutlineSink {
-    std::vector<std::vector<Outline>> parts;
-    void Parts(size_t count) override { parts.resize(count); }
-    void Take(size_t part, Outline& o, const SvgOutlineSource&) override {
-      Outline copy;
-      copy.start = o.start;
-      copy.closed = o.closed;
-      copy.segments.reserve(o.segments.size() + 1);  // room for an explicit closing line
-      copy.segments.assign(o.segments.begin(), o.segments.end());
-      parts[part].push_back(std::move(copy));
-    }
-  } collect;
-  std::vector<SvgRun> order;
-  outlines.clear();
-  const int r = ReadSvgParts(bytes, collect, order, warnings, options);
-  if (r != kDesignOk) return r;
-  for (const SvgRun& run : order) {
-    auto from = collect.parts[run.part].begin() + static_cast<std::ptrdiff_t>(run.first);
-    outlines.insert(outlines.end(), std::make_move_iterator(from),
-                    std::make_move_iterator(from + static_cast<std::ptrdiff_t>(run.count)));
-  }
   return kDesignOk;
 }
 

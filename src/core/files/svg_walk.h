@@ -34,6 +34,11 @@ using XmlNode = rapidxml_ns::xml_node<char>;
 using XmlElement = const XmlNode*;
 
 inline constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+// Tolerance of the arc to cubic conversion, world units.
+inline constexpr double kSvgArcToleranceWorld = 0.05;
+// Coordinates beyond this many world units (100 000 inches) are refused: the
+// extents and offsets of records must stay far inside 32 bits.
+inline constexpr double kSvgMaxWorld = 1e8;
 // The most segments one drawing may give, against hostile input.
 inline constexpr size_t kMaxSegments = 8u << 20;
 

@@ -600,11 +600,11 @@ TEST(SvgTooManyShapes, AFullSinkIsGivenHardlyMoreThanItsRoom) {
   for (int i = 0; i < 50000; ++i) body += "<path d=\"M" + std::to_string(i % 100) + " 0h1v1z\"/>\n";
   for (int i = 0; i < 50; ++i) body += "<circle cx=\"" + std::to_string(i % 100) + "\" cy=\"5\" r=\"1\"/>\n";
   const std::string text = Svg("viewBox=\"0 0 100 10\"", body);
-  ASSERT_GT(text.size(), 1u << 20);  // large enough to be parsed in slices
+  ASSERT_GT(text.size(), 1u << 20);  // large enough to be read on many threads
   Counting sink;
   std::vector<SvgRun> order;
   std::vector<std::string> warnings;
-  EXPECT_EQ(ReadSvgParts(AsBytes(text), sink, order, &warnings), kDesignSvgTooManyShapes);
+  EXPECT_EQ(ReadSvg(AsBytes(text), sink, order, &warnings), kDesignSvgTooManyShapes);
   // Each thread may take one more before it sees that the sink is full.
   EXPECT_GT(sink.taken.load(), 100u);
   EXPECT_LE(sink.taken.load(), 100u + WorkerCount());
