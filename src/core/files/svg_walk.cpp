@@ -1217,6 +1217,13 @@ void Guarded(ReadState& st, Read&& read) {
 
 }  // namespace
 
+void ReadState::Fail(int code, std::string text) {
+  if (failure != kDesignOk) return;
+  failure = code;
+  failureText = std::move(text);
+  failureKey = nextKey;
+}
+
 void FindSheetsAndClips(XmlElement e, SvgStyleSheet& sheet, ClipMap& clips) {
   for (XmlElement c = e->first_node(); c; c = c->next_sibling()) {
     if (c->type() != rapidxml_ns::node_element) continue;

@@ -157,12 +157,8 @@ struct alignas(64) ReadState {
   size_t fitting = 0;
 
   // Within one state failures come in key order: the first one counts.
-  void Fail(int code, std::string text) {
-    if (failure != kDesignOk) return;
-    failure = code;
-    failureText = std::move(text);
-    failureKey = nextKey;
-  }
+  // (Out of line: it is the rare way out of the hot loops.)
+  void Fail(int code, std::string text);
   void AddJob(XmlElement element, size_t frame) { jobs.push_back({element, frame, nextKey++}); }
   // An outline of the element being read (the one keyed `nextKey`).
   void Emit(Outline& o, const OutlineFill& fill) {
