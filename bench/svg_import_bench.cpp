@@ -2,7 +2,8 @@
 // rapidxml_ns, the parser the import runs on. The drawing is generated: 20000
 // letter-like paths (curves, arcs, a hole, relative commands), about 5 MB.
 // Figures: time per MB for both, and the import's ratio to the floor; the
-// import on all the machine's threads and on one.
+// import on all the machine's threads, on four and on one (the one-thread
+// ms_per_MB is the figure to hold).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,7 +101,7 @@ void BM_SvgImport(benchmark::State& state) {
   state.counters["threads"] = static_cast<double>(orv::WorkerCount());
   orv::SetWorkerLimit(0);
 }
-BENCHMARK(BM_SvgImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgImport)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reading alone, without nesting and records: where the time goes. The
 // outlines are kept, as a caller that collects them would.
