@@ -2,7 +2,8 @@
 // rapidxml_ns, the parser the import runs on. The drawing is generated: 20000
 // letter-like paths (curves, arcs, a hole, relative commands), about 5 MB.
 // Figures: time per MB for both, and the import's ratio to the floor; the
-// import on all the machine's threads and on one.
+// import on all the machine's threads, on four and on one (the one-thread
+// ms_per_MB is the figure to hold).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,16 +101,23 @@ void BM_SvgImport(benchmark::State& state) {
   state.counters["threads"] = static_cast<double>(orv::WorkerCount());
   orv::SetWorkerLimit(0);
 }
-BENCHMARK(BM_SvgImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgImport)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reading alone, without nesting and records: where the time goes.
+// The reading alone, without nesting and records: where the time goes. The
+// outlines are kept, as a caller that collects them would.
 void BM_SvgReadOutlines(benchmark::State& state) {
+  struct Keep : orv::SvgOutlineSink {
+    std::vector<std::vector<orv::Outline>> parts;
+    void Parts(size_t count) override { parts.resize(count); }
+    void Take(size_t part, orv::Outline& o, const orv::SvgOutlineSource&) override { parts[part].push_back(o); }
+  };
   const std::string& text = Drawing();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   for (auto _ : state) {
-    std::vector<orv::Outline> outlines;
-    if (orv::ReadSvgOutlines(bytes, outlines) != orv::kDesignOk) state.SkipWithError("not read");
-    benchmark::DoNotOptimize(outlines.data());
+    Keep keep;
+    std::vector<orv::SvgRun> order;
+    if (orv::ReadSvg(bytes, keep, order) != orv::kDesignOk) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(keep.parts.data());
   }
 }
 BENCHMARK(BM_SvgReadOutlines)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1162,7 +1162,7 @@ int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignR
   sink.capacity = free > kReservedHandles ? free - kReservedHandles : 0;
   std::vector<SvgRun> order;
   const size_t warningsBefore = warnings ? warnings->size() : 0;
-  if (const int r = ReadSvgParts(bytes, sink, order, warnings, options); r != kDesignOk) return r;
+  if (const int r = ReadSvg(bytes, sink, order, warnings, options); r != kDesignOk) return r;
 
   // All parts' polygons in one grid, numbered part by part.
   std::vector<size_t> polyStart(sink.parts.size() + 1, 0);

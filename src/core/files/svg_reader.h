@@ -17,7 +17,8 @@
 // Geometry: lengths resolve at 96 px per inch (in, mm, cm, pt, pc, px), the
 // root's width/height with its viewBox give the scale, y is turned upwards
 // about the root's height. Quadratics and arcs become cubics; arcs are cut
-// finely enough to stay within kSvgArcToleranceWorld of the true ellipse.
+// finely enough to stay within kSvgArcToleranceWorld (svg_walk.h) of the
+// true ellipse.
 //
 // Strokes: an unfilled stroked element is read as its centre line (open
 // sub-paths stay open, right for engraving) and counted in a note; with
@@ -41,16 +42,9 @@
 
 namespace orv {
 
-// Tolerance of the arc to cubic conversion, world units.
-inline constexpr double kSvgArcToleranceWorld = 0.05;
 // Chords of the painted region of overlapping outlines stay this close to
 // the curves, world units.
 inline constexpr double kSvgRegionToleranceWorld = 0.5;
-// Coordinates beyond this many world units (100 000 inches) are refused: the
-// extents and offsets of records must stay far inside 32 bits.
-inline constexpr double kSvgMaxWorld = 1e8;
-// Elements deeper than this are refused before they can exhaust the stack.
-inline constexpr int kSvgMaxDepth = 256;
 // The ends of a sub-path closer than this, in world units before they are
 // rounded, are one point: it closes exactly, with no closing line between.
 inline constexpr double kSvgEndsMeetWorld = 0.5;
@@ -60,13 +54,6 @@ inline bool SvgEndsMeet(const WorldPoint& a, const WorldPoint& b) {
 }
 
 bool LooksLikeSvg(std::span<const uint8_t> bytes);
-
-// The drawing's sub-paths in world units, y up, in document order. Returns
-// kDesignOk or a failure (kDesignSvg...); `warnings` gets one line per kind of
-// problem met or thing left out (skipped text, broken path data, invisible or
-// clipped elements, ...) and, on failure, the cause.
-int ReadSvgOutlines(std::span<const uint8_t> bytes, std::vector<Outline>& outlines,
-                    std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 // Where an outline comes from: the element that drew it (outlines of one
 // element share the number; numbers rise in document order, and each
@@ -79,8 +66,7 @@ struct SvgOutlineSource {
 };
 
 // The drawing read in parts, several at once, for a caller that turns each
-// outline into something else while it is fresh in the cache (the import
-// does; ReadSvgOutlines only collects them).
+// outline into something else while it is fresh in the cache.
 class SvgOutlineSink {
  public:
   virtual ~SvgOutlineSink() = default;
@@ -107,10 +93,13 @@ class SvgOutlineSink {
 struct SvgRun {
   size_t part, first, count;
 };
-// As ReadSvgOutlines, with the outlines going to `sink`; `order` gets the
-// runs that put them in document order.
-int ReadSvgParts(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
-                 std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
+// Reads the drawing's sub-paths in world units, y up, into `sink`; `order`
+// gets the runs that put them in document order. Returns kDesignOk or a
+// failure (kDesignSvg...); `warnings` gets one line per kind of problem met
+// or thing left out (skipped text, broken path data, invisible or clipped
+// elements, ...) and, on failure, the cause.
+int ReadSvg(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<SvgRun>& order,
+            std::vector<std::string>* warnings = nullptr, const SvgReadOptions& options = {});
 
 // Contour codes by even-odd nesting among the closed outlines (nested in an odd
 // number of others: inner 1, else outer 2; open: 3), with the closed outlines
@@ -120,7 +109,7 @@ std::vector<uint8_t> ClassifyOutlines(std::vector<Outline>& outlines);
 // Reads the SVG and delivers a header (type 0) and one shape (type 1) per
 // sub-path, as EnumerateDesignBytes does for a design file. Everything is
 // checked before the first callback; memory running short gives
-// kDesignNoMemory. (ReadSvgOutlines and ReadSvgParts throw std::bad_alloc.)
+// kDesignNoMemory. (ReadSvg throws std::bad_alloc.)
 //
 // What is cut is what the drawing paints. Where closed outlines overlap
 // (they cross or repeat each other, or sub-paths of one element nest so that

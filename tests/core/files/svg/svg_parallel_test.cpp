@@ -177,29 +177,6 @@ TEST(SvgInParts, ALargeDrawingThatIsNotDrawnGivesNothingInParts) {
   EXPECT_EQ(many.warnings, one.warnings);
 }
 
-TEST(SvgInParts, ALargeBrokenDrawingFailsAsTheWholeParseSays) {
-  struct Case {
-    const char* what;
-    std::string from, to;
-  };
-  const std::string good = LargeDrawing();
-  const size_t late = good.size() - 2000;
-  for (const Case& c :
-       {Case{"a wrong end tag late on", "</g>", "</q>"}, Case{"an open quote", "x=\"", "x=\"\""},
-        Case{"an unclosed comment", "<!-- end -->", "<!-- end"}}) {
-    std::string bad = good;
-    const size_t at = bad.find(c.from, late);
-    ASSERT_NE(at, std::string::npos) << c.what;
-    bad.replace(at, c.from.size(), c.to);
-    const Import one = ImportOn(1, bad);
-    const Import many = ImportOn(0, bad);
-    EXPECT_EQ(one.result, kDesignSvgMalformed) << c.what << ::testing::PrintToString(one.warnings);
-    EXPECT_EQ(one.result, many.result) << c.what;
-    EXPECT_EQ(one.warnings, many.warnings) << c.what;
-    EXPECT_TRUE(one.records == many.records) << c.what;
-  }
-}
-
 TEST(SvgInParts, DamageAnywhereReadsAlikeOnOneThreadAndOnMany) {
   // Bytes that move where tags, quotes, comments and sections begin or end.
   const std::string good = LargeDrawing();

@@ -392,6 +392,12 @@ TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
   for (int i = 0; i < 5000; ++i) deep += "<g>";
   for (int i = 0; i < 5000; ++i) deep += "</g>";
   deep += "</svg>";
+  // A large drawing is held to the same depth.
+  std::string deepLarge = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  while (deepLarge.size() < (2u << 20)) deepLarge += "<path d=\"M0 0 h1 v1 h-1 z\"/>";
+  for (int i = 0; i < 300; ++i) deepLarge += "<g>";
+  for (int i = 0; i < 300; ++i) deepLarge += "</g>";
+  deepLarge += "</svg>";
   std::string loop = Svg(big,
                          "<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"
                          "<rect width=\"1\" height=\"1\"/>");
@@ -421,6 +427,7 @@ TEST(SvgBadInput, RefusedWithACauseAndNothingDelivered) {
       {"overflowing transform", Svg(big, "<rect width=\"1\" height=\"1\" transform=\"scale(1e12)\"/>"),
        kDesignSvgOutOfRange, "beyond"},
       {"nested too deep", deep, kDesignSvgTooComplex, "nested"},
+      {"a large drawing nested too deep", deepLarge, kDesignSvgTooComplex, "nested more than 256 deep"},
       {"references fanning out", fanOut, kDesignSvgTooComplex, "too many elements"},
       {"only text", Svg(big, "<text>HELLO</text><text><tspan>A</tspan></text>"), kDesignSvgNoShapes,
        "no shapes"},
@@ -593,11 +600,11 @@ TEST(SvgTooManyShapes, AFullSinkIsGivenHardlyMoreThanItsRoom) {
   for (int i = 0; i < 50000; ++i) body += "<path d=\"M" + std::to_string(i % 100) + " 0h1v1z\"/>\n";
   for (int i = 0; i < 50; ++i) body += "<circle cx=\"" + std::to_string(i % 100) + "\" cy=\"5\" r=\"1\"/>\n";
   const std::string text = Svg("viewBox=\"0 0 100 10\"", body);
-  ASSERT_GT(text.size(), 1u << 20);  // large enough to be parsed in slices
+  ASSERT_GT(text.size(), 1u << 20);  // large enough to be read on many threads
   Counting sink;
   std::vector<SvgRun> order;
   std::vector<std::string> warnings;
-  EXPECT_EQ(ReadSvgParts(AsBytes(text), sink, order, &warnings), kDesignSvgTooManyShapes);
+  EXPECT_EQ(ReadSvg(AsBytes(text), sink, order, &warnings), kDesignSvgTooManyShapes);
   // Each thread may take one more before it sees that the sink is full.
   EXPECT_GT(sink.taken.load(), 100u);
   EXPECT_LE(sink.taken.load(), 100u + WorkerCount());
