@@ -12,9 +12,9 @@
 #include <chrono>
 #include <vector>
 
+#include "app/session.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "app/session.h"
 #include "sign_generator.h"
 #include "support/recording_services.h"
 #include "toolpaths/cleanout.h"
@@ -36,7 +36,8 @@ struct SignRun {
   explicit SignRun(const signgen::SignOptions& o) : session(services, ConfigPaths{}) {
     ResetObjectLists(session.doc.lists);
     for (const Outline& contour : signgen::SignOutlines(o)) {
-      const ObjectHandle h = BuildRecord(session.doc.lists.heap, {contour}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0);
+      const ObjectHandle h =
+          BuildRecord(session.doc.lists.heap, {contour}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0);
       if (h) AppendToList(session.doc.lists, kDesignList, h);
     }
     ToolpathParams& p = params;

@@ -81,7 +81,8 @@ void BM_RepeatToTheLimit(benchmark::State& state) {
     ObjectLists& l = session.doc.lists;
     DeselectAll(l, kDesignList);
     DeselectAll(l, kPathList);
-    for (uint32_t i = 0; i < l.design.count && i < 111; ++i) RecordRef(l.heap.Data(l.At(kDesignList, i))).Set(OF_SELECTED);
+    for (uint32_t i = 0; i < l.design.count && i < 111; ++i)
+      RecordRef(l.heap.Data(l.At(kDesignList, i))).Set(OF_SELECTED);
     RepeatSettings r;
     r.xRepeats = 3;
     r.yRepeats = 3;

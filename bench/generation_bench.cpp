@@ -16,9 +16,9 @@
 
 #include "job_generator.h"
 #include "model/object_lists.h"
-#include "toolpaths/offset_engine.h"
 #include "sign_generator.h"
 #include "toolpaths/generation.h"
+#include "toolpaths/offset_engine.h"
 
 namespace orv {
 namespace {

@@ -46,7 +46,8 @@ Inputs MakeInputs(ObjectLists& lists, const signgen::SignOptions& o) {
   grown.originX -= 20;
   grown.originY -= 20;
   std::vector<ObjectHandle> bounds;
-  for (const Outline& c : signgen::SignOutlines(grown)) bounds.push_back(BuildRecord(lists.heap, {c}, 20, 0, 0));
+  for (const Outline& c : signgen::SignOutlines(grown))
+    bounds.push_back(BuildRecord(lists.heap, {c}, 20, 0, 0));
   in.boundary = lists.heap.Alloc((bounds.size() + 1) * sizeof(ObjectHandle));
   for (size_t i = 0; i < bounds.size(); ++i) StoreU16(lists.heap.Data(in.boundary) + 2 * i, bounds[i]);
   ToWorkingForm(lists.heap, in.boundary);

@@ -3,7 +3,6 @@
 // Figures: bytes per second for the save (temporary file, flush, rename)
 // and for the read from memory (checks, lists, handle translation).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,9 +11,9 @@
 #include <memory>
 
 #include "app/document_open.h"
+#include "app/session.h"
 #include "files/job_file.h"
 #include "model/record_builder.h"
-#include "app/session.h"
 #include "support/recording_services.h"
 
 namespace {
@@ -96,7 +95,8 @@ void BM_ReadJob(benchmark::State& state) {
     f.services.statusHistory.clear();
     state.ResumeTiming();
     if (orv::ReadJobBytes(reader.doc, reader.shell.menu, reader.services, reader.settings, f.bytes,
-                          orv::ChooseJobRouter(reader)) != orv::kJobReadOk) state.SkipWithError("read failed");
+                          orv::ChooseJobRouter(reader)) != orv::kJobReadOk)
+      state.SkipWithError("read failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }

@@ -4,19 +4,19 @@
 // with ClipperOffset on the already flattened integer polygons. One run
 // reports both times per offset and their ratio (engine / floor).
 #include <benchmark/benchmark.h>
-#include <polyclipping/clipper.hpp>
 
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <polyclipping/clipper.hpp>
 #include <random>
 #include <vector>
 
+#include "base/bytes.h"
+#include "geometry/bezier_flattener.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "base/bytes.h"
 #include "toolpaths/offset_engine.h"
-#include "geometry/bezier_flattener.h"
 
 namespace orv {
 namespace {
@@ -48,7 +48,8 @@ Outline Blob(double cx, double cy, double rx, double ry, std::mt19937& rng, bool
   o.start = at(0);
   for (int i = 0; i < kArcs; ++i) {
     const WorldPoint p0 = at(i), p1 = at(i + 1), t0 = tangent(i), t1 = tangent(i + 1);
-    o.segments.push_back({true, {p0.x + t0.x, p0.y + t0.y}, {p1.x - t1.x, p1.y - t1.y}, i + 1 == kArcs ? o.start : p1});
+    o.segments.push_back(
+        {true, {p0.x + t0.x, p0.y + t0.y}, {p1.x - t1.x, p1.y - t1.y}, i + 1 == kArcs ? o.start : p1});
   }
   return o;
 }
@@ -97,7 +98,8 @@ void Flatten(const HandleHeap& heap, ObjectHandle h, ClipperLib::Paths& out) {
   for (size_t i = 1; i < nodes.size(); ++i) {
     const PointXY q = world(nodes[i].x, nodes[i].y);
     if (nodes[i].IsCurve()) {
-      BezierFlattener f{at, world(nodes[i].c1x, nodes[i].c1y), world(nodes[i].c2x, nodes[i].c2y), q, 0, {}, {}, {}, {}, {}};
+      BezierFlattener f{
+          at, world(nodes[i].c1x, nodes[i].c1y), world(nodes[i].c2x, nodes[i].c2y), q, 0, {}, {}, {}, {}, {}};
       BezierFlattenBegin(f, 0.25 / std::numbers::sqrt2);
       while (BezierFlattenNext(f)) emit(f.out);
     }

@@ -12,9 +12,9 @@
 #include <map>
 #include <string>
 
+#include "model/path_links.h"
 #include "output/path_organiser.h"
 #include "output/path_organiser_reference.h"
-#include "model/path_links.h"
 #include "support/job_generator.h"
 
 namespace orv {

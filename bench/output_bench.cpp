@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/guarded_io.h"
+#include "files/router_file.h"
 #include "layout/job_layout.h"
 #include "output/output_pipeline.h"
-#include "files/router_file.h"
-#include "base/guarded_io.h"
 #include "support/job_generator.h"
 
 namespace orv {

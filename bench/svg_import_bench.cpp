@@ -20,8 +20,8 @@
 #include <rapidxml_ns/rapidxml_ns.hpp>
 #pragma GCC diagnostic pop
 
-#include "files/design_file.h"
 #include "base/parallel.h"
+#include "files/design_file.h"
 #include "files/svg_reader.h"
 
 namespace {
@@ -32,16 +32,18 @@ const std::string& Drawing() {
   static const std::string text = [] {
     std::string s =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000mm\" height=\"1000mm\" viewBox=\"0 0 2000 1000\">\n";
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000mm\" height=\"1000mm\" viewBox=\"0 0 2000 "
+        "1000\">\n";
     char line[1024];
     for (int i = 0; i < kPaths; ++i) {
       const double x = (i % 200) * 10.0, y = (i / 200) * 10.0;
-      std::snprintf(line, sizeof line,
-                    "<path id=\"p%d\" style=\"fill:#000\" transform=\"translate(%.2f,%.2f)\" "
-                    "d=\"M0.5,0.5C1.25,0.48 2.33,0.44 3.1,0.61C4.01,0.82 4.77,1.55 4.9,2.44L5.2,7.9H3.95L2.9,4.9H1.75"
-                    "V7.9H0.5ZM1.75,1.6v2.2h1.1c0.81,0 1.45,-0.6 1.45,-1.1 0,-0.5 -0.64,-1.1 -1.45,-1.1z"
-                    "M6.2,3a1.5,2 0 1 0 3,0a1.5,2 0 1 0 -3,0z\"/>\n",
-                    i, x, y);
+      std::snprintf(
+          line, sizeof line,
+          "<path id=\"p%d\" style=\"fill:#000\" transform=\"translate(%.2f,%.2f)\" "
+          "d=\"M0.5,0.5C1.25,0.48 2.33,0.44 3.1,0.61C4.01,0.82 4.77,1.55 4.9,2.44L5.2,7.9H3.95L2.9,4.9H1.75"
+          "V7.9H0.5ZM1.75,1.6v2.2h1.1c0.81,0 1.45,-0.6 1.45,-1.1 0,-0.5 -0.64,-1.1 -1.45,-1.1z"
+          "M6.2,3a1.5,2 0 1 0 3,0a1.5,2 0 1 0 -3,0z\"/>\n",
+          i, x, y);
       s += line;
     }
     s += "</svg>\n";
@@ -109,7 +111,9 @@ void BM_SvgReadOutlines(benchmark::State& state) {
   struct Keep : orv::SvgOutlineSink {
     std::vector<std::vector<orv::Outline>> parts;
     void Parts(size_t count) override { parts.resize(count); }
-    void Take(size_t part, orv::Outline& o, const orv::SvgOutlineSource&) override { parts[part].push_back(o); }
+    void Take(size_t part, orv::Outline& o, const orv::SvgOutlineSource&) override {
+      parts[part].push_back(o);
+    }
   };
   const std::string& text = Drawing();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "files/design_file.h"
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "files/design_file.h"
 
 namespace {
 
@@ -84,12 +84,27 @@ int main(int argc, char** argv) {
       {RoundedRect(500, 500, 12500, 6500, 500), orv::CONTOUR_OUTER},
       {Ellipse(3000, 3500, 1400, 2000, false), orv::CONTOUR_OUTER},
       {Ellipse(3000, 3500, 800, 1400, true), orv::CONTOUR_INNER},
-      {Polygon({{4800, 1500}, {5500, 1500}, {5750, 2300}, {6750, 2300}, {7000, 1500}, {7700, 1500},
-                {6650, 5500}, {5850, 5500}}),
+      {Polygon({{4800, 1500},
+                {5500, 1500},
+                {5750, 2300},
+                {6750, 2300},
+                {7000, 1500},
+                {7700, 1500},
+                {6650, 5500},
+                {5850, 5500}}),
        orv::CONTOUR_OUTER},
       {Polygon({{5950, 2900}, {6250, 4500}, {6550, 2900}}), orv::CONTOUR_INNER},
-      {Polygon({{8300, 1500}, {8900, 1500}, {8900, 3000}, {9900, 1500}, {10650, 1500}, {9400, 3400},
-                {10550, 5500}, {9850, 5500}, {8900, 3800}, {8900, 5500}, {8300, 5500}}),
+      {Polygon({{8300, 1500},
+                {8900, 1500},
+                {8900, 3000},
+                {9900, 1500},
+                {10650, 1500},
+                {9400, 3400},
+                {10550, 5500},
+                {9850, 5500},
+                {8900, 3800},
+                {8900, 5500},
+                {8300, 5500}}),
        orv::CONTOUR_OUTER},
       {Ellipse(1100, 1100, 75, 75, false), orv::CONTOUR_OUTER},
       {Ellipse(11900, 1100, 75, 75, false), orv::CONTOUR_OUTER},

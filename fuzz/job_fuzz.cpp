@@ -6,9 +6,9 @@
 #include <span>
 
 #include "app/document_open.h"
+#include "app/session.h"
 #include "files/job_file.h"
 #include "model/object_lists.h"
-#include "app/session.h"
 #include "support/recording_services.h"
 
 namespace {
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::testing::RecordingServices services;  // every question answered No
   services.defaultAnswer = orv::Answer::kNo;
   // No configuration: no routers, nothing written anywhere.
-  orv::Session session(services, orv::ConfigPaths{"/nonexistent", "/nonexistent/zeb.ini", "/nonexistent/Orvane.ini"});
+  orv::Session session(services,
+                       orv::ConfigPaths{"/nonexistent", "/nonexistent/zeb.ini", "/nonexistent/Orvane.ini"});
   session.settingsWritable = false;
   if (!orv::ResetObjectLists(session.doc.lists)) std::abort();
   const int result = orv::ReadJobBytes(session.doc, session.shell.menu, session.services, session.settings,

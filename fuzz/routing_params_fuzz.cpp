@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/document_open.h"
-#include "settings/routing_params.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "support/recording_services.h"
 #include "layout/parameter_file.h"
+#include "settings/routing_params.h"
+#include "support/recording_services.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "model/object_record.h"
 #include "files/design_file.h"
 #include "files/svg_reader.h"
+#include "model/object_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::HandleHeap heap;

@@ -34,12 +34,23 @@ std::string Unescape(const std::string& file, int line, const std::string& in) {
     }
     if (++i == in.size()) Fail(file, line, "backslash at end of text");
     switch (in[i]) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      default: Fail(file, line, std::string("unknown escape \\") + in[i]);
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      default:
+        Fail(file, line, std::string("unknown escape \\") + in[i]);
     }
   }
   return out;

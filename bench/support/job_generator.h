@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
+#include "base/services.h"
+#include "layout/job_layout.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "layout/job_layout.h"
 #include "settings/toolpath_params.h"
-#include "base/services.h"
-#include "app/session.h"
 #include "sign_generator.h"
 
 namespace orv::bench {

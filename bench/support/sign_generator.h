@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bytes.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "base/bytes.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/hatch_clip.h"
 #include "toolpaths/working_form.h"
@@ -27,10 +27,10 @@ struct SignOptions {
   int columns = 30;
   double letterWidth = 1400;  // world units
   double letterHeight = 2000;
-  double gap = 300;           // between letters and rows
-  uint32_t seed = 1;          // picks the letters and their small shifts
-  bool jitter = true;         // shift letters by up to 37 world units
-  bool curves = true;         // include round letters made of cubics
+  double gap = 300;                       // between letters and rows
+  uint32_t seed = 1;                      // picks the letters and their small shifts
+  bool jitter = true;                     // shift letters by up to 37 world units
+  bool curves = true;                     // include round letters made of cubics
   double originX = 1000, originY = 1000;  // lower left of the first letter
 };
 
@@ -76,7 +76,9 @@ inline Outline Ellipse(double cx, double cy, double rx, double ry, bool hole = f
 // The contours of one letter of kind `kind` with its lower left at (x, y),
 // in a cell of w x h.
 inline void Letter(int kind, double x, double y, double w, double h, std::vector<Outline>& out) {
-  const auto P = [&](double fx, double fy) { return WorldPoint{std::round(x + fx * w), std::round(y + fy * h)}; };
+  const auto P = [&](double fx, double fy) {
+    return WorldPoint{std::round(x + fx * w), std::round(y + fy * h)};
+  };
   switch (kind) {
     case 0:  // a box with a hole
       out.push_back(Polygon({P(0, 0), P(1, 0), P(1, 1), P(0, 1)}));
@@ -86,15 +88,15 @@ inline void Letter(int kind, double x, double y, double w, double h, std::vector
       out.push_back(Polygon({P(0, 0), P(1, 0), P(1, 0.15), P(0.25, 0.15), P(0.25, 1), P(0, 1)}));
       break;
     case 2:  // T
-      out.push_back(Polygon({P(0, 0.85), P(0.4, 0.85), P(0.4, 0), P(0.6, 0), P(0.6, 0.85), P(1, 0.85), P(1, 1),
-                             P(0, 1)}));
+      out.push_back(Polygon(
+          {P(0, 0.85), P(0.4, 0.85), P(0.4, 0), P(0.6, 0), P(0.6, 0.85), P(1, 0.85), P(1, 1), P(0, 1)}));
       break;
     case 3:  // a thin sliver
       out.push_back(Polygon({P(0.47, 0), P(0.53, 0), P(0.53, 1), P(0.47, 1)}));
       break;
     case 4:  // A: notched foot and a triangular hole
-      out.push_back(Polygon({P(0, 0), P(0.3, 0), P(0.37, 0.25), P(0.63, 0.25), P(0.7, 0), P(1, 0), P(0.6, 1),
-                             P(0.4, 1)}));
+      out.push_back(Polygon(
+          {P(0, 0), P(0.3, 0), P(0.37, 0.25), P(0.63, 0.25), P(0.7, 0), P(1, 0), P(0.6, 1), P(0.4, 1)}));
       out.push_back(Polygon({P(0.42, 0.4), P(0.58, 0.4), P(0.5, 0.7)}, true));
       break;
     case 5:  // a diamond: vertices on the quarter lines
@@ -170,11 +172,10 @@ inline ObjectHandle MakeClipSet(HandleHeap& heap, const std::vector<Outline>& co
   scales.y = ScaleForSpan(horizontal ? across : along);
   for (double v = first; step > 0 && v < hi; v += step) {
     if (v <= lo) continue;
-    const ObjectHandle h =
-        horizontal ? MakeLineRecord(heap, (a - reach) * 0.001, v * 0.001, (b + reach) * 0.001, v * 0.001, scales.x,
-                                    scales.y)
-                   : MakeLineRecord(heap, v * 0.001, (a - reach) * 0.001, v * 0.001, (b + reach) * 0.001, scales.x,
-                                    scales.y);
+    const ObjectHandle h = horizontal ? MakeLineRecord(heap, (a - reach) * 0.001, v * 0.001,
+                                                       (b + reach) * 0.001, v * 0.001, scales.x, scales.y)
+                                      : MakeLineRecord(heap, v * 0.001, (a - reach) * 0.001, v * 0.001,
+                                                       (b + reach) * 0.001, scales.x, scales.y);
     if (!h) return 0;
     SetCleanoutMark(heap, h, CM_LINE);
     lineRecords.push_back(h);

@@ -5,12 +5,12 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
-#include "commands.h"
 #include "app/document_open.h"
+#include "app/session.h"
 #include "base/fp_fault.h"
 #include "base/guarded_io.h"
-#include "app/session.h"
 #include "base/string_table.h"
+#include "commands.h"
 
 namespace orv::cli {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cli_app.h"
 #include "base/string_table.h"
+#include "cli_app.h"
 
 namespace orv::cli {
 

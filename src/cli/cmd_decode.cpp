@@ -4,9 +4,9 @@
 #include <ostream>
 #include <vector>
 
+#include "base/string_table.h"
 #include "commands.h"
 #include "files/router_file_decode.h"
-#include "base/string_table.h"
 
 namespace orv::cli {
 

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "cli_services.h"
-#include "commands.h"
-#include "model/object_lists.h"
 #include "app/save.h"
-#include "settings/display_units.h"
-#include "dialogs/parameter_dialogs.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "cli_services.h"
+#include "commands.h"
+#include "dialogs/parameter_dialogs.h"
+#include "model/object_lists.h"
+#include "settings/display_units.h"
 #include "toolpaths/generation.h"
 
 namespace orv::cli {
@@ -265,7 +265,8 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
                       " such as 1,3,5-9");
   SelectShapes(lists, *chosen);
 
-  std::optional<ParameterDialog> dialog = ParameterDialog::OpenDefault(session.services, session, kindIt->second);
+  std::optional<ParameterDialog> dialog =
+      ParameterDialog::OpenDefault(session.services, session, kindIt->second);
   if (!dialog) return Refuse(err, kExitFailed, "no dialog for kind " + opts.kind);
   ParameterDialog& d = *dialog;
   if (const std::string foreign = ForeignOption(d, opts); !foreign.empty())
@@ -347,8 +348,8 @@ int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::o
 
   session.generationParams = *outcome.params;
   const size_t shownBefore = services.shown;
-  const bool ran =
-      GenerateNew(session.doc, session.shell, session.services, session.settings, session.generationParams) != 0;
+  const bool ran = GenerateNew(session.doc, session.shell, session.services, session.settings,
+                               session.generationParams) != 0;
   std::map<int, uint32_t> made;
   uint32_t total = 0;
   for (uint32_t i = 0; i < lists.path.count; ++i) {

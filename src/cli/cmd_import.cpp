@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "cli_services.h"
-#include "commands.h"
-#include "files/design_import.h"
-#include "model/document.h"
 #include "app/document_open.h"
-#include "model/object_lists.h"
 #include "app/save.h"
-#include "files/design_file.h"
 #include "base/file_kind.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "cli_services.h"
+#include "commands.h"
+#include "files/design_file.h"
+#include "files/design_import.h"
+#include "model/document.h"
+#include "model/object_lists.h"
 
 namespace orv::cli {
 

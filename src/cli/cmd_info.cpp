@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "cli_services.h"
-#include "commands.h"
 #include "app/document_open.h"
 #include "app/session.h"
 #include "app/startup.h"
-#include "json_writer.h"
-#include "files/job_file.h"
-#include "model/object_record.h"
 #include "base/bytes.h"
-#include "files/design_file.h"
 #include "base/string_table.h"
+#include "cli_services.h"
+#include "commands.h"
+#include "files/design_file.h"
+#include "files/job_file.h"
+#include "json_writer.h"
 #include "layout/parameter_file.h"
+#include "model/object_record.h"
 
 namespace orv::cli {
 
@@ -111,7 +111,7 @@ struct Summary {
   uint32_t records = 0;  // handles in use, of the HandleHeap::kMaxHandles a document has
   DesignExtents extents;
   Division division;
-  bool job = false;  // one of our job files, not a design
+  bool job = false;                // one of our job files, not a design
   std::vector<std::string> notes;  // what the reader noted, one line per kind
 };
 
@@ -265,11 +265,13 @@ void PrintText(std::ostream& out, const std::string& path, const Summary& s, con
   for (const GroupSummary& g : s.groups) {
     out << "  kind " << g.kind << ", members " << g.members;
     if (g.basic.named) {
-      std::snprintf(line, sizeof line, ", basic tool \"%s\" %.3f in", g.basic.description.c_str(), g.basic.size);
+      std::snprintf(line, sizeof line, ", basic tool \"%s\" %.3f in", g.basic.description.c_str(),
+                    g.basic.size);
       out << line;
     }
     if (g.finish.named) {
-      std::snprintf(line, sizeof line, ", finish tool \"%s\" %.3f in", g.finish.description.c_str(), g.finish.size);
+      std::snprintf(line, sizeof line, ", finish tool \"%s\" %.3f in", g.finish.description.c_str(),
+                    g.finish.size);
       out << line;
     }
     out << "\n";

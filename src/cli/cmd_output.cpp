@@ -1,26 +1,27 @@
 // `output FILE`: the job through the Job Output dialog and the set-up
 // dialogs, with their checks, then Rout or Plot into the spool directory.
+#include <strings.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
-#include <strings.h>
 
-#include "cli_services.h"
-#include "commands.h"
-#include "edit/material_box.h"
-#include "model/object_lists.h"
-#include "layout/cutlines.h"
-#include "layout/job_layout.h"
-#include "dialogs/job_output_dialog.h"
-#include "dialogs/setup_dialogs.h"
-#include "output/spooling.h"
-#include "base/numeric.h"
-#include "base/menu_state.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/menu_state.h"
+#include "base/numeric.h"
 #include "base/string_table.h"
+#include "cli_services.h"
+#include "commands.h"
+#include "dialogs/job_output_dialog.h"
+#include "dialogs/setup_dialogs.h"
+#include "edit/material_box.h"
+#include "layout/cutlines.h"
+#include "layout/job_layout.h"
+#include "model/object_lists.h"
+#include "output/spooling.h"
 
 namespace orv::cli {
 
@@ -39,14 +40,24 @@ bool SplitPair(const std::string& text, std::string& a, std::string& b) {
 
 const char* FieldName(int field) {
   switch (field) {
-    case jo::kHeaderMessage: return "--message";
-    case jo::kPosX: case jo::kPosY: return "--pos";
-    case jo::kCount: return "--inplace";
-    case jo::kParkX: case jo::kParkY: return "--park";
-    case jo::kRepX: return "--xrep";
-    case jo::kRepY: return "--yrep";
-    case jo::kGapX: return "--xgap";
-    default: return "--ygap";
+    case jo::kHeaderMessage:
+      return "--message";
+    case jo::kPosX:
+    case jo::kPosY:
+      return "--pos";
+    case jo::kCount:
+      return "--inplace";
+    case jo::kParkX:
+    case jo::kParkY:
+      return "--park";
+    case jo::kRepX:
+      return "--xrep";
+    case jo::kRepY:
+      return "--yrep";
+    case jo::kGapX:
+      return "--xgap";
+    default:
+      return "--ygap";
   }
 }
 
@@ -105,7 +116,8 @@ bool ApplyLayoutOptions(Session& s, const OutputCommandOptions& o, std::ostream&
   bool changed = o.noCutlines;
   if (!o.border.empty()) {
     double b = 0;
-    if (!IsRealText(o.border) || (b = LengthFromDisplay(NumberOfText(o.border), DisplayUnitsOf(s.settings))) < 0 ||
+    if (!IsRealText(o.border) ||
+        (b = LengthFromDisplay(NumberOfText(o.border), DisplayUnitsOf(s.settings))) < 0 ||
         !std::isfinite(b)) {
       PrintMessage(err, 0, "--border " + o.border + " is not accepted");
       return false;
@@ -221,13 +233,16 @@ CLI::App* AddOutputCommand(CLI::App& app, OutputCommandOptions& o) {
                 "Paneling type: 0 side by side, 1 one after another (material pulled), 2 as one body")
       ->check(CLI::Range(0, 2));
   c->add_option("--spool", o.spool, "Spool directory (default: the settings' \"spooldir\")");
-  c->add_flag("--no-spooler", o.noSpooler, "Leave the files in the spool directory without starting the spooler");
+  c->add_flag("--no-spooler", o.noSpooler,
+              "Leave the files in the spool directory without starting the spooler");
   return c;
 }
 
-int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::ostream& out, std::ostream& err) {
+int RunOutput(const GlobalOptions& global, const OutputCommandOptions& o, std::ostream& out,
+              std::ostream& err) {
   CliServices services(err, ShowsProgress(global));
-  Session s(services, ConfigPathsFor(ResolveConfigDir(global.configDir)), ProgramMode::kNormal, global.measure);
+  Session s(services, ConfigPathsFor(ResolveConfigDir(global.configDir)), ProgramMode::kNormal,
+            global.measure);
   s.settingsWritable = false;  // a run from the command line changes no defaults
   if (!LoadSettingsAtStart(s)) return kExitFailed;
   if (!o.spool.empty()) s.settings.spoolDir = o.spool;

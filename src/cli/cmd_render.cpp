@@ -3,12 +3,12 @@
 #include <ostream>
 #include <string>
 
-#include "cli_services.h"
-#include "commands.h"
-#include "base/guarded_io.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/guarded_io.h"
 #include "base/string_table.h"
+#include "cli_services.h"
+#include "commands.h"
 #include "views/render_svg.h"
 
 namespace orv::cli {

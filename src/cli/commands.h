@@ -42,7 +42,7 @@ struct GenerateOptions {
   std::string output;
   std::string kind;
   std::string select = "all";
-  std::string tool, finishTool;  // empty: the defaults' tools
+  std::string tool, finishTool;                     // empty: the defaults' tools
   std::vector<std::pair<int, std::string>> fields;  // dialog field id, text as typed
   std::vector<std::pair<int, bool>> checks;         // check box id, wanted state
   bool vertical = false, horizontal = false;
@@ -51,7 +51,8 @@ struct GenerateOptions {
 };
 // Adds the subcommand with its options, which fill `opts`.
 CLI::App* AddGenerateCommand(CLI::App& app, GenerateOptions& opts);
-int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::ostream& out, std::ostream& err);
+int RunGenerate(const GlobalOptions& global, const GenerateOptions& opts, std::ostream& out,
+                std::ostream& err);
 
 struct OutputCommandOptions {
   std::string file;
@@ -76,6 +77,7 @@ struct OutputCommandOptions {
   bool noSpooler = false;
 };
 CLI::App* AddOutputCommand(CLI::App& app, OutputCommandOptions& opts);
-int RunOutput(const GlobalOptions& global, const OutputCommandOptions& opts, std::ostream& out, std::ostream& err);
+int RunOutput(const GlobalOptions& global, const OutputCommandOptions& opts, std::ostream& out,
+              std::ostream& err);
 
 }  // namespace orv::cli

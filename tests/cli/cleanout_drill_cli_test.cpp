@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
 #include "app/document_open.h"
-#include "files/job_file.h"
-#include "base/config_dir.h"
 #include "app/session.h"
+#include "base/config_dir.h"
+#include "cli_app.h"
+#include "files/job_file.h"
 #include "support/recording_services.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -22,7 +22,8 @@ namespace {
 const std::string kPlt = ORVANE_SOURCE_DIR "/examples/sign.plt";
 const std::string kConfig = ORVANE_SOURCE_DIR "/examples/config";
 
-orv::testing::CliRun Generate(const std::string& file, const std::string& out, std::vector<std::string> args) {
+orv::testing::CliRun Generate(const std::string& file, const std::string& out,
+                              std::vector<std::string> args) {
   std::vector<std::string> all = {"--config", kConfig, "generate", file, "-o", out};
   all.insert(all.end(), args.begin(), args.end());
   return orv::testing::RunCliWith(all);
@@ -60,7 +61,12 @@ TEST(CliCleanoutDrill, CleanoutOfTheSignMakesHatchThenOutlinesWithTheHatchOption
        false,
        20,
        5},
-      {"vertical, diagonals", {"--kind", "cleanout", "--tool", "0.125", "--vertical", "--diagonals"}, 1150, true, 10, 10},
+      {"vertical, diagonals",
+       {"--kind", "cleanout", "--tool", "0.125", "--vertical", "--diagonals"},
+       1150,
+       true,
+       10,
+       10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +119,8 @@ TEST(CliCleanoutDrill, ANegativeOverlapOrSafetyDistanceIsRefused) {
 TEST(CliCleanoutDrill, DrillMarksTheSmallHolesAndSaysOnceThatTheRestWasTooBig) {
   orv::testing::TempDir tmp;
   const std::string svg = tmp / "holes.svg";
-  std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4in" height="2in" viewBox="0 0 400 200">
+  std::ofstream(svg)
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4in" height="2in" viewBox="0 0 400 200">
   <circle cx="50" cy="50" r="10"/>
   <circle cx="150" cy="50" r="12"/>
   <rect x="200" y="20" width="20" height="150"/>

@@ -40,7 +40,8 @@ TEST(CliInfo, SummarisesTheExampleDesignAndItsRouters) {
   EXPECT_NE(r.out.find("records: 13 of 65535\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("extents: 0.500 0.500 12.500 6.500 in"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("size: 12.000 x 6.000 in"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("routers: 1\n  RX3-1 (current): step 0.001 in, bed 48 x 96 in"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("routers: 1\n  RX3-1 (current): step 0.001 in, bed 48 x 96 in"), std::string::npos)
+      << r.out;
 }
 
 TEST(CliInfo, JsonCarriesTheSameSummaryAndTheRouters) {
@@ -80,8 +81,7 @@ TEST(CliInfo, ShowsTheRoutingParametersOfTheParameterFileBesideTheDocument) {
 
   const orv::testing::CliRun json = Cli({"--config", kConfig, "info", "--json", dir / "SIGN.PLT"});
   ASSERT_EQ(json.code, kExitOk) << json.err;
-  EXPECT_NE(json.out.find("\"routing\":{\"file\":\"" +
-                          (dir / "SIGN.PRM") +
+  EXPECT_NE(json.out.find("\"routing\":{\"file\":\"" + (dir / "SIGN.PRM") +
                           "\",\"router\":\"RX3-1\",\"router_type\":51,\"start\":5,\"end\":7,"
                           "\"position_in\":[1.25,0.5],\"repeats\":[2,1],\"gaps_in\":[0.5,0.25],"
                           "\"in_place\":false,\"border\":true,\"border_in\":0.3,\"scale\":[1.5,1],"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/guarded_io.h"
 #include "cli_app.h"
 #include "files/router_file.h"
-#include "base/guarded_io.h"
 #include "support/recording_services.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
 #include "app/document_open.h"
-#include "files/job_file.h"
-#include "base/config_dir.h"
 #include "app/session.h"
+#include "base/config_dir.h"
+#include "cli_app.h"
+#include "files/job_file.h"
 #include "support/recording_services.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -90,7 +90,8 @@ TEST(CliGenerate, TypedValuesTheDialogWouldReplaceAreRefused) {
       {{"--depth", "6"}, "--depth 6 is out of range; the dialog would use 5.000"},
       {{"--depth", "-0.5"}, "--depth -0.5 is out of range; the dialog would use 5.000"},
       {{"--depth", "0.5", "--feed", "1000"}, "--feed 1000 is out of range; the dialog would use 600"},
-      {{"--depth", "0.25", "--per-pass", "0.5"}, "--per-pass 0.5 is out of range; the dialog would use 0.250"},
+      {{"--depth", "0.25", "--per-pass", "0.5"},
+       "--per-pass 0.5 is out of range; the dialog would use 0.250"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -108,10 +109,9 @@ TEST(CliGenerate, TypedValuesTheDialogWouldReplaceAreRefused) {
 TEST(CliGenerate, AcceptReplacementsTakesThemWithANoteForEach) {
   orv::testing::TempDir tmp;
   const std::string out = tmp / "SIGN.RJF";
-  const orv::testing::CliRun r =
-      Generate(kPlt, out,
-               {"--kind", "male", "--tool", "1/4 straight", "--depth", "6", "--per-pass", "0.5", "--feed", "1000",
-                "--accept-replacements"});
+  const orv::testing::CliRun r = Generate(kPlt, out,
+                                          {"--kind", "male", "--tool", "1/4 straight", "--depth", "6",
+                                           "--per-pass", "0.5", "--feed", "1000", "--accept-replacements"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.err,
             "orvane: note: --depth 6 is out of range; 5.000 is used\n"
@@ -123,9 +123,9 @@ TEST(CliGenerate, AcceptReplacementsTakesThemWithANoteForEach) {
   EXPECT_EQ(groups[0].DepthPerPass(), 0.5);
   EXPECT_EQ(groups[0].BasicTravelSpeed(), 600);
   // A depth per pass beyond the total depth is brought down to it.
-  const orv::testing::CliRun capped = Generate(
-      kPlt, out,
-      {"--kind", "engrave", "--tool", "1/4 straight", "--depth", "0.25", "--per-pass", "0.5", "--accept-replacements"});
+  const orv::testing::CliRun capped = Generate(kPlt, out,
+                                               {"--kind", "engrave", "--tool", "1/4 straight", "--depth",
+                                                "0.25", "--per-pass", "0.5", "--accept-replacements"});
   ASSERT_EQ(capped.code, kExitOk) << capped.err;
   EXPECT_EQ(capped.err, "orvane: note: --per-pass 0.5 is out of range; 0.250 is used\n");
 }
@@ -145,8 +145,8 @@ TEST(CliGenerate, TheDepthsTypedAreCheckedAgainstEachOtherNotAgainstTheSavedOnes
   const std::string config = ConfigWith(tmp, "[EngraveInfo]\nTotalDepth=1\nDepthPerPass=0.5\n");
   const std::string out = tmp / "SIGN.RJF";
   const orv::testing::CliRun r =
-      orv::testing::RunCliWith({"--config", config, "generate", kPlt, "-o", out, "--kind", "engrave", "--tool",
-                                "0.25", "--depth", "0.25", "--per-pass", "0.125"});
+      orv::testing::RunCliWith({"--config", config, "generate", kPlt, "-o", out, "--kind", "engrave",
+                                "--tool", "0.25", "--depth", "0.25", "--per-pass", "0.125"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<ToolpathParams> groups = GroupsOf(out);
@@ -155,8 +155,9 @@ TEST(CliGenerate, TheDepthsTypedAreCheckedAgainstEachOtherNotAgainstTheSavedOnes
   EXPECT_EQ(groups[0].DepthPerPass(), 0.125);  // two passes, as asked
 
   // The saved depth per pass, not typed, is still brought down to the new depth.
-  const orv::testing::CliRun saved = orv::testing::RunCliWith(
-      {"--config", config, "generate", kPlt, "-o", out, "--kind", "engrave", "--tool", "0.25", "--depth", "0.25"});
+  const orv::testing::CliRun saved =
+      orv::testing::RunCliWith({"--config", config, "generate", kPlt, "-o", out, "--kind", "engrave",
+                                "--tool", "0.25", "--depth", "0.25"});
   ASSERT_EQ(saved.code, kExitOk) << saved.err;
   EXPECT_EQ(saved.err, "orvane: note: --per-pass 0.500 is out of range; 0.250 is used\n");
   EXPECT_EQ(GroupsOf(out)[0].DepthPerPass(), 0.25);
@@ -166,8 +167,8 @@ TEST(CliGenerate, ADepthWithoutDepthPerPassIsRefusedUnlessOnePassIsAsked) {
   orv::testing::TempDir tmp;
   const std::string config = ConfigWith(tmp, "[MaleInfo]\nTotalDepth=0.75\n");
   const std::string out = tmp / "SIGN.RJF";
-  const std::vector<std::string> args = {"--config", config, "generate", kPlt,    "-o",
-                                         out,        "--kind", "male",   "--tool", "1/16 straight"};
+  const std::vector<std::string> args = {"--config", config,   "generate", kPlt,     "-o",
+                                         out,        "--kind", "male",     "--tool", "1/16 straight"};
   const orv::testing::CliRun r = orv::testing::RunCliWith(args);
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(r.err,
@@ -316,7 +317,8 @@ TEST(CliGenerate, SaysHowManySelectedShapesMadeNoPathAndWhy) {
          "<rect x=\"8000\" y=\"1000\" width=\"100\" height=\"100\"/></svg>";
   // The reading says first that the two stroked lines came in as lines.
   const std::string lines =
-      "orvane: SVG: 2 stroked element(s) imported as centre lines (use --strokes outline to cut their outlines)\n";
+      "orvane: SVG: 2 stroked element(s) imported as centre lines (use --strokes outline to cut their "
+      "outlines)\n";
   const struct {
     std::vector<std::string> args;
     std::string made;

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "files/design_file.h"
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "files/design_file.h"
+#include "model/record_nodes.h"
 #include "support/address_limit.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
-#include "model/record_nodes.h"
 
 namespace orv::cli {
 namespace {
@@ -27,7 +27,9 @@ const std::string kConfig = ORVANE_SOURCE_DIR "/examples/config";
 
 orv::testing::CliRun Cli(std::vector<std::string> args) { return orv::testing::RunCliWith(std::move(args)); }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(CliImport, WritesADesignThatOpensLikeTheDrawing) {
   const orv::testing::TempDir dir;
@@ -89,7 +91,8 @@ TEST(CliImport, BadDrawingsAreRefusedWithTheCauseAndNothingIsWritten) {
     EXPECT_NE(r.err.find("orvane: [838] Not a valid PLT/JOB/RJF file\n" + in), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);  // no leftovers
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
+              1);  // no leftovers
   }
 }
 
@@ -122,7 +125,9 @@ TEST(CliImport, ADesignFileIsWrittenAsOpenShowsIt) {
       Outline o;
       o.closed = true;
       o.start = {x, y};
-      o.segments = {{false, {}, {}, {x + 1000, y}}, {false, {}, {}, {x + 1000, y + 1000}}, {false, {}, {}, {x, y + 1000}}};
+      o.segments = {{false, {}, {}, {x + 1000, y}},
+                    {false, {}, {}, {x + 1000, y + 1000}},
+                    {false, {}, {}, {x, y + 1000}}};
       const ObjectHandle h = BuildRecord(heap, {o}, kFileShapeType, 0, 0);
       RecordRef r(heap.Data(h));
       r.SetAttr(attr);
@@ -261,11 +266,13 @@ TEST(CliInfo, GivesContourCodesAndEndsWithTheReadersNotes) {
                     {false, {}, {}, {x, y + side}}};
       return o;
     };
-    const ObjectHandle h = BuildRecord(heap, {square(0, 0, 3000), square(1000, 1000, 1000)}, kFileShapeType, 0, 0);
+    const ObjectHandle h =
+        BuildRecord(heap, {square(0, 0, 3000), square(1000, 1000, 1000)}, kFileShapeType, 0, 0);
     ASSERT_NE(h, 0);
     uint8_t* p = heap.Data(h);
     p[rec::kHeaderSize] = static_cast<uint8_t>((p[rec::kHeaderSize] & ~NF_CONTOUR_MASK) | CONTOUR_OUTER);
-    const size_t second = rec::kHeaderSize + 4 * kNodeSize + kNodeSize;  // the first square closes on its start
+    const size_t second =
+        rec::kHeaderSize + 4 * kNodeSize + kNodeSize;  // the first square closes on its start
     ASSERT_TRUE(p[second] & NF_MOVE);
     p[second] = static_cast<uint8_t>((p[second] & ~NF_CONTOUR_MASK) | CONTOUR_INNER);
     ASSERT_EQ(w.Append(heap, h), kDesignOk);

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "files/job_file.h"
-#include "dialogs/setup_dialogs.h"
 #include "app/save.h"
+#include "dialogs/setup_dialogs.h"
+#include "files/job_file.h"
 #include "files/router_file_decode.h"
 #include "support/job_fixture.h"
 #include "support/router_trace.h"
@@ -43,8 +43,8 @@ struct SavedJob : testing::JobFixture {
     EXPECT_TRUE(WriteJob(S().doc, S().services, S().settings, job));
   }
   std::vector<std::string> Args(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--config", dir / "config", "output", job, "--spool", dir / "queue",
-                                     "--no-spooler"};
+    std::vector<std::string> args = {"--config", dir / "config", "output",      job,
+                                     "--spool",  dir / "queue",  "--no-spooler"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
@@ -311,7 +311,8 @@ TEST(CliOutput, ARouterWithoutSpeedLimitsIsSentNothing) {
        {std::vector<std::string>{}, std::vector<std::string>{"--plot", "--all-passes"}}) {
     const auto run = RunCliWith(saved.Args(extra));
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("[2060] Router OLD has no maximum feed or plunge speed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[2060] Router OLD has no maximum feed or plunge speed"), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("[843]"), std::string::npos) << run.err;
     EXPECT_TRUE(RouterFiles(run).empty());
   }

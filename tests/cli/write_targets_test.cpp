@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "layout/parameter_file.h"
 #include "settings/routing_params.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
-#include "layout/parameter_file.h"
 
 extern char** environ;
 
@@ -76,7 +76,8 @@ void MakeFifo(const std::string& path, const TempDir&) { ASSERT_EQ(::mkfifo(path
 // it (a mistake then costs no real device), else the null device.
 void MakeDeviceLink(const std::string& path, const TempDir& dir) {
   std::string device = dir / "device";
-  if (!fs::exists(device) && ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) device = "/dev/null";
+  if (!fs::exists(device) && ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+    device = "/dev/null";
   fs::create_symlink(device, path);
 }
 
@@ -91,7 +92,8 @@ const Obstacle kObstacles[] = {
        EXPECT_TRUE(fs::is_character_file(fs::status(p)));
      },
      "it is a device, not a file"},
-    {"directory", MakeDirectory, [](const std::string& p) { EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))); },
+    {"directory", MakeDirectory,
+     [](const std::string& p) { EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))); },
      "it is a directory, not a file"},
 };
 
@@ -107,7 +109,9 @@ TEST(CliWriteTargets, WhatIsNotARegularFileIsRefusedWithItsReasonAndLeftAsItWas)
       {"generate", "SIGN.RJF", [](const TempDir&, const std::string& out) { return GenerateArgs(out); },
        "orvane: [837] File Write Error, Try Again ?: "},
       {"import", "sign.plt",
-       [](const TempDir&, const std::string& out) { return std::vector<std::string>{"import", kSvg, "-o", out}; },
+       [](const TempDir&, const std::string& out) {
+         return std::vector<std::string>{"import", kSvg, "-o", out};
+       },
        "orvane: [843] Write Error: "},
       {"render", "sign.svg",
        [](const TempDir&, const std::string& out) {
@@ -202,7 +206,8 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::function<
   ::close(pipeFds[1]);
   ProgramRun run;
   char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    run.err.append(buffer, static_cast<size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -213,7 +218,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::function<
 }
 
 void LimitFileSize(rlim_t bytes) {
-  const struct rlimit limit{bytes, bytes};
+  const struct rlimit limit { bytes, bytes };
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
@@ -233,7 +238,8 @@ TEST(CliWriteTargets, AWriteStoppedByTheFileSizeLimitFailsCleanly) {
 
   // Output: the parameter file fits, the router file does not; its temporary
   // file goes, and nothing reaches the spool directory.
-  const ProgramRun output = RunProgram(OutputArgs(job, dir / "queue"), [] { LimitFileSize(1024); }, tmp.Path());
+  const ProgramRun output = RunProgram(
+      OutputArgs(job, dir / "queue"), [] { LimitFileSize(1024); }, tmp.Path());
   EXPECT_EQ(output.signal, 0) << "ended by a signal";
   EXPECT_EQ(output.code, kExitFailed);
   EXPECT_NE(output.err.find(": File too large\n"), std::string::npos) << output.err;
@@ -249,7 +255,8 @@ TEST(CliWriteTargets, AReadOnlyDirectoryIsNamedWithTheSystemsReason) {
                                   fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
   const std::string job = dir / "locked/SIGN.RJF";
   // The system's administrator may write anywhere: the run goes as nobody.
   const ProgramRun r = RunProgram(GenerateArgs(job), [] {
@@ -268,8 +275,8 @@ TEST(CliWriteTargets, AMissingDirectoryIsNamedWithTheSystemsReason) {
   const std::string plt = dir / "missing/sign.plt";
   const CliRun r = RunCliWith({"import", kSvg, "-o", plt});
   EXPECT_EQ(r.code, kExitFailed);
-  EXPECT_EQ(r.err,
-            "orvane: [843] Write Error: " + plt + ": No such file or directory\nTake necessary steps before continuing\n");
+  EXPECT_EQ(r.err, "orvane: [843] Write Error: " + plt +
+                       ": No such file or directory\nTake necessary steps before continuing\n");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 // Bottom to top.
 constexpr std::array<const char*, 12> kLayers = {
-    "base",  "geometry",  "settings", "model", "files",   "layout",
-    "edit",  "toolpaths", "output",   "views", "dialogs", "app",
+    "base", "geometry",  "settings", "model", "files",   "layout",
+    "edit", "toolpaths", "output",   "views", "dialogs", "app",
 };
 
 std::optional<size_t> LayerOf(const std::string& folder) {

@@ -8,6 +8,7 @@
 // Every design has its own seed; a failure names it. ORVANE_SOAK_SEED=n runs
 // that one design alone; ORVANE_SOAK_DESIGNS=n runs n designs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +21,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "files/router_file_decode.h"
 #include "job_generator.h"
 #include "model/object_lists.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "files/router_file_decode.h"
 #include "settings/toolpath_params.h"
 #include "sign_generator.h"
 #include "support/job_fixture.h"
@@ -78,19 +77,37 @@ void InstallCrashReport() {
 // ---------------------------------------------------------------------------
 // Random designs, world units, lower left near (1000, 1000)
 
-enum class Family { kLetters, kSliver, kOverlap, kSelfCrossing, kDegenerate, kScribble, kPrebuiltJob, kDense };
+enum class Family {
+  kLetters,
+  kSliver,
+  kOverlap,
+  kSelfCrossing,
+  kDegenerate,
+  kScribble,
+  kPrebuiltJob,
+  kDense
+};
 
 const char* NameOf(Family f) {
   switch (f) {
-    case Family::kLetters: return "letters";
-    case Family::kSliver: return "slivers";
-    case Family::kOverlap: return "overlapping";
-    case Family::kSelfCrossing: return "self-crossing";
-    case Family::kDegenerate: return "degenerate";
-    case Family::kScribble: return "scribble";
-    case Family::kDense: return "dense";
-    case Family::kPrebuiltJob: return "prebuilt job";
-    default: return "?";
+    case Family::kLetters:
+      return "letters";
+    case Family::kSliver:
+      return "slivers";
+    case Family::kOverlap:
+      return "overlapping";
+    case Family::kSelfCrossing:
+      return "self-crossing";
+    case Family::kDegenerate:
+      return "degenerate";
+    case Family::kScribble:
+      return "scribble";
+    case Family::kDense:
+      return "dense";
+    case Family::kPrebuiltJob:
+      return "prebuilt job";
+    default:
+      return "?";
   }
 }
 
@@ -124,13 +141,27 @@ class DesignMaker {
       const double y = 1000 + Uniform(0, 200);
       std::vector<Outline> outlines;
       switch (f) {
-        case Family::kLetters: signgen::Letter(Pick(10), x, y, size * Uniform(0.5, 1.0), size, outlines); break;
-        case Family::kSliver: Sliver(x, y, size, outlines); break;
-        case Family::kOverlap: Overlap(x, y, size, outlines); break;
-        case Family::kSelfCrossing: SelfCrossing(x, y, size, outlines); break;
-        case Family::kDegenerate: Degenerate(x, y, size, outlines); break;
-        case Family::kDense: Dense(x, y, size, outlines); break;
-        default: Scribble(x, y, size, outlines); break;
+        case Family::kLetters:
+          signgen::Letter(Pick(10), x, y, size * Uniform(0.5, 1.0), size, outlines);
+          break;
+        case Family::kSliver:
+          Sliver(x, y, size, outlines);
+          break;
+        case Family::kOverlap:
+          Overlap(x, y, size, outlines);
+          break;
+        case Family::kSelfCrossing:
+          SelfCrossing(x, y, size, outlines);
+          break;
+        case Family::kDegenerate:
+          Degenerate(x, y, size, outlines);
+          break;
+        case Family::kDense:
+          Dense(x, y, size, outlines);
+          break;
+        default:
+          Scribble(x, y, size, outlines);
+          break;
       }
       if (!outlines.empty()) shapes.push_back(std::move(outlines));
       // Neighbours sometimes overlap: the step may be shorter than the shape.
@@ -171,8 +202,8 @@ class DesignMaker {
       if (Coin())
         out.push_back(Ellipse(cx, cy, r, r * Uniform(0.4, 1.0), Coin(0.3)));
       else
-        out.push_back(Polygon({At(cx - r, cy - r), At(cx + r, cy - r), At(cx + r, cy + r), At(cx - r, cy + r)},
-                              Coin(0.3)));
+        out.push_back(Polygon(
+            {At(cx - r, cy - r), At(cx + r, cy - r), At(cx + r, cy + r), At(cx - r, cy + r)}, Coin(0.3)));
     }
   }
 
@@ -196,14 +227,17 @@ class DesignMaker {
         Outline o;
         o.closed = true;
         o.start = At(x, y + size / 2);
-        o.segments.push_back({true, At(x, y + size * 1.2), At(x + size, y - size * 0.2), At(x + size, y + size / 2)});
-        o.segments.push_back({true, At(x + size, y + size * 1.2), At(x, y - size * 0.2), At(x, y + size / 2)});
+        o.segments.push_back(
+            {true, At(x, y + size * 1.2), At(x + size, y - size * 0.2), At(x + size, y + size / 2)});
+        o.segments.push_back(
+            {true, At(x + size, y + size * 1.2), At(x, y - size * 0.2), At(x, y + size / 2)});
         out.push_back(o);
         break;
       }
       default: {  // a square whose last side loops back across it
-        out.push_back(Polygon({At(x, y), At(x + size, y), At(x + size, y + size), At(x + size * 0.2, y + size),
-                               At(x + size * 0.8, y - size * 0.3), At(x, y + size * 0.5)}));
+        out.push_back(
+            Polygon({At(x, y), At(x + size, y), At(x + size, y + size), At(x + size * 0.2, y + size),
+                     At(x + size * 0.8, y - size * 0.3), At(x, y + size * 0.5)}));
         break;
       }
     }
@@ -308,7 +342,8 @@ const SoakRun kRuns[] = {
     {"female inlay", tp::KIND_FEMALE, false, true},
     {"cleanout horizontal", tp::KIND_CLEANOUT, false, false, false, false, kDirectionHorizontal, false},
     {"cleanout vertical diagonals", tp::KIND_CLEANOUT, false, false, false, false, kDirectionVertical, true},
-    {"cleanout horizontal diagonals", tp::KIND_CLEANOUT, false, false, false, false, kDirectionHorizontal, true},
+    {"cleanout horizontal diagonals", tp::KIND_CLEANOUT, false, false, false, false, kDirectionHorizontal,
+     true},
     {"cleanout vertical", tp::KIND_CLEANOUT, false, false, false, false, kDirectionVertical, false},
     {"drill", tp::KIND_DRILL},
 };
@@ -342,7 +377,8 @@ class SoakTest : public ::testing::Test, public testing::JobFixture {
           return where() << "its group " << r.Group() << " is not in the group list";
       }
     }
-    if (services.waitDepth != 0) return ::testing::AssertionFailure() << "wait cursor left at " << services.waitDepth;
+    if (services.waitDepth != 0)
+      return ::testing::AssertionFailure() << "wait cursor left at " << services.waitDepth;
     return ::testing::AssertionSuccess();
   }
 
@@ -403,8 +439,8 @@ class SoakTest : public ::testing::Test, public testing::JobFixture {
     std::mt19937 rng(seed);
     DesignMaker maker(rng);
     // Dense outlines take seconds a run; a few of them make the point.
-    const Family family = maker.Coin(0.04) ? Family::kDense
-                                           : static_cast<Family>(maker.Pick(static_cast<int>(Family::kDense)));
+    const Family family =
+        maker.Coin(0.04) ? Family::kDense : static_cast<Family>(maker.Pick(static_cast<int>(Family::kDense)));
     SCOPED_TRACE("seed " + std::to_string(seed) + " (" + NameOf(family) + ")");
     ForgetServiceHistory();
 
@@ -424,7 +460,8 @@ class SoakTest : public ::testing::Test, public testing::JobFixture {
         ASSERT_TRUE(AppendToList(S().doc.lists, kDesignList, h));
         const RecordRef r(Heap().Data(h));
         const Box16 b = r.Box();
-        largest = std::max({largest, (b.xmax - b.xmin) * std::fabs(r.XScale()), (b.ymax - b.ymin) * std::fabs(r.YScale())});
+        largest = std::max(
+            {largest, (b.xmax - b.xmin) * std::fabs(r.XScale()), (b.ymax - b.ymin) * std::fabs(r.YScale())});
       }
     }
     ASSERT_TRUE(RecordsSound()) << "after building the design";

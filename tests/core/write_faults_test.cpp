@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "app/document_open.h"
-#include "files/job_file.h"
-#include "settings/routing_params.h"
 #include "app/save.h"
-#include "output/spooling.h"
 #include "base/guarded_io.h"
 #include "base/ini_file.h"
-#include "support/job_fixture.h"
+#include "files/job_file.h"
 #include "layout/parameter_file.h"
+#include "output/spooling.h"
+#include "settings/routing_params.h"
+#include "support/job_fixture.h"
 
 namespace orv {
 namespace {
@@ -149,7 +149,9 @@ class ParameterFileSave : public Writer {
     job_.S().doc.routing.hscale = 2.5;
     job_.S().doc.instructions = "Different\r\ninstructions";
   }
-  bool Write() override { return WriteRoutingParams(job_.S().doc, job_.S().services, job_.S().shell.documentPath); }
+  bool Write() override {
+    return WriteRoutingParams(job_.S().doc, job_.S().services, job_.S().shell.documentPath);
+  }
   std::string Dir() override { return job_.dir.Path(); }
   RecordingServices& Services() override { return job_.services; }
   std::vector<int> BoxesOnGivingUp(int, int) override { return {}; }
@@ -212,7 +214,9 @@ class SpoolRun : public Writer {
     EXPECT_EQ(FilesUnder(job_.dir / "queue").size(), 2u);
     job_.services.log.clear();
   }
-  bool Write() override { return SpoolJob(job_.S().doc, job_.S().services, job_.S(), job_.S().shell.documentPath, options_); }
+  bool Write() override {
+    return SpoolJob(job_.S().doc, job_.S().services, job_.S(), job_.S().shell.documentPath, options_);
+  }
   std::string Dir() override { return job_.dir.Path(); }
   RecordingServices& Services() override { return job_.services; }
   std::vector<int> BoxesOnGivingUp(int position, int total) override {
@@ -379,8 +383,8 @@ TEST(WriteFaultsAfterASave, ASettingsFileThatCannotBeRewrittenCostsTheSaveNothin
   EXPECT_TRUE(faulted);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(job.services.boxes.empty());
-  EXPECT_EQ(ReadJob(job.S().doc, job.S().shell.menu, job.S().services, job.S().settings, job.dir / "JOBS/SIGN.RJF",
-                    ChooseJobRouter(job.S())),
+  EXPECT_EQ(ReadJob(job.S().doc, job.S().shell.menu, job.S().services, job.S().settings,
+                    job.dir / "JOBS/SIGN.RJF", ChooseJobRouter(job.S())),
             kJobReadOk);
   const Snapshot after = FilesUnder(job.dir / "config");
   ASSERT_TRUE(after.count("Orvane.ini"));

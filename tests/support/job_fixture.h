@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
+#include "app/startup.h"
+#include "base/guarded_io.h"
 #include "edit/editing.h"
+#include "files/router_file.h"
+#include "files/router_file_decode.h"
+#include "layout/job_layout.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
 #include "output/output_pipeline.h"
-#include "files/router_file.h"
-#include "files/router_file_decode.h"
 #include "settings/toolpath_params.h"
-#include "base/guarded_io.h"
-#include "app/session.h"
-#include "app/startup.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "layout/job_layout.h"
 
 namespace orv::testing {
 

@@ -42,7 +42,9 @@ class RecordingServices : public Services {
     status.clear();
     log.push_back("status cleared");
   }
-  void OpenProgress(std::string_view caption) override { log.push_back("progress open " + std::string(caption)); }
+  void OpenProgress(std::string_view caption) override {
+    log.push_back("progress open " + std::string(caption));
+  }
   void StepProgress(int percent) override { progressSteps.push_back(percent); }
   bool ProgressStopRequested() override {
     if (stopAfterQueries < 0) return false;

@@ -7,20 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/job_tools.h"
+#include "app/session.h"
+#include "base/file_kind.h"
+#include "base/string_table.h"
 #include "dialogs/setup_dialogs.h"
 #include "edit/material_box.h"
+#include "files/design_file.h"
 #include "files/design_import.h"
 #include "files/job_file.h"
-#include "settings/routing_params.h"
 #include "layout/job_layout.h"
-#include "settings/material_size.h"
-#include "settings/tool_table.h"
-#include "files/design_file.h"
-#include "base/file_kind.h"
-#include "app/session.h"
-#include "base/string_table.h"
-#include "app/job_tools.h"
 #include "layout/parameter_file.h"
+#include "settings/material_size.h"
+#include "settings/routing_params.h"
+#include "settings/tool_table.h"
 
 namespace orv {
 

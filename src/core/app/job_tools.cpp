@@ -21,7 +21,6 @@ std::string TrimDescriptionInRecord(uint8_t* field) {
   return trimmed;
 }
 
-
 }  // namespace
 
 bool MergeJobTools(Session& s) {

@@ -4,13 +4,13 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/session.h"
+#include "base/numeric.h"
+#include "base/string_table.h"
+#include "files/design_file.h"
 #include "files/job_file.h"
 #include "model/object_lists.h"
 #include "settings/tool_table.h"
-#include "files/design_file.h"
-#include "base/numeric.h"
-#include "app/session.h"
-#include "base/string_table.h"
 
 namespace orv {
 
@@ -142,7 +142,8 @@ bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPath
                       std::string* failure) {
   HandleHeap& heap = lists.heap;
   written = 0;
-  if (CountLive(heap, lists.design.block) + (withPaths ? CountLive(heap, lists.path.block) : 0) == 0) return false;
+  if (CountLive(heap, lists.design.block) + (withPaths ? CountLive(heap, lists.path.block) : 0) == 0)
+    return false;
 
   PlotFileWriter writer;
   if (writer.Create(path) != kDesignOk) {
@@ -165,7 +166,8 @@ bool WritePlotRecords(ObjectLists& lists, const std::string& path, bool withPath
 
     uint8_t* p = heap.Data(h);
     const size_t second = r->NodeCount() >= 2 ? rec::kHeaderSize + r->NodeAt(rec::kHeaderSize).Size() : 0;
-    const PlotFields kept{r->Type(), r->Source(), r->Link(), r->Group(), r->Attr(), second ? p[second] : uint8_t{0}};
+    const PlotFields kept{r->Type(),  r->Source(), r->Link(),
+                          r->Group(), r->Attr(),   second ? p[second] : uint8_t{0}};
     r->SetType(kFileShapeType);
     r->SetSource(0);
     r->SetLink(0);
@@ -217,7 +219,8 @@ bool SavePlotFile(Session& s) {
   FileChooserRequest request;
   request.filter = "*.plt";
   request.defaultExtension = ".plt";
-  request.initialPath = s.shell.documentPath.empty() ? std::string() : WithExtension(s.shell.documentPath, ".plt");
+  request.initialPath =
+      s.shell.documentPath.empty() ? std::string() : WithExtension(s.shell.documentPath, ".plt");
   const auto chosen = s.services.ChooseSaveFile(request);
   if (!chosen) return false;
   const bool ok = WritePlotFile(s, WithExtension(ChosenPath(s, *chosen), ".plt"));

@@ -14,7 +14,8 @@ std::string CurrentDirectory() {
 }
 }  // namespace
 
-Session::Session(Services& s, ConfigPaths configPaths, ProgramMode programMode, MeasureOverride measureOverride)
+Session::Session(Services& s, ConfigPaths configPaths, ProgramMode programMode,
+                 MeasureOverride measureOverride)
     : Program(std::move(configPaths), programMode, measureOverride), services(s) {
   shell.currentDir = CurrentDirectory();
   shell.jobsDir = shell.currentDir;

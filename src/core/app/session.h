@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
+#include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
+#include "files/design_file.h"
 #include "model/document.h"
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
-#include "files/design_file.h"
-#include "edit/edit_state.h"
-#include "base/services.h"
 
 namespace orv {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "settings/tool_table.h"
 #include "app/session.h"
 #include "base/string_table.h"
+#include "settings/tool_table.h"
 
 namespace orv {
 namespace {
@@ -43,10 +43,10 @@ bool LoadSettingsAtStart(Session& s) {
   }
   if (s.settings.routers.entries.empty()) {
     // Say where we looked: a mistyped configuration directory is the usual cause.
-    const std::string where = std::filesystem::exists(s.paths.zebIni, ec)
-                                  ? "Settings read from " + s.paths.zebIni +
-                                        ": no router of device kind 5 in section [plotters]"
-                                  : "Settings read from " + s.paths.dir + ": there is no zeb.ini in it";
+    const std::string where =
+        std::filesystem::exists(s.paths.zebIni, ec)
+            ? "Settings read from " + s.paths.zebIni + ": no router of device kind 5 in section [plotters]"
+            : "Settings read from " + s.paths.dir + ": there is no zeb.ini in it";
     s.services.messageBuffer = std::string(StringById(kNoRoutersMessage)) + "\n" + where;
     ShowMessage(s.services, 0, -kNoRoutersMessage, {Buttons::kOk, Icon::kHand, false});
     return false;

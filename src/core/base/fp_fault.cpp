@@ -1,37 +1,56 @@
 #include "base/fp_fault.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 namespace orv {
 
 const char* FpFaultText(int code) {
   switch (code) {
-    case 129: return "FPE_INVALID";
-    case 130: return "FPE_DENORMAL";
-    case 131: return "FPE_ZERODIVIDE";
-    case 132: return "FPE_OVERFLOW";
-    case 133: return "FPE_UNDERFLOW";
-    case 134: return "FPE_INEXACT";
-    case 135: return "FPE_UNEMULATED";
-    case 136: return "FPE_SQRTNEG";
-    case 138: return "FPE_STACKOVERFLOW";
-    case 139: return "FPE_STACKUNDERFLOW";
-    case 140: return "FPE_EXPLICITGEN";
-    default: return "Error: Unknown floating point exception type";
+    case 129:
+      return "FPE_INVALID";
+    case 130:
+      return "FPE_DENORMAL";
+    case 131:
+      return "FPE_ZERODIVIDE";
+    case 132:
+      return "FPE_OVERFLOW";
+    case 133:
+      return "FPE_UNDERFLOW";
+    case 134:
+      return "FPE_INEXACT";
+    case 135:
+      return "FPE_UNEMULATED";
+    case 136:
+      return "FPE_SQRTNEG";
+    case 138:
+      return "FPE_STACKOVERFLOW";
+    case 139:
+      return "FPE_STACKUNDERFLOW";
+    case 140:
+      return "FPE_EXPLICITGEN";
+    default:
+      return "Error: Unknown floating point exception type";
   }
 }
 
 int FpFaultCodeOf(int systemCode) {
   switch (systemCode) {
-    case FPE_FLTINV: return 129;
+    case FPE_FLTINV:
+      return 129;
     case FPE_INTDIV:
-    case FPE_FLTDIV: return 131;
-    case FPE_FLTOVF: return 132;
-    case FPE_FLTUND: return 133;
-    case FPE_FLTRES: return 134;
-    default: return 0;
+    case FPE_FLTDIV:
+      return 131;
+    case FPE_FLTOVF:
+      return 132;
+    case FPE_FLTUND:
+      return 133;
+    case FPE_FLTRES:
+      return 134;
+    default:
+      return 0;
   }
 }
 

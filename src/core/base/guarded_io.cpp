@@ -34,9 +34,15 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(const std::string& path, FileMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case FileMode::kRead: flags |= O_RDONLY; break;
-    case FileMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case FileMode::kReadWrite: flags |= O_RDWR; break;
+    case FileMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case FileMode::kCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case FileMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
   }
   const int fd = ::open(path.c_str(), flags, 0666);
   const int error = fd < 0 ? errno : 0;
@@ -232,8 +238,8 @@ void GuardedWrite(Services& services, File& file, const void* data, size_t size)
     if (n >= 0 && static_cast<size_t>(n) == size) return;
     // Back to where this write began, so that a retry leaves no partial record.
     if (start >= 0) file.Seek(start);
-    const Answer a =
-        ShowMessage(services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false}, file.FailureText());
+    const Answer a = ShowMessage(services, 0, kWriteErrorMessage, {Buttons::kYesNo, Icon::kHand, false},
+                                 file.FailureText());
     if (a != Answer::kYes) throw FileAbandoned(-1);
   }
 }

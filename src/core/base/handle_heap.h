@@ -55,9 +55,7 @@ class HandleHeap {
   // can be reached in tests. At most kMaxHandles.
   void SetHandleLimit(size_t limit);
   // Test hook: Alloc and Resize beyond `limit` bytes fail, to reach growth failures.
-  void SetBlockSizeLimit(size_t limit) {
-    blockLimit_ = limit < kMaxBlockSize ? limit : kMaxBlockSize;
-  }
+  void SetBlockSizeLimit(size_t limit) { blockLimit_ = limit < kMaxBlockSize ? limit : kMaxBlockSize; }
 
  private:
   struct Block {

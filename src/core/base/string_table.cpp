@@ -14,8 +14,8 @@ namespace {
 const detail::StringEntry* Find(int number) {
   const detail::StringEntry* begin = detail::kStringTable;
   const detail::StringEntry* end = begin + detail::kStringTableSize;
-  const auto* it = std::lower_bound(begin, end, number,
-                                    [](const detail::StringEntry& e, int n) { return e.number < n; });
+  const auto* it =
+      std::lower_bound(begin, end, number, [](const detail::StringEntry& e, int n) { return e.number < n; });
   return it != end && it->number == number ? it : nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "dialogs/edit_path_group.h"
 
-#include "model/document.h"
 #include "edit/edit_state.h"
+#include "model/document.h"
 #include "settings/program.h"
 #include "toolpaths/generation.h"
 
@@ -20,7 +20,8 @@ ParamDialogResult EditPathGroup(Document& doc, EditState& edit, Services& servic
   switch (outcome.result) {
     case ParamDialogResult::kGenerate:
       // A runner that ends with Generate but no parameters leaves a clean record.
-      RegenerateGroup(doc, edit, services, program.settings, group, outcome.params.value_or(ToolpathParams{}));
+      RegenerateGroup(doc, edit, services, program.settings, group,
+                      outcome.params.value_or(ToolpathParams{}));
       break;
     case ParamDialogResult::kDelete:
       DeleteGroupPaths(doc, edit, group);

@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <tuple>
 
-#include "layout/job_layout.h"
-#include "output/output_pipeline.h"
 #include "base/ini_file.h"
-#include "settings/output_defaults.h"
 #include "base/menu_state.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "layout/job_layout.h"
+#include "output/output_pipeline.h"
+#include "settings/output_defaults.h"
 
 namespace orv {
 
@@ -19,10 +19,9 @@ namespace {
 
 constexpr MessageStyle kErrorBox{Buttons::kOk, Icon::kHand, false};
 
-constexpr std::initializer_list<int> kRepeatControls = {jo::kRepeatGroup, jo::kRepeatGroup2, jo::kRepX,
-                                                        jo::kRepY,        jo::kRepXLabel,    jo::kRepYLabel,
-                                                        jo::kGapGroup,    jo::kGapXLabel,    jo::kGapX,
-                                                        jo::kGapYLabel,   jo::kGapY};
+constexpr std::initializer_list<int> kRepeatControls = {
+    jo::kRepeatGroup, jo::kRepeatGroup2, jo::kRepX, jo::kRepY,      jo::kRepXLabel, jo::kRepYLabel,
+    jo::kGapGroup,    jo::kGapXLabel,    jo::kGapX, jo::kGapYLabel, jo::kGapY};
 constexpr std::initializer_list<int> kInPlaceControls = {jo::kInPlaceGroup, jo::kCountLabel, jo::kCount,
                                                          jo::kParkGroup,    jo::kParkXLabel, jo::kParkX,
                                                          jo::kParkYLabel,   jo::kParkY};
@@ -40,12 +39,18 @@ uint16_t* CountOf(RoutingParams& p, int f) {
 }
 double* LengthOf(RoutingParams& p, int f) {
   switch (f) {
-    case jo::kGapX: return &p.xgap;
-    case jo::kGapY: return &p.ygap;
-    case jo::kParkX: return &p.parkX;
-    case jo::kParkY: return &p.parkY;
-    case jo::kPosX: return &p.xpos;
-    default: return &p.ypos;
+    case jo::kGapX:
+      return &p.xgap;
+    case jo::kGapY:
+      return &p.ygap;
+    case jo::kParkX:
+      return &p.parkX;
+    case jo::kParkY:
+      return &p.parkY;
+    case jo::kPosX:
+      return &p.xpos;
+    default:
+      return &p.ypos;
   }
 }
 
@@ -68,7 +73,8 @@ JobOutputDialog::JobOutputDialog(Document& doc, EditState& edit, Services& servi
   texts_[jo::kHeaderMessage] = p.headerMessage;
   const auto& routers = program_.settings.routers.entries;
   const int r = p.routerIndex >= 0 ? p.routerIndex : program_.settings.routers.current;
-  texts_[jo::kRouterName] = r >= 0 && static_cast<size_t>(r) < routers.size() ? routers[static_cast<size_t>(r)].name : "";
+  texts_[jo::kRouterName] =
+      r >= 0 && static_cast<size_t>(r) < routers.size() ? routers[static_cast<size_t>(r)].name : "";
   ShowInPlaceControls(p.Option(JobOutputBits::kInPlaceRepeats) != 0);
   for (int f : {jo::kPosX, jo::kPosY, jo::kParkX, jo::kParkY, jo::kGapX, jo::kGapY})
     texts_[f] = Length(*LengthOf(p, f));
@@ -230,8 +236,9 @@ int JobOutputDialog::End(int button) {
     }
     int result = button;
     const auto layoutOf = [](const RoutingParams& r) {
-      return std::make_tuple(r.Flag(LayoutFlags::kStart), r.Flag(LayoutFlags::kEnd), r.Flag(LayoutFlags::kASwap),
-                             r.Flag(LayoutFlags::kReverse), r.Flag(LayoutFlags::kDoBorder), r.xrep, r.yrep);
+      return std::make_tuple(r.Flag(LayoutFlags::kStart), r.Flag(LayoutFlags::kEnd),
+                             r.Flag(LayoutFlags::kASwap), r.Flag(LayoutFlags::kReverse),
+                             r.Flag(LayoutFlags::kDoBorder), r.xrep, r.yrep);
     };
     if (layoutOf(p) != layoutOf(saved_)) {
       // The job is laid out again for its new positions before the panels
@@ -248,7 +255,9 @@ int JobOutputDialog::End(int button) {
       focus_ = CorrectsXRepeats(fit) ? jo::kRepX : jo::kRepY;
       return 0;
     }
-    if ((button == jo::kPlot || button == jo::kRout) && !CheckDepthsPerPass(doc_, services_, program_.settings)) return 0;
+    if ((button == jo::kPlot || button == jo::kRout) &&
+        !CheckDepthsPerPass(doc_, services_, program_.settings))
+      return 0;
     button = result;
   }
   edit_.menu.Enable(cmd::kStartEndPosition, PositionEnabled());

@@ -9,10 +9,10 @@
 
 #include "edit/edit_state.h"
 #include "model/document.h"
-#include "settings/program.h"
-#include "settings/routing_params.h"
 #include "settings/display_units.h"
 #include "settings/output_defaults.h"
+#include "settings/program.h"
+#include "settings/routing_params.h"
 
 namespace orv {
 
@@ -22,7 +22,6 @@ inline constexpr int kSaveOutputQuestion = 823;
 inline constexpr int kVerticalCutlinesMessage = 2017;
 inline constexpr int kMaxHeaderMessageChars = 32;
 inline constexpr double kMaxOutputLengthInches = 120.0;
-
 
 // Controls of the dialog.
 namespace jo {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "model/object_lists.h"
 #include "base/services.h"
 #include "base/string_table.h"
 #include "model/document.h"
+#include "model/object_lists.h"
 #include "settings/program.h"
 
 namespace orv {
@@ -21,10 +21,10 @@ constexpr double kHalf = 0.5;
 constexpr double kSpeedFloor = 0.1;
 constexpr int kSaveSettingsQuestion = 2011;
 
-constexpr std::array<F, 14> kAllFields = {F::kTotalDepth,  F::kDepthPerPass, F::kBasicFeed,   F::kBasicPlunge,
-                                          F::kFinishFeed,  F::kFinishPlunge, F::kWebAmount,   F::kFinishAmount,
-                                          F::kLipWidth,    F::kLipHeight,    F::kGap,         F::kDwellTime,
-                                          F::kOverlap,     F::kSafetyDistance};
+constexpr std::array<F, 14> kAllFields = {F::kTotalDepth, F::kDepthPerPass,  F::kBasicFeed, F::kBasicPlunge,
+                                          F::kFinishFeed, F::kFinishPlunge,  F::kWebAmount, F::kFinishAmount,
+                                          F::kLipWidth,   F::kLipHeight,     F::kGap,       F::kDwellTime,
+                                          F::kOverlap,    F::kSafetyDistance};
 
 size_t FieldIndex(F f) {
   for (size_t i = 0; i < kAllFields.size(); ++i)
@@ -34,25 +34,35 @@ size_t FieldIndex(F f) {
 
 size_t SliderIndex(ParamSlider sl) { return static_cast<size_t>(static_cast<int>(sl) - 1141); }
 
-bool IsSpeed(F f) { return f == F::kBasicFeed || f == F::kBasicPlunge || f == F::kFinishFeed || f == F::kFinishPlunge; }
+bool IsSpeed(F f) {
+  return f == F::kBasicFeed || f == F::kBasicPlunge || f == F::kFinishFeed || f == F::kFinishPlunge;
+}
 bool IsFeed(F f) { return f == F::kBasicFeed || f == F::kFinishFeed; }
 bool IsIntegerField(F f) { return IsSpeed(f) || f == F::kOverlap || f == F::kSafetyDistance; }
 
 ParamSlider SliderOf(F f) {
   switch (f) {
-    case F::kBasicFeed: return ParamSlider::kBasicFeed;
-    case F::kBasicPlunge: return ParamSlider::kBasicPlunge;
-    case F::kFinishFeed: return ParamSlider::kFinishFeed;
-    default: return ParamSlider::kFinishPlunge;
+    case F::kBasicFeed:
+      return ParamSlider::kBasicFeed;
+    case F::kBasicPlunge:
+      return ParamSlider::kBasicPlunge;
+    case F::kFinishFeed:
+      return ParamSlider::kFinishFeed;
+    default:
+      return ParamSlider::kFinishPlunge;
   }
 }
 
 F FieldOf(ParamSlider sl) {
   switch (sl) {
-    case ParamSlider::kBasicFeed: return F::kBasicFeed;
-    case ParamSlider::kBasicPlunge: return F::kBasicPlunge;
-    case ParamSlider::kFinishFeed: return F::kFinishFeed;
-    default: return F::kFinishPlunge;
+    case ParamSlider::kBasicFeed:
+      return F::kBasicFeed;
+    case ParamSlider::kBasicPlunge:
+      return F::kBasicPlunge;
+    case ParamSlider::kFinishFeed:
+      return F::kFinishFeed;
+    default:
+      return F::kFinishPlunge;
   }
 }
 
@@ -60,11 +70,16 @@ bool IsKnownKind(int kind) { return kind >= tp::KIND_ENGRAVE && kind <= tp::KIND
 
 const char* KindName(int kind) {
   switch (kind) {
-    case tp::KIND_ENGRAVE: return "Engraving";
-    case tp::KIND_MALE: return "Male";
-    case tp::KIND_FEMALE: return "Female";
-    case tp::KIND_CLEANOUT: return "Cleanout";
-    default: return "Drill";
+    case tp::KIND_ENGRAVE:
+      return "Engraving";
+    case tp::KIND_MALE:
+      return "Male";
+    case tp::KIND_FEMALE:
+      return "Female";
+    case tp::KIND_CLEANOUT:
+      return "Cleanout";
+    default:
+      return "Drill";
   }
 }
 
@@ -74,7 +89,8 @@ bool IsBlankText(std::string_view t) {
 
 int16_t ClampToI16(double v) {
   if (!std::isfinite(v)) return 0;
-  return static_cast<int16_t>(std::clamp(std::trunc(v), static_cast<double>(std::numeric_limits<int16_t>::min()),
+  return static_cast<int16_t>(std::clamp(std::trunc(v),
+                                         static_cast<double>(std::numeric_limits<int16_t>::min()),
                                          static_cast<double>(std::numeric_limits<int16_t>::max())));
 }
 
@@ -99,8 +115,8 @@ std::optional<ParameterDialog> ParameterDialog::OpenDefault(Services& services, 
   return d;
 }
 
-std::optional<ParameterDialog> ParameterDialog::OpenCurrent(Document& doc, Services& services, Program& program,
-                                                             ObjectHandle group) {
+std::optional<ParameterDialog> ParameterDialog::OpenCurrent(Document& doc, Services& services,
+                                                            Program& program, ObjectHandle group) {
   HandleHeap& heap = doc.lists.heap;
   if (group == 0 || heap.Size(group) < tp::kRecordSize) return std::nullopt;
   const ToolpathParams record = ToolpathParams::FromBytes(heap.Bytes(group));
@@ -113,7 +129,8 @@ std::optional<ParameterDialog> ParameterDialog::OpenCurrent(Document& doc, Servi
   d.Open(record);
   // The slowed-down speeds stay in the run even if the dialog is cancelled.
   uint8_t* rec = heap.Data(group);
-  for (size_t off : {tp::kBasicTravelSpeed, tp::kBasicPlungeSpeed, tp::kFinishTravelSpeed, tp::kFinishPlungeSpeed})
+  for (size_t off :
+       {tp::kBasicTravelSpeed, tp::kBasicPlungeSpeed, tp::kFinishTravelSpeed, tp::kFinishPlungeSpeed})
     std::copy_n(d.accepted_.bytes.begin() + static_cast<std::ptrdiff_t>(off), 8, rec + off);
   return d;
 }
@@ -171,22 +188,32 @@ bool ParameterDialog::IsMaleOrFemale() const { return kind_ == tp::KIND_MALE || 
 
 int ParameterDialog::DialogNumber() const {
   switch (kind_) {
-    case tp::KIND_ENGRAVE: return 7004;
-    case tp::KIND_MALE: return 7006;
-    case tp::KIND_FEMALE: return 7005;
-    case tp::KIND_CLEANOUT: return 7002;
-    default: return 7003;
+    case tp::KIND_ENGRAVE:
+      return 7004;
+    case tp::KIND_MALE:
+      return 7006;
+    case tp::KIND_FEMALE:
+      return 7005;
+    case tp::KIND_CLEANOUT:
+      return 7002;
+    default:
+      return 7003;
   }
 }
 
 std::string ParameterDialog::GroupText(int groupId) const {
   const bool m = du_.metric;
   switch (groupId) {
-    case 1145: return StringById(m ? 849 : 851);
-    case 1146: return StringById(m ? 850 : 852);
-    case 1147: return StringById(m ? 858 : 860);
-    case 1148: return StringById(m ? 859 : 861);
-    default: return "";
+    case 1145:
+      return StringById(m ? 849 : 851);
+    case 1146:
+      return StringById(m ? 850 : 852);
+    case 1147:
+      return StringById(m ? 858 : 860);
+    case 1148:
+      return StringById(m ? 859 : 861);
+    default:
+      return "";
   }
 }
 
@@ -197,18 +224,23 @@ bool ParameterDialog::HasField(F f) const {
   switch (f) {
     case F::kTotalDepth:
     case F::kDepthPerPass:
-    case F::kBasicPlunge: return true;
-    case F::kBasicFeed: return kind_ != tp::KIND_DRILL;
+    case F::kBasicPlunge:
+      return true;
+    case F::kBasicFeed:
+      return kind_ != tp::KIND_DRILL;
     case F::kFinishFeed:
     case F::kFinishPlunge:
     case F::kWebAmount:
     case F::kFinishAmount:
     case F::kLipWidth:
     case F::kLipHeight:
-    case F::kGap: return IsMaleOrFemale();
-    case F::kDwellTime: return kind_ == tp::KIND_DRILL;
+    case F::kGap:
+      return IsMaleOrFemale();
+    case F::kDwellTime:
+      return kind_ == tp::KIND_DRILL;
     case F::kOverlap:
-    case F::kSafetyDistance: return kind_ == tp::KIND_CLEANOUT;
+    case F::kSafetyDistance:
+      return kind_ == tp::KIND_CLEANOUT;
   }
   return false;
 }
@@ -229,14 +261,21 @@ void ParameterDialog::ShowSpeed(F f, double inchesPerMinute) {
   positions_[SliderIndex(SliderOf(f))] = shown;
 }
 
-
 void ParameterDialog::SetSpeedFromDisplay(F f, double shown) {
   const double v = SpeedFromDisplay(shown, du_);
   switch (f) {
-    case F::kBasicFeed: accepted_.SetBasicTravelSpeed(v); break;
-    case F::kBasicPlunge: accepted_.SetBasicPlungeSpeed(v); break;
-    case F::kFinishFeed: accepted_.SetFinishTravelSpeed(v); break;
-    default: accepted_.SetFinishPlungeSpeed(v); break;
+    case F::kBasicFeed:
+      accepted_.SetBasicTravelSpeed(v);
+      break;
+    case F::kBasicPlunge:
+      accepted_.SetBasicPlungeSpeed(v);
+      break;
+    case F::kFinishFeed:
+      accepted_.SetFinishTravelSpeed(v);
+      break;
+    default:
+      accepted_.SetFinishPlungeSpeed(v);
+      break;
   }
 }
 
@@ -360,7 +399,9 @@ FieldCheck ParameterDialog::Check(F f) {
 
 bool ParameterDialog::HasSlider(ParamSlider sl) const { return HasField(FieldOf(sl)); }
 
-SliderRange ParameterDialog::Range(ParamSlider sl) const { return IsFeed(FieldOf(sl)) ? feedRange_ : plungeRange_; }
+SliderRange ParameterDialog::Range(ParamSlider sl) const {
+  return IsFeed(FieldOf(sl)) ? feedRange_ : plungeRange_;
+}
 
 int ParameterDialog::Position(ParamSlider sl) const { return positions_[SliderIndex(sl)]; }
 
@@ -392,9 +433,12 @@ bool ParameterDialog::HasCheckBox(ParamCheckBox c) const {
   switch (c) {
     case ParamCheckBox::kClimbMilling:
     case ParamCheckBox::kLeadInOut:
-    case ParamCheckBox::kFinishCut: return IsMaleOrFemale();
-    case ParamCheckBox::kInlay: return IsMaleOrFemale() || kind_ == tp::KIND_CLEANOUT;
-    case ParamCheckBox::kUseDiagonals: return kind_ == tp::KIND_CLEANOUT;
+    case ParamCheckBox::kFinishCut:
+      return IsMaleOrFemale();
+    case ParamCheckBox::kInlay:
+      return IsMaleOrFemale() || kind_ == tp::KIND_CLEANOUT;
+    case ParamCheckBox::kUseDiagonals:
+      return kind_ == tp::KIND_CLEANOUT;
   }
   return false;
 }
@@ -402,11 +446,16 @@ bool ParameterDialog::HasCheckBox(ParamCheckBox c) const {
 bool ParameterDialog::Checked(ParamCheckBox c) const {
   if (!HasCheckBox(c)) return false;
   switch (c) {
-    case ParamCheckBox::kClimbMilling: return accepted_.ReverseCut();
-    case ParamCheckBox::kLeadInOut: return accepted_.LeadInOut();
-    case ParamCheckBox::kFinishCut: return accepted_.FinishCut();
-    case ParamCheckBox::kInlay: return accepted_.Inlay();
-    case ParamCheckBox::kUseDiagonals: return accepted_.UseDiagonals();
+    case ParamCheckBox::kClimbMilling:
+      return accepted_.ReverseCut();
+    case ParamCheckBox::kLeadInOut:
+      return accepted_.LeadInOut();
+    case ParamCheckBox::kFinishCut:
+      return accepted_.FinishCut();
+    case ParamCheckBox::kInlay:
+      return accepted_.Inlay();
+    case ParamCheckBox::kUseDiagonals:
+      return accepted_.UseDiagonals();
   }
   return false;
 }
@@ -415,11 +464,21 @@ void ParameterDialog::Click(ParamCheckBox c) {
   if (!HasCheckBox(c)) return;
   const bool on = !Checked(c);
   switch (c) {
-    case ParamCheckBox::kClimbMilling: accepted_.SetReverseCut(on); break;
-    case ParamCheckBox::kLeadInOut: accepted_.SetLeadInOut(on); break;
-    case ParamCheckBox::kFinishCut: accepted_.SetFinishCut(on); break;
-    case ParamCheckBox::kInlay: accepted_.SetInlay(on); break;
-    case ParamCheckBox::kUseDiagonals: accepted_.SetUseDiagonals(on); break;
+    case ParamCheckBox::kClimbMilling:
+      accepted_.SetReverseCut(on);
+      break;
+    case ParamCheckBox::kLeadInOut:
+      accepted_.SetLeadInOut(on);
+      break;
+    case ParamCheckBox::kFinishCut:
+      accepted_.SetFinishCut(on);
+      break;
+    case ParamCheckBox::kInlay:
+      accepted_.SetInlay(on);
+      break;
+    case ParamCheckBox::kUseDiagonals:
+      accepted_.SetUseDiagonals(on);
+      break;
   }
 }
 
@@ -431,17 +490,23 @@ void ParameterDialog::ChooseDirection(int radioId) {
 bool ParameterDialog::CheckAll() {
   std::vector<F> order;
   switch (kind_) {
-    case tp::KIND_DRILL: order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicPlunge, F::kDwellTime}; break;
+    case tp::KIND_DRILL:
+      order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicPlunge, F::kDwellTime};
+      break;
     case tp::KIND_MALE:
     case tp::KIND_FEMALE:
       order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicFeed, F::kBasicPlunge};
-      if (accepted_.FinishCut()) order.insert(order.end(), {F::kFinishFeed, F::kFinishPlunge, F::kWebAmount, F::kFinishAmount});
+      if (accepted_.FinishCut())
+        order.insert(order.end(), {F::kFinishFeed, F::kFinishPlunge, F::kWebAmount, F::kFinishAmount});
       if (accepted_.Inlay()) order.insert(order.end(), {F::kLipWidth, F::kLipHeight, F::kGap});
       break;
     case tp::KIND_CLEANOUT:
-      order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicFeed, F::kBasicPlunge, F::kOverlap, F::kSafetyDistance};
+      order = {F::kTotalDepth,  F::kDepthPerPass, F::kBasicFeed,
+               F::kBasicPlunge, F::kOverlap,      F::kSafetyDistance};
       break;
-    default: order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicFeed, F::kBasicPlunge}; break;
+    default:
+      order = {F::kTotalDepth, F::kDepthPerPass, F::kBasicFeed, F::kBasicPlunge};
+      break;
   }
   for (F f : order)
     if (Check(f) != FieldCheck::kPassed) return false;
@@ -449,7 +514,8 @@ bool ParameterDialog::CheckAll() {
 }
 
 void ParameterDialog::ReadDirection() {
-  if (kind_ == tp::KIND_CLEANOUT && checkedDirection_ != 0) accepted_.SetDirection(static_cast<int16_t>(checkedDirection_));
+  if (kind_ == tp::KIND_CLEANOUT && checkedDirection_ != 0)
+    accepted_.SetDirection(static_cast<int16_t>(checkedDirection_));
 }
 
 void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
@@ -460,10 +526,13 @@ void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
   t.SetKind(static_cast<int16_t>(kind_));
   t.SetBasicPlungeSpeed(a.BasicPlungeSpeed());
   switch (kind_) {
-    case tp::KIND_ENGRAVE: t.SetBasicTravelSpeed(a.BasicTravelSpeed()); break;
+    case tp::KIND_ENGRAVE:
+      t.SetBasicTravelSpeed(a.BasicTravelSpeed());
+      break;
     case tp::KIND_MALE:
     case tp::KIND_FEMALE:
-      if (finishTool_ && *finishTool_ < program_->tools.count) t.SetFinishTool(program_->tools.entries[*finishTool_]);
+      if (finishTool_ && *finishTool_ < program_->tools.count)
+        t.SetFinishTool(program_->tools.entries[*finishTool_]);
       t.SetReverseCut(a.ReverseCut());
       t.SetFinishCut(a.FinishCut());
       t.SetLeadInOut(a.LeadInOut());
@@ -486,8 +555,11 @@ void ParameterDialog::PutOwnedFields(ToolpathParams& t) const {
       t.SetOverlap(a.Overlap());
       t.SetBasicTravelSpeed(a.BasicTravelSpeed());
       break;
-    case tp::KIND_DRILL: t.SetDwellTime(a.DwellTime()); break;
-    default: break;
+    case tp::KIND_DRILL:
+      t.SetDwellTime(a.DwellTime());
+      break;
+    default:
+      break;
   }
 }
 
@@ -499,9 +571,11 @@ bool ParameterDialog::ConfirmOnePass(const ToolpathParams& laidOver) {
   ToolpathParams run = laidOver;
   PutOwnedFields(run);
   Services& services = *services_;
-  services.messageBuffer = FormatStringById(kOnePassQuestion, NameOfRun(run, du_).c_str(),
-                                            FormatFixed3(LengthToDisplay(accepted_.TotalDepth(), du_)).c_str());
-  if (ShowMessage(services, 0, -kOnePassQuestion, {Buttons::kYesNo, Icon::kQuestion, false}) != Answer::kYes) {
+  services.messageBuffer =
+      FormatStringById(kOnePassQuestion, NameOfRun(run, du_).c_str(),
+                       FormatFixed3(LengthToDisplay(accepted_.TotalDepth(), du_)).c_str());
+  if (ShowMessage(services, 0, -kOnePassQuestion, {Buttons::kYesNo, Icon::kQuestion, false}) !=
+      Answer::kYes) {
     focusRequest_ = F::kDepthPerPass;
     return false;
   }

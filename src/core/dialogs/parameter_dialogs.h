@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/handle_heap.h"
 #include "settings/display_units.h"
 #include "settings/router_limits.h"
 #include "settings/run_name.h"
 #include "settings/toolpath_params.h"
-#include "base/handle_heap.h"
 
 namespace orv {
 
@@ -53,7 +53,12 @@ enum class ParamField : int {
   kSafetyDistance = 1092,
 };
 
-enum class ParamSlider : int { kBasicFeed = 1141, kBasicPlunge = 1142, kFinishFeed = 1143, kFinishPlunge = 1144 };
+enum class ParamSlider : int {
+  kBasicFeed = 1141,
+  kBasicPlunge = 1142,
+  kFinishFeed = 1143,
+  kFinishPlunge = 1144
+};
 
 enum class ParamCheckBox : int {
   kClimbMilling = 1134,
@@ -65,9 +70,9 @@ enum class ParamCheckBox : int {
 
 enum class FieldCheck {
   kPassed,
-  kEmpty,        // fails with no other sign
-  kNotANumber,   // the text is selected, a beep sounds, the field gets the focus back
-  kReplaced,     // out of range: the field now shows the replacement
+  kEmpty,       // fails with no other sign
+  kNotANumber,  // the text is selected, a beep sounds, the field gets the focus back
+  kReplaced,    // out of range: the field now shows the replacement
 };
 
 struct SliderRange {

@@ -36,16 +36,21 @@ RepeatsDialog::RepeatsDialog(const Document& doc, Services& services, Program& p
     ShowMessage(services, 0, -kTooManyShapesMessage, MessageStyle{Buttons::kOk, Icon::kHand});
     result_ = RepeatsResult::kCancel;
   }
-  for (RepeatsField f : {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
+  for (RepeatsField f :
+       {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
     Show(f);
 }
 
 size_t RepeatsDialog::Index(RepeatsField f) {
   switch (f) {
-    case RepeatsField::kXRepeats: return 0;
-    case RepeatsField::kYRepeats: return 1;
-    case RepeatsField::kXValue: return 2;
-    case RepeatsField::kYValue: return 3;
+    case RepeatsField::kXRepeats:
+      return 0;
+    case RepeatsField::kYRepeats:
+      return 1;
+    case RepeatsField::kXValue:
+      return 2;
+    case RepeatsField::kYValue:
+      return 3;
   }
   return 0;
 }
@@ -55,8 +60,12 @@ double RepeatsDialog::ValueFactor() const { return du_.metric ? du_.Factor() : 1
 void RepeatsDialog::Show(RepeatsField f) {
   char buf[64];
   switch (f) {
-    case RepeatsField::kXRepeats: std::snprintf(buf, sizeof buf, "%u", unsigned{settings_.xRepeats}); break;
-    case RepeatsField::kYRepeats: std::snprintf(buf, sizeof buf, "%u", unsigned{settings_.yRepeats}); break;
+    case RepeatsField::kXRepeats:
+      std::snprintf(buf, sizeof buf, "%u", unsigned{settings_.xRepeats});
+      break;
+    case RepeatsField::kYRepeats:
+      std::snprintf(buf, sizeof buf, "%u", unsigned{settings_.yRepeats});
+      break;
     case RepeatsField::kXValue:
     case RepeatsField::kYValue: {
       const double inches = f == RepeatsField::kXValue ? settings_.xValueInches : settings_.yValueInches;
@@ -113,7 +122,8 @@ bool RepeatsDialog::Check(RepeatsField f) {
       const double b = NumberOfText(text);
       const bool x = f == RepeatsField::kXRepeats;
       const double other = x ? settings_.yRepeats : settings_.xRepeats;
-      if (!(b > 0 && b < kMaxRepeatRecords + 1) || b * count_ * other >= kMaxRepeatRecords + 1) return Refuse(f);
+      if (!(b > 0 && b < kMaxRepeatRecords + 1) || b * count_ * other >= kMaxRepeatRecords + 1)
+        return Refuse(f);
       (x ? settings_.xRepeats : settings_.yRepeats) = static_cast<uint16_t>(b);
       return true;
     }
@@ -131,7 +141,8 @@ bool RepeatsDialog::Check(RepeatsField f) {
 
 RepeatsResult RepeatsDialog::Repeat() {
   if (result_ != RepeatsResult::kOpen) return result_;
-  for (RepeatsField f : {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
+  for (RepeatsField f :
+       {RepeatsField::kXRepeats, RepeatsField::kYRepeats, RepeatsField::kXValue, RepeatsField::kYValue})
     if (!Check(f)) return RepeatsResult::kOpen;
   if (settings_.xRepeats == 1 && settings_.yRepeats == 1) return result_ = RepeatsResult::kCancel;
   *kept_ = settings_;
@@ -151,7 +162,8 @@ bool RepeatsDialog::Preferences() {
 }
 
 bool RepeatCommand(Document& doc, EditState& edit, Services& services, Program& program,
-                   std::optional<RepeatSettings>& kept, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog) {
+                   std::optional<RepeatSettings>& kept,
+                   const std::function<RepeatsResult(RepeatsDialog&)>& runDialog) {
   ObjectLists& lists = doc.lists;
   const ObjectHandle list = SelectedSublist(lists.heap, lists.design.block);
   RepeatsResult result = RepeatsResult::kCancel;

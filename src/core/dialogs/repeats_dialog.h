@@ -26,8 +26,8 @@ class RepeatsDialog {
   // selected live records of both lists. With more than 999 of them message
   // 2013 is shown and Result() is kCancel from the start. The settings start
   // as `kept`, when set, else as the program's; Repeat sets `kept`.
-  RepeatsDialog(const Document& doc, Services& services, Program& program, std::optional<RepeatSettings>& kept,
-                ObjectHandle selectedShapes);
+  RepeatsDialog(const Document& doc, Services& services, Program& program,
+                std::optional<RepeatSettings>& kept, ObjectHandle selectedShapes);
 
   // kOpen while the dialog is up; what it ended with afterwards.
   RepeatsResult Result() const { return result_; }
@@ -80,6 +80,7 @@ class RepeatsDialog {
 // Command 139: the dialog (shown by `runDialog`, which returns what the user
 // ended it with), then RepeatSelection. On Cancel everything is deselected.
 bool RepeatCommand(Document& doc, EditState& edit, Services& services, Program& program,
-                   std::optional<RepeatSettings>& kept, const std::function<RepeatsResult(RepeatsDialog&)>& runDialog);
+                   std::optional<RepeatSettings>& kept,
+                   const std::function<RepeatsResult(RepeatsDialog&)>& runDialog);
 
 }  // namespace orv

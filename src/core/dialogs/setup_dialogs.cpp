@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "edit/material_box.h"
-#include "layout/job_layout.h"
-#include "settings/material_size.h"
-#include "dialogs/job_output_dialog.h"
 #include "base/menu_state.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "dialogs/job_output_dialog.h"
+#include "edit/material_box.h"
+#include "layout/job_layout.h"
+#include "settings/material_size.h"
 
 namespace orv {
 
@@ -127,7 +127,8 @@ bool ChooseRouter(Document& doc, ProgramSettings& settings) {
 MaterialSizeDialog::MaterialSizeDialog(Document& doc, EditState& edit, Services& services, Program& program)
     : doc_(doc), edit_(edit), services_(services), program_(program), du_(DisplayUnitsOf(program.settings)) {
   if (std::fabs(doc.materialHeightInches) <= 1e-6 || std::fabs(doc.materialLengthInches) <= 1e-6)
-    ReadMaterialSize(program_.prog, program_.settings.metric, doc.materialHeightInches, doc.materialLengthInches);
+    ReadMaterialSize(program_.prog, program_.settings.metric, doc.materialHeightInches,
+                     doc.materialLengthInches);
   savedHeight_ = doc.materialHeightInches;
   savedLength_ = doc.materialLengthInches;
   Show(kMaterialHeightField);
@@ -147,7 +148,8 @@ void MaterialSizeDialog::SetText(int field, std::string text) {
 }
 
 void MaterialSizeDialog::Show(int field) {
-  (field == kMaterialHeightField ? heightText_ : lengthText_) = FormatFixed3(LengthToDisplay(ValueOf(field), du_));
+  (field == kMaterialHeightField ? heightText_ : lengthText_) =
+      FormatFixed3(LengthToDisplay(ValueOf(field), du_));
 }
 
 bool MaterialSizeDialog::CheckField(int field) {

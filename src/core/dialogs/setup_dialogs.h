@@ -7,9 +7,9 @@
 
 #include "edit/edit_state.h"
 #include "model/document.h"
+#include "settings/display_units.h"
 #include "settings/program.h"
 #include "settings/routing_params.h"
-#include "settings/display_units.h"
 
 namespace orv {
 

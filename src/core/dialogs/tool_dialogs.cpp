@@ -18,7 +18,8 @@ ToolInfoDialog::ToolInfoDialog(Services& services, Program& program, size_t& cur
 }
 
 std::string ToolInfoDialog::Line(size_t index) const {
-  return index < working_.count ? FormatToolLine(working_.entries[index], DisplayUnitsOf(program_.settings)) : "";
+  return index < working_.count ? FormatToolLine(working_.entries[index], DisplayUnitsOf(program_.settings))
+                                : "";
 }
 
 size_t ToolInfoDialog::CurrentIndex() const { return currentIndex_; }
@@ -92,7 +93,8 @@ bool ToolEditDialog::CheckSize() {
 }
 
 bool ToolEditDialog::CheckDescription() {
-  if (!IsAcceptableFreeText(descriptionText_) || CharacterCount(descriptionText_) > kToolEditDescriptionChars ||
+  if (!IsAcceptableFreeText(descriptionText_) ||
+      CharacterCount(descriptionText_) > kToolEditDescriptionChars ||
       descriptionText_.size() > kToolDescriptionChars)
     return false;
   descriptionText_ = TrimTrailingBlanks(descriptionText_);

@@ -40,8 +40,8 @@ class ToolInfoDialog {
   std::optional<ToolEditDialog> Add();
   // Tool Edit for the current entry; nullopt unless it designates one.
   std::optional<ToolEditDialog> Change();
-  bool Delete();     // false when the current index designates no entry
-  bool Continue();   // false when saving failed (the table in memory is the copy all the same)
+  bool Delete();    // false when the current index designates no entry
+  bool Continue();  // false when saving failed (the table in memory is the copy all the same)
   void Cancel();
 
  private:

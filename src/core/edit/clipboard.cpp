@@ -110,7 +110,8 @@ std::vector<uint8_t> WriteClipboardStream(const ObjectLists& lists) {
   const Selection s = SelectionOf(lists);
   std::vector<uint8_t> out;
   out.reserve(SizeOf(heap, s));
-  for (ObjectHandle h : s.shapes) AppendChunk(out, kDesignList, h, heap.Bytes(h).first(StreamSizeOf(heap, h)));
+  for (ObjectHandle h : s.shapes)
+    AppendChunk(out, kDesignList, h, heap.Bytes(h).first(StreamSizeOf(heap, h)));
   for (ObjectHandle h : s.paths) AppendChunk(out, kPathList, h, heap.Bytes(h).first(StreamSizeOf(heap, h)));
   for (const Selection::Group& g : s.groups) {
     std::vector<uint8_t> record(heap.Data(g.handle), heap.Data(g.handle) + kGroupRecordSize);
@@ -124,7 +125,8 @@ std::vector<uint8_t> WriteClipboardStream(const ObjectLists& lists) {
     AppendChunk(out, kGroupList, g.handle, record);
     if (g.members.empty()) continue;
     std::vector<uint8_t> list((g.members.size() + 1) * sizeof(ObjectHandle), 0);
-    for (size_t i = 0; i < g.members.size(); ++i) StoreU16(list.data() + i * sizeof(ObjectHandle), g.members[i]);
+    for (size_t i = 0; i < g.members.size(); ++i)
+      StoreU16(list.data() + i * sizeof(ObjectHandle), g.members[i]);
     AppendChunk(out, kMemberList, members, list);
   }
   return out;
@@ -175,7 +177,9 @@ PasteResult PasteStream(ObjectLists& lists, std::span<const uint8_t> bytes) {
     }
     map.Add(c->handle, h);
     switch (kind) {
-      case kDesignList: ++result.shapes; break;
+      case kDesignList:
+        ++result.shapes;
+        break;
       case kPathList:
         ++result.paths;
         paths.push_back(h);

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services.h"
 #include "edit/edit_state.h"
 #include "model/document.h"
-#include "base/services.h"
 
 namespace orv {
 

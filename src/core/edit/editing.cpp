@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/services.h"
-#include "layout/job_layout.h"
 #include "geometry/transform.h"
+#include "layout/job_layout.h"
 
 namespace orv {
 namespace {
@@ -91,7 +91,8 @@ void BumpChanged(EditState& shell) {
 
 void RecomputeExtentsAndLayout(Document& doc) {
   WorldBox box;
-  if (LiveRecordsBox(doc.lists, box)) doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
+  if (LiveRecordsBox(doc.lists, box))
+    doc.extents = DesignExtents::FromWorld(box.minX, box.minY, box.maxX, box.maxY);
   RecomputeLayout(doc);
 }
 
@@ -180,8 +181,10 @@ bool IsUndoableCommand(int command) {
     case cmd::kMale:
     case cmd::kPaste:
     case cmd::kRepeat:
-    case cmd::kMoveTool: return true;
-    default: return false;
+    case cmd::kMoveTool:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -195,7 +198,8 @@ void RelayoutOrDefer(Document& doc, EditState& shell) {
 }
 
 void EndEdit(Document& doc, EditState& shell, int command, SelectionEntries entries) {
-  if (entries != SelectionEntries::kKept) shell.menu.SetSelectionEntries(entries == SelectionEntries::kEnabled);
+  if (entries != SelectionEntries::kKept)
+    shell.menu.SetSelectionEntries(entries == SelectionEntries::kEnabled);
   if (command == cmd::kCopy) {
     shell.repaintRequested = true;  // nothing moved: the art window only
   } else {

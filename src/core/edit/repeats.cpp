@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "edit/editing.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "edit/editing.h"
 #include "model/record_extents.h"
 
 namespace orv {
@@ -36,7 +36,8 @@ std::vector<ObjectHandle> LiveSelected(const ObjectLists& lists, uint16_t kind) 
 }  // namespace
 
 uint32_t CountLiveSelected(const ObjectLists& lists) {
-  return static_cast<uint32_t>(LiveSelected(lists, kDesignList).size() + LiveSelected(lists, kPathList).size());
+  return static_cast<uint32_t>(LiveSelected(lists, kDesignList).size() +
+                               LiveSelected(lists, kPathList).size());
 }
 
 namespace {
@@ -47,7 +48,8 @@ double ReadValue(const IniFile& prog, const char* key) {
 }
 
 uint16_t ReadCount(const IniFile& prog, const char* key) {
-  return static_cast<uint16_t>(std::clamp(prog.ReadInt(kSection, key, 1), 1, static_cast<int>(kMaxRepeatRecords)));
+  return static_cast<uint16_t>(
+      std::clamp(prog.ReadInt(kSection, key, 1), 1, static_cast<int>(kMaxRepeatRecords)));
 }
 
 // Decimal text without an exponent, which the number fields would refuse.

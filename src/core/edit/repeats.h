@@ -11,10 +11,10 @@
 
 #include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
-#include "model/document.h"
-#include "settings/program.h"
-#include "settings/display_units.h"
 #include "geometry/transform.h"
+#include "model/document.h"
+#include "settings/display_units.h"
+#include "settings/program.h"
 
 namespace orv {
 
@@ -31,7 +31,6 @@ inline constexpr uint32_t kMaxRepeatRecords = 999;
 RepeatSettings ReadRepeatSettings(const Program& program);
 // Writes the six keys; values as decimal inches.
 bool WriteRepeatSettings(Program& program, const RepeatSettings& settings);
-
 
 // The number of selected live records of both lists.
 uint32_t CountLiveSelected(const ObjectLists& lists);

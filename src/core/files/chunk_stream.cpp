@@ -25,12 +25,15 @@ std::optional<Chunk> ChunkReader::Next() {
 bool ChunkBodyFits(uint8_t kind, std::span<const uint8_t> body, size_t groupSize) {
   switch (kind) {
     case kDesignList:
-    case kPathList: return IsWellFormedRecord(body);
-    case kGroupList: return body.size() == groupSize;
+    case kPathList:
+      return IsWellFormedRecord(body);
+    case kGroupList:
+      return body.size() == groupSize;
     case kMemberList:
       return body.size() >= sizeof(ObjectHandle) && body.size() % sizeof(ObjectHandle) == 0 &&
              LoadU16(body.data() + body.size() - sizeof(ObjectHandle)) == 0;
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -42,7 +45,8 @@ void AppendChunkHeader(std::vector<uint8_t>& out, uint8_t kind, ObjectHandle han
   out.insert(out.end(), h, h + chunk::kHeaderBytes);
 }
 
-void AppendChunk(std::vector<uint8_t>& out, uint8_t kind, ObjectHandle handle, std::span<const uint8_t> body) {
+void AppendChunk(std::vector<uint8_t>& out, uint8_t kind, ObjectHandle handle,
+                 std::span<const uint8_t> body) {
   AppendChunkHeader(out, kind, handle, static_cast<uint16_t>(body.size()));
   out.insert(out.end(), body.begin(), body.end());
 }

@@ -13,41 +13,64 @@
 #include <new>
 #include <optional>
 
-#include "model/design_header.h"
-#include "model/object_record.h"
 #include "base/bytes.h"
 #include "base/file_kind.h"
+#include "base/guarded_io.h"
 #include "base/numeric.h"
 #include "files/svg_reader.h"
-#include "base/guarded_io.h"
+#include "model/design_header.h"
+#include "model/object_record.h"
 
 namespace orv {
 
 const char* DesignFileResultText(int result) {
   switch (result) {
-    case kDesignOk: return "ok";
-    case kDesignCannotOpen: return "cannot open the file";
-    case kDesignBadMagic: return "not a design file";
-    case kDesignBadVersion: return "unsupported design file version";
-    case kDesignTruncated: return "the file ends too early";
-    case kDesignBadRecord: return "a record is damaged";
-    case kDesignUnknownType: return "a record of unknown type";
-    case kDesignTrailingBytes: return "bytes after the last record";
-    case kDesignTooLarge: return "the file is too large";
-    case kDesignNoMemory: return "not enough memory";
-    case kDesignStopped: return "reading was stopped";
-    case kDesignWriteFailed: return "the file could not be written";
-    case kDesignNotOpen: return "no file is open for writing";
-    case kDesignBadArgument: return "a record cannot be written";
-    case kDesignSvgMalformed: return "the SVG is not well-formed XML";
-    case kDesignSvgNotSvg: return "the XML is not an SVG drawing";
-    case kDesignSvgBadNumber: return "the SVG holds a number that is not finite";
-    case kDesignSvgOutOfRange: return "the SVG's coordinates are too large";
-    case kDesignSvgTooManyShapes: return "the SVG holds more shapes than a design can";
-    case kDesignSvgNoShapes: return "the SVG holds no shapes";
-    case kDesignSvgTooComplex: return "the SVG is nested too deeply or is too complex";
-    case kDesignNotRegularFile: return "not a regular file";
-    default: return "unknown result";
+    case kDesignOk:
+      return "ok";
+    case kDesignCannotOpen:
+      return "cannot open the file";
+    case kDesignBadMagic:
+      return "not a design file";
+    case kDesignBadVersion:
+      return "unsupported design file version";
+    case kDesignTruncated:
+      return "the file ends too early";
+    case kDesignBadRecord:
+      return "a record is damaged";
+    case kDesignUnknownType:
+      return "a record of unknown type";
+    case kDesignTrailingBytes:
+      return "bytes after the last record";
+    case kDesignTooLarge:
+      return "the file is too large";
+    case kDesignNoMemory:
+      return "not enough memory";
+    case kDesignStopped:
+      return "reading was stopped";
+    case kDesignWriteFailed:
+      return "the file could not be written";
+    case kDesignNotOpen:
+      return "no file is open for writing";
+    case kDesignBadArgument:
+      return "a record cannot be written";
+    case kDesignSvgMalformed:
+      return "the SVG is not well-formed XML";
+    case kDesignSvgNotSvg:
+      return "the XML is not an SVG drawing";
+    case kDesignSvgBadNumber:
+      return "the SVG holds a number that is not finite";
+    case kDesignSvgOutOfRange:
+      return "the SVG's coordinates are too large";
+    case kDesignSvgTooManyShapes:
+      return "the SVG holds more shapes than a design can";
+    case kDesignSvgNoShapes:
+      return "the SVG holds no shapes";
+    case kDesignSvgTooComplex:
+      return "the SVG is nested too deeply or is too complex";
+    case kDesignNotRegularFile:
+      return "not a regular file";
+    default:
+      return "unknown result";
   }
 }
 
@@ -160,9 +183,8 @@ int EnumerateDesign(HandleHeap& heap, std::span<const uint8_t> bytes, const Desi
 
 // Running out of memory anywhere in a read, on any thread, ends it as a
 // failure like any other; the memory the read held is free again by then.
-int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings,
-                         const SvgReadOptions& svg) {
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                         std::vector<std::string>* warnings, const SvgReadOptions& svg) {
   try {
     return EnumerateDesign(heap, bytes, cb, warnings, svg);
   } catch (const std::bad_alloc&) {

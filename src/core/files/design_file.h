@@ -74,9 +74,8 @@ struct SvgReadOptions {
 // read, the callback's work included, gives kDesignNoMemory.
 int EnumerateDesignFile(HandleHeap& heap, const std::string& path, const DesignRecordCallback& cb,
                         std::vector<std::string>* warnings = nullptr, const SvgReadOptions& svg = {});
-int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes,
-                         const DesignRecordCallback& cb, std::vector<std::string>* warnings = nullptr,
-                         const SvgReadOptions& svg = {});
+int EnumerateDesignBytes(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignRecordCallback& cb,
+                         std::vector<std::string>* warnings = nullptr, const SvgReadOptions& svg = {});
 // True when the bytes start like a design file (they may still be damaged).
 bool LooksLikeDesignFile(std::span<const uint8_t> bytes);
 

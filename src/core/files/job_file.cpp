@@ -6,18 +6,18 @@
 #include <fstream>
 #include <vector>
 
-#include "files/chunk_stream.h"
-#include "model/group_record.h"
-#include "model/document.h"
-#include "model/object_lists.h"
-#include "settings/settings.h"
-#include "settings/tool_table.h"
-#include "settings/toolpath_params.h"
 #include "base/bytes.h"
 #include "base/guarded_io.h"
 #include "base/menu_state.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "files/chunk_stream.h"
+#include "model/document.h"
+#include "model/group_record.h"
+#include "model/object_lists.h"
+#include "settings/settings.h"
+#include "settings/tool_table.h"
+#include "settings/toolpath_params.h"
 
 namespace orv {
 
@@ -36,10 +36,10 @@ constexpr size_t kRouterSearchLimit = 16;
 
 // Version-1 group layout: the parts that moved when two fields were inserted.
 namespace old_group {
-constexpr size_t kToolsEnd = 178;        // both tools, bytes 0-177
-constexpr size_t kWords = tp::kKind;     // six words, 183-194
+constexpr size_t kToolsEnd = 178;     // both tools, bytes 0-177
+constexpr size_t kWords = tp::kKind;  // six words, 183-194
 constexpr size_t kWordsEnd = 195;
-constexpr size_t kTail = 195;            // 195-288 moved to 205-298
+constexpr size_t kTail = 195;  // 195-288 moved to 205-298
 }  // namespace old_group
 static_assert(tp::kLipWidth - tp::kUseDiagonals == 10);
 static_assert(kOldGroupRecordSize - old_group::kTail == tp::kRecordSize - tp::kLipWidth);
@@ -98,7 +98,8 @@ size_t SecondNodeFlags(const uint8_t* record) {
 
 class JobReader {
  public:
-  JobReader(Document& doc, MenuState& menu, Services& services, std::span<const uint8_t> bytes, uint16_t version)
+  JobReader(Document& doc, MenuState& menu, Services& services, std::span<const uint8_t> bytes,
+            uint16_t version)
       : doc_(doc), menu_(menu), services_(services), lists_(doc.lists), bytes_(bytes), version_(version) {}
 
   // kJobReadOk, or the message that ends the read.
@@ -157,7 +158,8 @@ class JobReader {
     std::copy_n(body.data(), used, p);
     StoreU16(p + rec::kAllocSize, static_cast<uint16_t>(used));
     // The second node's contour bits mean nothing in memory.
-    if (const size_t second = SecondNodeFlags(p)) p[second] = static_cast<uint8_t>(p[second] & ~NF_CONTOUR_MASK);
+    if (const size_t second = SecondNodeFlags(p))
+      p[second] = static_cast<uint8_t>(p[second] & ~NF_CONTOUR_MASK);
     const bool materialBox = kind == kPathList && p[rec::kType] == PT_MATERIAL_BOX;
     if (kind == kPathList && LoadU16(p + rec::kGroup) != 0) groupsNamed_.push_back(LoadU16(p + rec::kGroup));
     const uint8_t state = p[rec::kState];
@@ -369,7 +371,8 @@ class JobWriter {
       if (b.size() < rec::kHeaderSize || (b[rec::kState] & OF_DELETED)) continue;
       const size_t used = std::min<size_t>(LoadU16(b.data() + rec::kUsedSize), b.size());
       scratch_.assign(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(used));
-      scratch_[rec::kState] = static_cast<uint8_t>((scratch_[rec::kState] & OF_LIBRARY_BIT) | OF_VISIBLE | OF_REDRAW);
+      scratch_[rec::kState] =
+          static_cast<uint8_t>((scratch_[rec::kState] & OF_LIBRARY_BIT) | OF_VISIBLE | OF_REDRAW);
       // The record in the file is exactly its used size, whatever memory had spare.
       StoreU16(scratch_.data() + rec::kAllocSize, static_cast<uint16_t>(used));
       PutChunk(static_cast<uint8_t>(kind), h, scratch_);
@@ -464,8 +467,8 @@ int ReadJobBytes(Document& doc, MenuState& menu, Services& services, ProgramSett
   return result;
 }
 
-int ReadJob(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings, const std::string& path,
-            const JobRouterChooser& chooseRouter) {
+int ReadJob(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings,
+            const std::string& path, const JobRouterChooser& chooseRouter) {
   WaitCursor wait(services);
   File file = File::Open(path, FileMode::kRead);
   if (!file.IsOpen()) return kCannotOpenFileMessage;

@@ -15,7 +15,7 @@ class Services;
 struct Document;
 struct ProgramSettings;
 
-inline constexpr uint16_t kJobFileVersion = 2;   // what we write
+inline constexpr uint16_t kJobFileVersion = 2;     // what we write
 inline constexpr uint16_t kJobFileOldVersion = 1;  // older group layout, still read
 inline constexpr size_t kJobFileHeaderSize = 6;
 inline constexpr size_t kJobMessageSize = 81;
@@ -50,8 +50,8 @@ bool IsJobFile(const std::string& path);
 // or inside a chunk header: fewer records than its header counts, a group
 // without the member list it names, a path without its group) opens with
 // what it holds after a warning (2062).
-int ReadJob(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings, const std::string& path,
-            const JobRouterChooser& chooseRouter);
+int ReadJob(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings,
+            const std::string& path, const JobRouterChooser& chooseRouter);
 // The same over bytes already in memory (the fuzz target, tests).
 int ReadJobBytes(Document& doc, MenuState& menu, Services& services, ProgramSettings& settings,
                  std::span<const uint8_t> bytes, const JobRouterChooser& chooseRouter);

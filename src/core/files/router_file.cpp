@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "base/bytes.h"
-#include "base/numeric.h"
 #include "base/guarded_io.h"
+#include "base/numeric.h"
 
 namespace orv {
 

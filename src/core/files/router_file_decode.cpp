@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "files/router_file.h"
 #include "base/bytes.h"
+#include "files/router_file.h"
 
 namespace orv {
 

@@ -51,7 +51,8 @@ void Flatten(const Outline& o, Path& out) {
       for (int k = 1; k < n; ++k) {
         const double t = k / static_cast<double>(n), u = 1 - t;
         const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        Put(out, {a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x, a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
+        Put(out, {a * from.x + b * s.c1.x + c * s.c2.x + d * s.end.x,
+                  a * from.y + b * s.c1.y + c * s.c2.y + d * s.end.y});
       }
     }
     Put(out, s.end);
@@ -222,8 +223,9 @@ SvgClipRegion::Result SvgClipRegion::Clip(std::vector<Outline>& outlines, const 
       continue;
     }
     ClipperLib::Clipper c;
-    c.AddPath(Path{{box.left, box.bottom}, {box.right, box.bottom}, {box.right, box.top}, {box.left, box.top}},
-              ClipperLib::ptSubject, true);
+    c.AddPath(
+        Path{{box.left, box.bottom}, {box.right, box.bottom}, {box.right, box.top}, {box.left, box.top}},
+        ClipperLib::ptSubject, true);
     c.AddPaths(rings_, ClipperLib::ptClip, true);
     Paths outside;
     c.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);

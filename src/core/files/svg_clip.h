@@ -4,13 +4,12 @@
 // curves that are cut are flattened within kSvgClipToleranceWorld, those
 // the region wholly contains keep their exact form.
 #include <cstdint>
+#include <polyclipping/clipper.hpp>
 #include <span>
 #include <vector>
 
-#include <polyclipping/clipper.hpp>
-
-#include "model/record_builder.h"
 #include "files/svg_style.h"
+#include "model/record_builder.h"
 
 namespace orv {
 

@@ -26,8 +26,6 @@
 // record stay. Nesting then sets the records' codes and turns those that run
 // the wrong way. All of it runs over the pool's threads into slots of their
 // own, so the result does not depend on how many there are.
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -36,18 +34,19 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <polyclipping/clipper.hpp>
 #include <span>
 #include <utility>
 
-#include "model/design_header.h"
-#include "model/object_record.h"
 #include "base/bytes.h"
 #include "base/numeric.h"
 #include "base/parallel.h"
-#include "model/path_reverse.h"
 #include "files/svg_reader.h"
-#include "geometry/transform.h"
 #include "geometry/bezier_flattener.h"
+#include "geometry/transform.h"
+#include "model/design_header.h"
+#include "model/object_record.h"
+#include "model/path_reverse.h"
 #include "model/record_extents.h"
 
 namespace orv {
@@ -66,10 +65,10 @@ struct Polygon {
   // Where the outline can reach: the box of its points and control points
   // (the record's own box, once there is a record).
   WorldBounds reach;
-  double area = 0;  // twice the signed area, as drawn
+  double area = 0;     // twice the signed area, as drawn
   size_t element = 0;  // the element that drew it (SvgOutlineSource)
   bool evenOdd = false;
-  bool filled = true;  // unfilled ones take part in the nesting only
+  bool filled = true;               // unfilled ones take part in the nesting only
   std::span<const uint8_t> record;  // once written (empty: it has none)
   // Counted by the overlap tests, from any thread: the outlines round it,
   // and of them those of its own element and the winding they add.
@@ -250,7 +249,8 @@ class NestGrid {
     const size_t m = polys_.size();
     cellStart_.assign(side_ * side_ + 1, 0);
     for (size_t k = 0; k < m; ++k) {
-      if (!ForCells(spans_[k], [&](size_t c) { ++cellStart_[c + 1]; })) wide_.push_back(static_cast<uint32_t>(k));
+      if (!ForCells(spans_[k], [&](size_t c) { ++cellStart_[c + 1]; }))
+        wide_.push_back(static_cast<uint32_t>(k));
     }
     for (size_t c = 0; c < side_ * side_; ++c) cellStart_[c + 1] += cellStart_[c];
     cellItems_.resize(cellStart_.back());
@@ -328,7 +328,8 @@ class NestGrid {
   }
   template <class F>
   bool ForCells(const Span& r, F&& f) const {
-    if (static_cast<size_t>(r.x1 - r.x0 + 1) * static_cast<size_t>(r.y1 - r.y0 + 1) > kWideCells) return false;
+    if (static_cast<size_t>(r.x1 - r.x0 + 1) * static_cast<size_t>(r.y1 - r.y0 + 1) > kWideCells)
+      return false;
     for (size_t y = r.y0; y <= r.y1; ++y)
       for (size_t x = r.x0; x <= r.x1; ++x) f(y * side_ + x);
     return true;
@@ -445,7 +446,8 @@ class RecordSink : public SvgOutlineSink {
       return;
     }
     slot.kept = true;
-    if ((p.slots.size() - p.dropped) % kCountStep == 0) counted.fetch_add(kCountStep, std::memory_order_relaxed);
+    if ((p.slots.size() - p.dropped) % kCountStep == 0)
+      counted.fetch_add(kCountStep, std::memory_order_relaxed);
     bool movedLast = false;
     Polygon* poly = nullptr;
     if (CloseOutline(o, LocalFrame(plan.bounds), &movedLast)) {
@@ -551,8 +553,12 @@ void ReadPieces(std::span<const uint8_t> record, const Bounds& near, std::vector
   const double sx = LoadF64(r + rec::kXScale), sy = LoadF64(r + rec::kYScale);
   const double ox = LoadI32(r + rec::kXOffset), oy = LoadI32(r + rec::kYOffset);
   // A scale may be negative.
-  auto lowest = [](double u, double v) { return static_cast<int>(std::clamp(std::min(u, v), -1e5, 1e5)) - 1; };
-  auto highest = [](double u, double v) { return static_cast<int>(std::clamp(std::max(u, v), -1e5, 1e5)) + 1; };
+  auto lowest = [](double u, double v) {
+    return static_cast<int>(std::clamp(std::min(u, v), -1e5, 1e5)) - 1;
+  };
+  auto highest = [](double u, double v) {
+    return static_cast<int>(std::clamp(std::max(u, v), -1e5, 1e5)) + 1;
+  };
   auto local = [&](const Bounds& w) {
     const double ax = (w.minX - kMeetWorld - ox) / sx, bx = (w.maxX + kMeetWorld - ox) / sx;
     const double ay = (w.minY - kMeetWorld - oy) / sy, by = (w.maxY + kMeetWorld - oy) / sy;
@@ -625,7 +631,9 @@ bool Flat(const Piece& s, double tolerance) {
 }
 
 void Halve(const Piece& s, Piece& a, Piece& b) {
-  auto mid = [](const WorldPoint& u, const WorldPoint& v) { return WorldPoint{(u.x + v.x) / 2, (u.y + v.y) / 2}; };
+  auto mid = [](const WorldPoint& u, const WorldPoint& v) {
+    return WorldPoint{(u.x + v.x) / 2, (u.y + v.y) / 2};
+  };
   const WorldPoint m01 = mid(s.p0, s.c1), m12 = mid(s.c1, s.c2), m23 = mid(s.c2, s.p1);
   const WorldPoint m012 = mid(m01, m12), m123 = mid(m12, m23), m = mid(m012, m123);
   a = {s.p0, m01, m012, m, true, {}};
@@ -776,7 +784,8 @@ class Joins {
       uint32_t p = Parent(k);
       if (p == k) return k;
       const uint32_t g = Parent(p);
-      if (g != p) std::atomic_ref<uint32_t>(parent_[k]).compare_exchange_weak(p, g, std::memory_order_relaxed);
+      if (g != p)
+        std::atomic_ref<uint32_t>(parent_[k]).compare_exchange_weak(p, g, std::memory_order_relaxed);
       k = g;
     }
   }
@@ -787,7 +796,8 @@ class Joins {
       if (a == b) return;
       if (a > b) std::swap(a, b);
       uint32_t root = b;
-      if (std::atomic_ref<uint32_t>(parent_[b]).compare_exchange_strong(root, a, std::memory_order_acq_rel)) return;
+      if (std::atomic_ref<uint32_t>(parent_[b]).compare_exchange_strong(root, a, std::memory_order_acq_rel))
+        return;
     }
   }
   bool Same(uint32_t a, uint32_t b) {
@@ -800,7 +810,9 @@ class Joins {
   }
 
  private:
-  uint32_t Parent(uint32_t k) { return std::atomic_ref<uint32_t>(parent_[k]).load(std::memory_order_acquire); }
+  uint32_t Parent(uint32_t k) {
+    return std::atomic_ref<uint32_t>(parent_[k]).load(std::memory_order_acquire);
+  }
 
   std::vector<uint32_t> parent_;
 };
@@ -826,8 +838,8 @@ Path RegionPath(const Polygon& poly) {
   for (const Piece& s : pieces) {
     if (path.empty()) put({s.p0.x, s.p0.y});
     if (s.curve) {
-      BezierFlattener f{{s.p0.x, s.p0.y}, {s.c1.x, s.c1.y}, {s.c2.x, s.c2.y}, {s.p1.x, s.p1.y},
-                        0, {}, {}, {}, {}, {}};
+      BezierFlattener f{
+          {s.p0.x, s.p0.y}, {s.c1.x, s.c1.y}, {s.c2.x, s.c2.y}, {s.p1.x, s.p1.y}, 0, {}, {}, {}, {}, {}};
       BezierFlattenBegin(f, kTolerance);
       while (BezierFlattenNext(f)) put(f.out);
     }
@@ -873,7 +885,9 @@ Contact Meeting(const Polygon& a, const Polygon& b) {
     shared += area;
     substance = substance || 2 * area > kTouchWidthUnits * Length(p);
   }
-  auto within = [&](const Path& p) { return std::fabs(ClipperLib::Area(p)) - shared <= kTouchWidthUnits * Length(p); };
+  auto within = [&](const Path& p) {
+    return std::fabs(ClipperLib::Area(p)) - shared <= kTouchWidthUnits * Length(p);
+  };
   const bool aInB = within(pa), bInA = within(pb);
   if (aInB != bInA) return aInB ? Contact::kFirstInside : Contact::kSecondInside;
   return aInB || substance ? Contact::kOver : Contact::kApart;
@@ -1230,7 +1244,8 @@ int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignR
     }
     for (size_t g = 0; g < regions.size(); ++g) {
       if (groups.of[groups.members[g].front()] == kNone) continue;
-      for (size_t i = 0; i < regions[g].polys.size(); ++i) finalGrid->Place(regionStart[g] + i, &regions[g].polys[i]);
+      for (size_t i = 0; i < regions[g].polys.size(); ++i)
+        finalGrid->Place(regionStart[g] + i, &regions[g].polys[i]);
     }
     finalGrid->Index();
     ParallelFor(regions.size(), 1, [&](size_t begin, size_t end) {
@@ -1254,11 +1269,13 @@ int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignR
   }
   char line[200];
   if (tooLong > 0 && warnings) {
-    std::snprintf(line, sizeof line, "SVG: %zu path(s) with too many nodes for one shape were left out", tooLong);
+    std::snprintf(line, sizeof line, "SVG: %zu path(s) with too many nodes for one shape were left out",
+                  tooLong);
     warnings->push_back(line);
   }
   if (merged > 0 && warnings) {
-    std::snprintf(line, sizeof line, "SVG: %zu overlapping outline(s) merged into their painted region", merged);
+    std::snprintf(line, sizeof line, "SVG: %zu overlapping outline(s) merged into their painted region",
+                  merged);
     warnings->push_back(line);
   }
   size_t count = regionRecords;
@@ -1274,7 +1291,8 @@ int EnumerateSvg(HandleHeap& heap, std::span<const uint8_t> bytes, const DesignR
   if (count > sink.capacity) {
     if (warnings) {
       warnings->resize(warningsBefore);
-      std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.capacity);
+      std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)",
+                    sink.capacity);
       warnings->push_back(line);
     }
     return kDesignSvgTooManyShapes;

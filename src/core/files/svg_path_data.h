@@ -110,11 +110,11 @@ template <class Sink>
 bool ParsePathData(std::string_view d, Sink& sink) {
   const char* p = d.data();
   const char* const end = p + d.size();
-  double cx = 0, cy = 0;           // current point
-  double sx = 0, sy = 0;           // start of the sub-path
-  double lastCx = 0, lastCy = 0;   // second control point of the last cubic
-  double lastQx = 0, lastQy = 0;   // control point of the last quadratic
-  char previous = 0;               // previous command, upper case
+  double cx = 0, cy = 0;          // current point
+  double sx = 0, sy = 0;          // start of the sub-path
+  double lastCx = 0, lastCy = 0;  // second control point of the last cubic
+  double lastQx = 0, lastQy = 0;  // control point of the last quadratic
+  char previous = 0;              // previous command, upper case
   char command = 0;
   bool first = true;
 
@@ -257,9 +257,8 @@ using Affine = std::array<double, 6>;
 
 // m then n: the map that applies n first, then m.
 inline Affine Compose(const Affine& m, const Affine& n) {
-  return {m[0] * n[0] + m[2] * n[1],        m[1] * n[0] + m[3] * n[1],
-          m[0] * n[2] + m[2] * n[3],        m[1] * n[2] + m[3] * n[3],
-          m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
+  return {m[0] * n[0] + m[2] * n[1], m[1] * n[0] + m[3] * n[1],        m[0] * n[2] + m[2] * n[3],
+          m[1] * n[2] + m[3] * n[3], m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
 }
 
 // Reads a transform list (matrix, translate, scale, rotate with an optional

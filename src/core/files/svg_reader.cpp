@@ -4,9 +4,6 @@
 // failure that counts are gathered last.
 #include "files/svg_reader.h"
 
-#include "base/parallel.h"
-#include "files/svg_walk.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -14,6 +11,9 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+
+#include "base/parallel.h"
+#include "files/svg_walk.h"
 
 namespace orv {
 
@@ -349,7 +349,8 @@ int ReadSvg(std::span<const uint8_t> bytes, SvgOutlineSink& sink, std::vector<Sv
   // only partly known, so the cause goes alone.
   if (st.failure == kDesignSvgTooManyShapes || sink.Full()) {
     char line[200];
-    std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)", sink.Capacity());
+    std::snprintf(line, sizeof line, "SVG: the drawing holds more shapes than a design can (%zu)",
+                  sink.Capacity());
     return Fail(warnings, kDesignSvgTooManyShapes, line);
   }
 

@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "model/record_builder.h"
 #include "files/design_file.h"
+#include "model/record_builder.h"
 
 namespace orv {
 

@@ -205,7 +205,7 @@ uint8_t PropertyOf(std::string_view name, bool caseless) {
     case 8:
       return name == "overflow" ? kOverflow : kNoProperty;
     case 9:
-      return name == "fill-rule" ? kFillRule
+      return name == "fill-rule"   ? kFillRule
              : name == "clip-rule" ? kClipRule
              : name == "clip-path" ? kClipPath
                                    : kNoProperty;
@@ -214,7 +214,9 @@ uint8_t PropertyOf(std::string_view name, bool caseless) {
     case 12:
       return name == "fill-opacity" ? kFillOpacity : name == "stroke-width" ? kStrokeWidth : kNoProperty;
     case 14:
-      return name == "stroke-opacity" ? kStrokeOpacity : name == "stroke-linecap" ? kStrokeLineCap : kNoProperty;
+      return name == "stroke-opacity"   ? kStrokeOpacity
+             : name == "stroke-linecap" ? kStrokeLineCap
+                                        : kNoProperty;
     case 15:
       return name == "stroke-linejoin" ? kStrokeLineJoin : kNoProperty;
     case 17:
@@ -337,7 +339,8 @@ void SvgStyleSheet::Add(std::string_view css) {
         classes_.resize(out.classFirst);
         continue;
       }
-      out.specificity = (out.id.empty() ? 0u : 1u << 16) + (out.classCount << 8) + (out.type.empty() ? 0u : 1u);
+      out.specificity =
+          (out.id.empty() ? 0u : 1u << 16) + (out.classCount << 8) + (out.type.empty() ? 0u : 1u);
       const uint32_t index = static_cast<uint32_t>(selectors_.size());
       selectors_.push_back(out);
       if (!out.id.empty()) {
@@ -369,10 +372,12 @@ void SvgStyleSheet::Match(std::string_view type, std::string_view id, std::strin
   auto consider = [&](const std::vector<uint32_t>& list) {
     for (uint32_t index : list) {
       const Selector& s = selectors_[index];
-      if (Matches(s, type, id, classes) && std::find(out.begin(), out.end(), &s) == out.end()) out.push_back(&s);
+      if (Matches(s, type, id, classes) && std::find(out.begin(), out.end(), &s) == out.end())
+        out.push_back(&s);
     }
   };
-  auto lookUp = [&](const std::unordered_map<std::string_view, std::vector<uint32_t>>& map, std::string_view key) {
+  auto lookUp = [&](const std::unordered_map<std::string_view, std::vector<uint32_t>>& map,
+                    std::string_view key) {
     if (map.empty() || key.empty()) return;
     const auto found = map.find(key);
     if (found != map.end()) consider(found->second);

@@ -55,7 +55,7 @@ struct SvgStyle {
   SvgLineCap lineCap = SvgLineCap::kButt;
   SvgLineJoin lineJoin = SvgLineJoin::kMiter;
   double miterLimit = 4;
-  bool hidden = false;       // visibility: hidden or collapse
+  bool hidden = false;  // visibility: hidden or collapse
   uint8_t fillRule = kSvgNonZero;
   uint8_t clipRule = kSvgNonZero;
   // The element's own.

@@ -205,7 +205,8 @@ class BaseContext {
   // broken transform counts as none.
   void ReadTransform(XmlElement e) {
     for (auto* a = e->first_attribute(); a; a = a->next_attribute()) {
-      if (a->namespace_uri_size() != 0 || std::string_view(a->local_name(), a->local_name_size()) != "transform")
+      if (a->namespace_uri_size() != 0 ||
+          std::string_view(a->local_name(), a->local_name_size()) != "transform")
         continue;
       svgpath::Affine m;
       if (svgpath::ParseTransformList(std::string_view(a->value(), a->value_size()), m)) {
@@ -323,8 +324,8 @@ class BaseContext {
 
   // An elliptical arc from (x0, y0) as cubics in world units (a line when
   // the radii are zero); nothing when it ends where it starts.
-  void AppendArc(std::vector<OutlineSegment>& out, double x0, double y0, double rx, double ry, double rotationDeg,
-                 bool largeArc, bool sweep, double x, double y) const {
+  void AppendArc(std::vector<OutlineSegment>& out, double x0, double y0, double rx, double ry,
+                 double rotationDeg, bool largeArc, bool sweep, double x, double y) const {
     rx = std::fabs(rx);
     ry = std::fabs(ry);
     auto line = [&] { out.push_back({false, {}, {}, ToWorld(x, y)}); };
@@ -359,7 +360,8 @@ class BaseContext {
 #endif
     A2B a2b(cx, cy, rx, ry, phi, A2B::circle_angle_tag(), theta1, theta2, A2B::max_angle_tag(), piece);
     for (A2B::iterator it(a2b); !it.eof(); it.advance()) {
-      out.push_back({true, ToWorld(it.p1x(), it.p1y()), ToWorld(it.p2x(), it.p2y()), ToWorld(it.p3x(), it.p3y())});
+      out.push_back(
+          {true, ToWorld(it.p1x(), it.p1y()), ToWorld(it.p2x(), it.p2y()), ToWorld(it.p3x(), it.p3y())});
     }
 #pragma GCC diagnostic pop
     // The last piece ends exactly where the command said.
@@ -518,7 +520,8 @@ class ShapeContext : public BaseContext {
             y0 = s.v[1];
             break;
           case RawSegment::kCubic:
-            o.segments.push_back({true, ToWorld(s.v[0], s.v[1]), ToWorld(s.v[2], s.v[3]), ToWorld(s.v[4], s.v[5])});
+            o.segments.push_back(
+                {true, ToWorld(s.v[0], s.v[1]), ToWorld(s.v[2], s.v[3]), ToWorld(s.v[4], s.v[5])});
             x0 = s.v[4];
             y0 = s.v[5];
             break;
@@ -591,7 +594,8 @@ class PathContext : public BaseContext {
     stroking_ = OutlinesStroke();
     for (auto* a = element_->first_attribute(); a; a = a->next_attribute()) {
       if (a->local_name_size() != 1 || *a->local_name() != 'd' || a->namespace_uri_size() != 0) continue;
-      if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this)) ++State().brokenValues;
+      if (!svgpath::ParsePathData(std::string_view(a->value(), a->value_size()), *this))
+        ++State().brokenValues;
       break;
     }
     EndSubpath();
@@ -726,10 +730,11 @@ struct ContextFactories {
   };
 };
 template <class ParentContext, class ElementTag>
-struct ContextFactories::apply<ParentContext, ElementTag,
-                               typename boost::enable_if<boost::mpl::and_<
-                                   boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>,
-                                   boost::mpl::not_<boost::is_same<ElementTag, svgpp::tag::element::path>>>>::type> {
+struct ContextFactories::apply<
+    ParentContext, ElementTag,
+    typename boost::enable_if<
+        boost::mpl::and_<boost::mpl::has_key<svgpp::traits::shape_elements, ElementTag>,
+                         boost::mpl::not_<boost::is_same<ElementTag, svgpp::tag::element::path>>>>::type> {
   using type = svgpp::factory::context::on_stack_with_xml_element<ShapeContext>;
 };
 template <class ParentContext>
@@ -771,7 +776,8 @@ struct ErrorPolicy : svgpp::policy::error::raise_exception<BaseContext> {
                                 svgpp::tag::source::css) {
     return true;
   }
-  static bool unexpected_attribute(const BaseContext&, svgpp::detail::attribute_id, svgpp::tag::source::attribute) {
+  static bool unexpected_attribute(const BaseContext&, svgpp::detail::attribute_id,
+                                   svgpp::tag::source::attribute) {
     return true;
   }
   template <class AttributeTag>
@@ -795,18 +801,17 @@ struct ErrorPolicy : svgpp::policy::error::raise_exception<BaseContext> {
   }
 };
 
-using ProcessedElements = boost::mpl::set<svgpp::tag::element::svg, svgpp::tag::element::g,
-                                          svgpp::tag::element::a, svgpp::tag::element::use_,
-                                          svgpp::tag::element::path, svgpp::tag::element::rect,
-                                          svgpp::tag::element::circle, svgpp::tag::element::ellipse,
-                                          svgpp::tag::element::line, svgpp::tag::element::polyline,
-                                          svgpp::tag::element::polygon>::type;
+using ProcessedElements =
+    boost::mpl::set<svgpp::tag::element::svg, svgpp::tag::element::g, svgpp::tag::element::a,
+                    svgpp::tag::element::use_, svgpp::tag::element::path, svgpp::tag::element::rect,
+                    svgpp::tag::element::circle, svgpp::tag::element::ellipse, svgpp::tag::element::line,
+                    svgpp::tag::element::polyline, svgpp::tag::element::polygon>::type;
 // The walk passes <path> elements by (their containers note them as jobs).
 using WalkedElements = boost::mpl::erase_key<ProcessedElements, svgpp::tag::element::path>::type;
 
 using ProcessedAttributes = boost::mpl::fold<
-    boost::mpl::protect<
-        boost::mpl::joint_view<svgpp::traits::shapes_attributes_by_element, svgpp::traits::viewport_attributes>>,
+    boost::mpl::protect<boost::mpl::joint_view<svgpp::traits::shapes_attributes_by_element,
+                                               svgpp::traits::viewport_attributes>>,
     boost::mpl::set<boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::x>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::y>,
                     boost::mpl::pair<svgpp::tag::element::use_, svgpp::tag::attribute::width>,
@@ -815,7 +820,8 @@ using ProcessedAttributes = boost::mpl::fold<
 // Path data is read by hand (PathContext), not by the walk; transforms by
 // ReadTransform.
 using WalkedAttributes =
-    boost::mpl::erase_key<ProcessedAttributes, boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
+    boost::mpl::erase_key<ProcessedAttributes,
+                          boost::mpl::pair<svgpp::tag::element::path, svgpp::tag::attribute::d>>::type;
 
 struct PathPolicy {
   static const bool absolute_coordinates_only = true;
@@ -863,7 +869,8 @@ using Traversal = svgpp::document_traversal<
 // Every element with an id, for <use> (the first of an id counts).
 void CollectIds(XmlElement e, ReadState& st);
 void NoteId(XmlElement c, ReadState& st) {
-  if (const auto* id = AttributeOf(c, "id")) st.ids.emplace(std::string_view(id->value(), id->value_size()), c);
+  if (const auto* id = AttributeOf(c, "id"))
+    st.ids.emplace(std::string_view(id->value(), id->value_size()), c);
   CollectIds(c, st);
 }
 void CollectIds(XmlElement e, ReadState& st) {
@@ -875,10 +882,9 @@ void ReadPath(XmlElement element, const BaseContext& parent);
 
 void BaseContext::ReadCaptured(XmlElement child) {
   if (IsPathElement(child)) return ReadPath(child, *this);
-  Traversal::load_referenced_element<
-      svgpp::referencing_element<svgpp::tag::element::use_>,
-      svgpp::expected_elements<svgpp::traits::reusable_elements>,
-      svgpp::processed_elements<WalkedElements>>::load(child, *this);
+  Traversal::load_referenced_element<svgpp::referencing_element<svgpp::tag::element::use_>,
+                                     svgpp::expected_elements<svgpp::traits::reusable_elements>,
+                                     svgpp::processed_elements<WalkedElements>>::load(child, *this);
 }
 
 std::optional<UserBox> BaseContext::UserBoxOf(std::span<const Outline> outlines) const {
@@ -945,8 +951,7 @@ std::optional<UserBox> BaseContext::UserBoxOf(std::span<const Outline> outlines)
 const SvgClipRegion* BaseContext::OwnClip(XmlElement clip, const std::optional<UserBox>& box) {
   ReadState& st = State();
   const auto* units = AttributeOf(clip, "clipPathUnits");
-  const bool boxUnits =
-      units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox";
+  const bool boxUnits = units && std::string_view(units->value(), units->value_size()) == "objectBoundingBox";
   // Elements side by side often share one clip in one place.
   if (!boxUnits) {
     for (const ReadState::CachedClip& c : st.clipCache) {
@@ -961,8 +966,8 @@ const SvgClipRegion* BaseContext::OwnClip(XmlElement clip, const std::optional<U
   bool empty = false;
   if (boxUnits) {
     if (box && box->maxX > box->minX && box->maxY > box->minY) {
-      inside.transform_matrix(
-          boost::array<double, 6>{{box->maxX - box->minX, 0, 0, box->maxY - box->minY, box->minX, box->minY}});
+      inside.transform_matrix(boost::array<double, 6>{
+          {box->maxX - box->minX, 0, 0, box->maxY - box->minY, box->minX, box->minY}});
     } else {
       empty = true;  // nothing to measure: nothing shows
     }
@@ -1093,7 +1098,8 @@ void UseContext::on_exit_element() {
     return;
   }
   // References of references multiply; an empty group costs time too.
-  if (++st.useExpansions > kMaxUseExpansions || (st.capture && ++st.captureExpansions > kMaxCaptureExpansions)) {
+  if (++st.useExpansions > kMaxUseExpansions ||
+      (st.capture && ++st.captureExpansions > kMaxCaptureExpansions)) {
     st.Fail(kDesignSvgTooComplex, "SVG: references expand to too many elements");
     return;
   }
@@ -1231,7 +1237,8 @@ void FindSheetsAndClips(XmlElement e, SvgStyleSheet& sheet, ClipMap& clips) {
     if (name == "path" || !IsSvgElement(c)) continue;  // the most of a drawing
     if (name == "style") {
       const auto* type = AttributeOf(c, "type");
-      const std::string_view t = type ? std::string_view(type->value(), type->value_size()) : std::string_view();
+      const std::string_view t =
+          type ? std::string_view(type->value(), type->value_size()) : std::string_view();
       if (!t.empty() && t.substr(0, 8) != "text/css") continue;
       std::string css;
       for (const XmlNode* d = c->first_node(); d; d = d->next_sibling()) {
@@ -1240,7 +1247,8 @@ void FindSheetsAndClips(XmlElement e, SvgStyleSheet& sheet, ClipMap& clips) {
       }
       sheet.Add(css);
     } else if (name == "clipPath") {
-      if (const auto* id = AttributeOf(c, "id")) clips.emplace(std::string_view(id->value(), id->value_size()), c);
+      if (const auto* id = AttributeOf(c, "id"))
+        clips.emplace(std::string_view(id->value(), id->value_size()), c);
     } else {
       FindSheetsAndClips(c, sheet, clips);
     }

@@ -110,7 +110,7 @@ using ClipMap = std::unordered_map<std::string_view, XmlElement>;
 struct alignas(64) ReadState {
   std::vector<Outline> outlines;
   std::vector<Batch> batches;
-  Outline work;  // the sub-path being read from path data
+  Outline work;                    // the sub-path being read from path data
   SvgOutlineSink* sink = nullptr;  // where a part's outlines go, when not to `outlines`
   size_t part = 0;
   size_t taken = 0;  // outlines given to the sink
@@ -121,7 +121,7 @@ struct alignas(64) ReadState {
   // shared by every state.
   const SvgStyleSheet* sheet = nullptr;
   const ClipMap* clips = nullptr;
-  Capture* capture = nullptr;  // set while outlines are gathered, not drawn
+  Capture* capture = nullptr;         // set while outlines are gathered, not drawn
   std::deque<SvgClipRegion> regions;  // the clips met, where contexts and frames point
   struct CachedClip {
     XmlElement element;
@@ -129,7 +129,7 @@ struct alignas(64) ReadState {
     const SvgClipRegion* within;
     const SvgClipRegion* region;
   };
-  std::vector<CachedClip> clipCache;  // the latest few, by where they apply
+  std::vector<CachedClip> clipCache;                     // the latest few, by where they apply
   std::unordered_map<std::string_view, XmlElement> ids;  // filled at the first <use>
   bool idsReady = false;
   std::vector<XmlElement> useChain;  // referenced elements being expanded
@@ -145,11 +145,11 @@ struct alignas(64) ReadState {
   size_t brokenValues = 0;
   size_t unknownElements = 0;
   size_t unresolvedUses = 0;
-  size_t invisible = 0;  // drawing elements left out: nothing of them shows
-  size_t clipped = 0;    // elements cut by a clip path
-  size_t closedAsFilled = 0;  // sub-paths without Z whose ends the fill joined
-  size_t centreLines = 0;     // unfilled stroked elements read as their centre lines
-  size_t unevenStrokes = 0;   // strokes outlined under a scale that differs by direction
+  size_t invisible = 0;         // drawing elements left out: nothing of them shows
+  size_t clipped = 0;           // elements cut by a clip path
+  size_t closedAsFilled = 0;    // sub-paths without Z whose ends the fill joined
+  size_t centreLines = 0;       // unfilled stroked elements read as their centre lines
+  size_t unevenStrokes = 0;     // strokes outlined under a scale that differs by direction
   bool strokeOutlines = false;  // strokes become the outlines of their width
   // The walk keeps its outlines until the sink is known: it counts those
   // that surely become shapes against the sink's room.

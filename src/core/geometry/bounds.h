@@ -32,8 +32,8 @@ struct Bounds {
   // Whether the box lies within `outer` grown by `tolerance` on every side;
   // touching its edges counts as within.
   bool Within(const Bounds& outer, double tolerance = 0) const {
-    return minX >= outer.minX - tolerance && minY >= outer.minY - tolerance && maxX <= outer.maxX + tolerance &&
-           maxY <= outer.maxY + tolerance;
+    return minX >= outer.minX - tolerance && minY >= outer.minY - tolerance &&
+           maxX <= outer.maxX + tolerance && maxY <= outer.maxY + tolerance;
   }
 };
 

@@ -80,7 +80,6 @@ void CubicRange(double p0, double p1, double p2, double p3, double& lo, double& 
   }
 }
 
-
 void CurveLocalExtent(int16_t p0, int16_t c1, int16_t c2, int16_t p3, int16_t& lo, int16_t& hi) {
   const int16_t ends[2] = {std::min(p0, p3), std::max(p0, p3)};
   lo = ends[0];

@@ -1,7 +1,7 @@
 #pragma once
 // The transform library: 3 x 3 matrices for row vectors, point and rectangle
-// mapping, device-point flattening of curves and the extents of curves. The segment operations (intersection, sub-curves) are in
-// geometry/segments.h; the extents of records are in model/record_extents.h.
+// mapping, device-point flattening of curves and the extents of curves. The segment operations (intersection,
+// sub-curves) are in geometry/segments.h; the extents of records are in model/record_extents.h.
 //
 // Matrix layout: nine doubles, row-major, for row vectors p' = p * M:
 //   x' = x * m[0] + y * m[3] + m[6]

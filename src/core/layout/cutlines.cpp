@@ -13,9 +13,9 @@
 #include <array>
 #include <cstdint>
 
-#include "model/document.h"
-#include "layout/job_layout.h"
 #include "base/numeric.h"
+#include "layout/job_layout.h"
+#include "model/document.h"
 
 namespace orv {
 

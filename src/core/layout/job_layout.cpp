@@ -34,11 +34,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/numeric.h"
+#include "base/services.h"
 #include "model/document.h"
 #include "model/object_lists.h"
 #include "model/object_record.h"
-#include "base/numeric.h"
-#include "base/services.h"
 #include "model/record_extents.h"
 
 namespace orv {

@@ -11,7 +11,6 @@ namespace orv {
 struct Document;
 class Services;
 
-
 // Position codes of the bordered job box.
 enum PositionCode : unsigned {
   kTopLeft = 0,
@@ -43,7 +42,7 @@ enum PanelNeighbour : unsigned {
 struct PanelBoundsResult {
   bool found = false;
   double columnStart = 0, columnEnd = 0, rowStart = 0, rowEnd = 0;  // world units
-  unsigned neighbours = 0;  // PanelNeighbour bits
+  unsigned neighbours = 0;                                          // PanelNeighbour bits
 };
 
 struct MaterialPoint {

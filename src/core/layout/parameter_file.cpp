@@ -15,15 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "layout/job_layout.h"
-#include "settings/output_defaults.h"
-#include "base/services.h"
 #include "base/bytes.h"
 #include "base/file_kind.h"
-#include "base/numeric.h"
 #include "base/guarded_io.h"
 #include "base/ini_file.h"
+#include "base/numeric.h"
+#include "base/services.h"
 #include "base/string_table.h"
+#include "layout/job_layout.h"
+#include "settings/output_defaults.h"
 
 namespace orv {
 
@@ -245,7 +245,6 @@ std::string ParameterFilePath(const std::string& documentPath) {
   return documentPath.substr(0, documentPath.size() - 3) + "PRM";
 }
 
-
 std::string InstructionsToFile(const std::string& text) {
   std::string out = text;
   for (char& c : out) {
@@ -284,8 +283,8 @@ std::string InstructionsFromFile(const std::string& stored) {
   return out;
 }
 
-void ReadRoutingParams(Document& doc, const Program& program, Services& services, const std::string& documentPath,
-                       bool useFile) {
+void ReadRoutingParams(Document& doc, const Program& program, Services& services,
+                       const std::string& documentPath, bool useFile) {
   StatusText status(services, kReadingParamsString);
   RoutingParams& p = doc.routing;
   const ProgramSettings& set = program.settings;
@@ -446,7 +445,8 @@ bool WriteRoutingParams(const Document& doc, Services& services, const std::stri
   return ReplaceFileContents(path, text, failure);
 }
 
-void LoadRoutingParamsFor(Document& doc, const Program& program, Services& services, const std::string& documentPath) {
+void LoadRoutingParamsFor(Document& doc, const Program& program, Services& services,
+                          const std::string& documentPath) {
   std::error_code ec;
   const bool exists = std::filesystem::is_regular_file(ParameterFilePath(documentPath), ec);
   ReadRoutingParams(doc, program, services, documentPath, exists);

@@ -21,8 +21,8 @@ std::string ParameterFilePath(const std::string& documentPath);
 
 // Fills the routing parameters of the open document from its parameter file
 // (when useFile) or from the defaults, then lays the job out.
-void ReadRoutingParams(Document& doc, const Program& program, Services& services, const std::string& documentPath,
-                       bool useFile);
+void ReadRoutingParams(Document& doc, const Program& program, Services& services,
+                       const std::string& documentPath, bool useFile);
 // Rewrites the document's parameter file. A failure leaves the previous file
 // as it was and gives false, with its "path: reason" in `failure`.
 bool WriteRoutingParams(const Document& doc, Services& services, const std::string& documentPath,
@@ -30,7 +30,8 @@ bool WriteRoutingParams(const Document& doc, Services& services, const std::stri
 
 // Step of opening a document: reads the parameter file when it exists,
 // otherwise takes the defaults.
-void LoadRoutingParamsFor(Document& doc, const Program& program, Services& services, const std::string& documentPath);
+void LoadRoutingParamsFor(Document& doc, const Program& program, Services& services,
+                          const std::string& documentPath);
 
 // The instruction text as the file keeps it on one line, and back.
 std::string InstructionsToFile(const std::string& text);

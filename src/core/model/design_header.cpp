@@ -11,8 +11,8 @@ void DesignHeader::SetBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax
   StoreI32(&bytes[hdr::kYMax], ymax);
 }
 
-void DesignHeader::PrepareForPlotFile(uint16_t objectCount, int32_t xmin, int32_t ymin,
-                                      int32_t xmax, int32_t ymax) {
+void DesignHeader::PrepareForPlotFile(uint16_t objectCount, int32_t xmin, int32_t ymin, int32_t xmax,
+                                      int32_t ymax) {
   bytes[hdr::kType] = 0;
   SetObjectCount(objectCount);
   StoreU16(&bytes[hdr::kZero3], 0);

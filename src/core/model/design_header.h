@@ -41,8 +41,7 @@ struct DesignHeader {
 
   // Fills the fields a plot file carries from the box, zeroing the others the
   // program writes: frame 0.2 inch around the box, xmax copied to byte 33.
-  void PrepareForPlotFile(uint16_t objectCount, int32_t xmin, int32_t ymin, int32_t xmax,
-                          int32_t ymax);
+  void PrepareForPlotFile(uint16_t objectCount, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 };
 
 // The design's box in inches beside the header, with its world-unit values.

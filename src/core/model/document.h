@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "model/design_header.h"
+#include "model/layout_result.h"
 #include "model/object_lists.h"
 #include "settings/routing_params.h"
-#include "model/layout_result.h"
 
 namespace orv {
 

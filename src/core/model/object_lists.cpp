@@ -1,8 +1,9 @@
 #include "model/object_lists.h"
-#include "model/record_extents.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "model/record_extents.h"
 
 namespace orv {
 
@@ -114,19 +115,27 @@ bool AppendMatching(HandleHeap& heap, ObjectHandle source, ObjectHandle target, 
 
 ListGrowth GrowthOf(uint16_t kind) {
   switch (kind) {
-    case kDesignList: return {50, 50};
-    case kPathList: return {100, 100};
-    case kGroupList: return {5, 5};
-    default: return {0, 0};
+    case kDesignList:
+      return {50, 50};
+    case kPathList:
+      return {100, 100};
+    case kGroupList:
+      return {5, 5};
+    default:
+      return {0, 0};
   }
 }
 
 HandleList* ObjectLists::ListOf(uint16_t kind) {
   switch (kind) {
-    case kDesignList: return &design;
-    case kPathList: return &path;
-    case kGroupList: return &group;
-    default: return nullptr;
+    case kDesignList:
+      return &design;
+    case kPathList:
+      return &path;
+    case kGroupList:
+      return &group;
+    default:
+      return nullptr;
   }
 }
 

@@ -4,10 +4,10 @@
 // kept beside it; order is insertion order and is significant.
 #include <cstdint>
 
-#include "model/group_record.h"
-#include "model/object_record.h"
 #include "base/handle_heap.h"
 #include "geometry/transform.h"
+#include "model/group_record.h"
+#include "model/object_record.h"
 
 namespace orv {
 

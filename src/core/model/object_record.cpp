@@ -6,22 +6,45 @@ namespace orv {
 
 const char* PathTypeColourKey(uint8_t type) {
   switch (type) {
-    case 1: case 6: return "CenterLineRough";
-    case 2: case 4: return "MaleRough";
-    case 3: case 5: return "FemaleRough";
-    case 7: return "MaleLipRough";
-    case 8: return "FemaleLipRough";
-    case 10: case 13: return "MaleFinish";
-    case 11: case 14: return "FemaleFinish";
-    case 12: case 15: return "CenterLineFinish";
-    case 16: return "MaleLipFinish";
-    case 17: return "FemaleLipFinish";
-    case 19: return "CleanLine";
-    case 20: return "CleanFinish";
-    case 21: case 23: return "CenterDrill";
-    case 22: return "PathDrill";
-    case 24: return "MaterialBox";
-    default: return "Source";
+    case 1:
+    case 6:
+      return "CenterLineRough";
+    case 2:
+    case 4:
+      return "MaleRough";
+    case 3:
+    case 5:
+      return "FemaleRough";
+    case 7:
+      return "MaleLipRough";
+    case 8:
+      return "FemaleLipRough";
+    case 10:
+    case 13:
+      return "MaleFinish";
+    case 11:
+    case 14:
+      return "FemaleFinish";
+    case 12:
+    case 15:
+      return "CenterLineFinish";
+    case 16:
+      return "MaleLipFinish";
+    case 17:
+      return "FemaleLipFinish";
+    case 19:
+      return "CleanLine";
+    case 20:
+      return "CleanFinish";
+    case 21:
+    case 23:
+      return "CenterDrill";
+    case 22:
+      return "PathDrill";
+    case 24:
+      return "MaterialBox";
+    default:
+      return "Source";
   }
 }
 

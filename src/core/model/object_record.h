@@ -141,7 +141,9 @@ class RecordRef {
   uint8_t Attr() const { return p_[rec::kAttr]; }
   void SetAttr(uint8_t v) { p_[rec::kAttr] = v; }
   uint16_t WorkCounter(int i) const { return LoadU16(p_ + rec::kWorkCounters + 2 * static_cast<size_t>(i)); }
-  void SetWorkCounter(int i, uint16_t v) { StoreU16(p_ + rec::kWorkCounters + 2 * static_cast<size_t>(i), v); }
+  void SetWorkCounter(int i, uint16_t v) {
+    StoreU16(p_ + rec::kWorkCounters + 2 * static_cast<size_t>(i), v);
+  }
   uint16_t WorkWord(int i) const { return LoadU16(p_ + rec::kWorkWords + 2 * static_cast<size_t>(i)); }
   void SetWorkWord(int i, uint16_t v) { StoreU16(p_ + rec::kWorkWords + 2 * static_cast<size_t>(i), v); }
   Box16 Box() const { return LoadBox(rec::kBox); }

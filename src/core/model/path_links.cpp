@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/object_lists.h"
-#include "model/object_record.h"
 #include "geometry/bezier_flattener.h"
 #include "geometry/bounds.h"
+#include "model/object_lists.h"
+#include "model/object_record.h"
 #include "model/record_nodes.h"
 
 namespace orv {

@@ -72,7 +72,8 @@ bool ReverseRecordBytes(std::span<uint8_t> record) {
     }
   }
   out[0].flags = static_cast<uint8_t>(out[0].flags | (nodes[0].flags & NF_MOVE));
-  for (size_t i = 0; i < n; ++i) out[i].flags = static_cast<uint8_t>(out[i].flags | (nodes[i].flags & kPositionBits));
+  for (size_t i = 0; i < n; ++i)
+    out[i].flags = static_cast<uint8_t>(out[i].flags | (nodes[i].flags & kPositionBits));
 
   RecordRef ref(record.data());
   size_t at = rec::kHeaderSize;

@@ -170,8 +170,8 @@ bool WriteRecord(std::span<const Outline> outlines, const RecordPlan& plan, uint
   return carried;
 }
 
-ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
-                         uint8_t state, uint8_t contourCode, double finestScale) {
+ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type, uint8_t state,
+                         uint8_t contourCode, double finestScale) {
   const RecordPlan plan = PlanRecord(outlines);
   if (!plan.ok) return 0;
   const ObjectHandle h = heap.Alloc(plan.bytes);

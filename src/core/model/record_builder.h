@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "model/object_record.h"
 #include "base/handle_heap.h"
 #include "geometry/bounds.h"
+#include "model/object_record.h"
 
 namespace orv {
 
@@ -49,8 +49,8 @@ Box16 LocalBoxOfNodes(std::span<const uint8_t> record);
 // closed outlines by their turning sense) with one sub-path per outline; 0
 // when the outlines are empty, too large for one record, or memory is short.
 // `finestScale` as for ScaleForSpan.
-ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type,
-                         uint8_t state, uint8_t contourCode, double finestScale = 1.0);
+ObjectHandle BuildRecord(HandleHeap& heap, const std::vector<Outline>& outlines, uint8_t type, uint8_t state,
+                         uint8_t contourCode, double finestScale = 1.0);
 
 // BuildRecord in two steps, for building many records on several threads
 // before they get handles. The plan: the record's size, node count and the

@@ -80,14 +80,15 @@ double FirstContourArea2(std::span<const uint8_t> b) {
     if (n.flags & NF_MOVE) break;
     if (n.IsCurve()) {
       const PointD p0 = pts.back();
-      const PointD p1{static_cast<double>(n.c1x), static_cast<double>(n.c1y)}, p2{static_cast<double>(n.c2x), static_cast<double>(n.c2y)};
+      const PointD p1{static_cast<double>(n.c1x), static_cast<double>(n.c1y)},
+          p2{static_cast<double>(n.c2x), static_cast<double>(n.c2y)};
       const PointD p3{static_cast<double>(n.x), static_cast<double>(n.y)};
       constexpr int kSteps = 16;
       for (int k = 1; k < kSteps; ++k) {
         const double t = k / static_cast<double>(kSteps), u = 1 - t;
         const double a = u * u * u, bq = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        pts.push_back({a * p0.x + bq * p1.x + c * p2.x + d * p3.x,
-                       a * p0.y + bq * p1.y + c * p2.y + d * p3.y});
+        pts.push_back(
+            {a * p0.x + bq * p1.x + c * p2.x + d * p3.x, a * p0.y + bq * p1.y + c * p2.y + d * p3.y});
       }
     }
     pts.push_back({static_cast<double>(n.x), static_cast<double>(n.y)});
@@ -105,8 +106,8 @@ ObjectHandle AppendNodeBytes(HandleHeap& heap, ObjectHandle record, std::span<co
   return InsertBytes(heap, record, std::nullopt, nodes, nodeCount);
 }
 
-ObjectHandle InsertNodeBytes(HandleHeap& heap, ObjectHandle record, size_t at,
-                             std::span<const uint8_t> nodes, uint16_t nodeCount) {
+ObjectHandle InsertNodeBytes(HandleHeap& heap, ObjectHandle record, size_t at, std::span<const uint8_t> nodes,
+                             uint16_t nodeCount) {
   return InsertBytes(heap, record, at, nodes, nodeCount);
 }
 

@@ -12,12 +12,12 @@ namespace orv {
 // curve node) behind the last node. Returns the record's handle afterwards, or
 // 0 when the record would pass its 16-bit size, memory is short, or the bytes
 // are not that many whole nodes; the record is then unchanged.
-ObjectHandle AppendNodeBytes(HandleHeap& heap, ObjectHandle record,
-                             std::span<const uint8_t> nodes, uint16_t nodeCount = 1);
+ObjectHandle AppendNodeBytes(HandleHeap& heap, ObjectHandle record, std::span<const uint8_t> nodes,
+                             uint16_t nodeCount = 1);
 // Inserts nodes at byte offset `at` (68 = in front of the first node), which
 // must be a node boundary. Otherwise as AppendNodeBytes.
-ObjectHandle InsertNodeBytes(HandleHeap& heap, ObjectHandle record, size_t at,
-                             std::span<const uint8_t> nodes, uint16_t nodeCount = 1);
+ObjectHandle InsertNodeBytes(HandleHeap& heap, ObjectHandle record, size_t at, std::span<const uint8_t> nodes,
+                             uint16_t nodeCount = 1);
 
 // The record's contour code: 3 for an open path (first node differs from the
 // last), else the inner (1) / outer (2) code it carries; a closed path that

@@ -2,25 +2,35 @@
 
 #include <unordered_map>
 
-#include "model/object_lists.h"
 #include "layout/job_layout.h"
-#include "model/path_links.h"
 #include "model/document.h"
+#include "model/object_lists.h"
+#include "model/path_links.h"
 
 namespace orv::organiser {
 
 uint8_t FinishCompanion(uint8_t rough) {
   switch (rough) {
-    case 1: return 12;
-    case 2: return 10;
-    case 3: return 11;
-    case 4: return 13;
-    case 5: return 14;
-    case 6: return 15;
-    case 7: return 16;
-    case 8: return 17;
-    case 9: return 18;
-    default: return 0;
+    case 1:
+      return 12;
+    case 2:
+      return 10;
+    case 3:
+      return 11;
+    case 4:
+      return 13;
+    case 5:
+      return 14;
+    case 6:
+      return 15;
+    case 7:
+      return 16;
+    case 8:
+      return 17;
+    case 9:
+      return 18;
+    default:
+      return 0;
   }
 }
 
@@ -119,14 +129,22 @@ PointXY StartPoint(const Document& doc) {
   const double xmin = e.xmin * 1000, ymin = e.ymin * 1000, xmax = e.xmax * 1000, ymax = e.ymax * 1000;
   const double xmid = (xmin + xmax) * 0.5, ymid = (ymin + ymax) * 0.5;
   switch (doc.routing.Flag(LayoutFlags::kStart)) {
-    case kTopLeft: return {xmin, ymax};
-    case kMiddleLeft: return {xmin, ymid};
-    case kBottomLeft: return {xmin, ymin};
-    case kTopCentre: return {xmid, ymax};
-    case kBottomCentre: return {xmid, ymin};
-    case kTopRight: return {xmax, ymax};
-    case kMiddleRight: return {xmax, ymid};
-    default: return {xmax, ymin};
+    case kTopLeft:
+      return {xmin, ymax};
+    case kMiddleLeft:
+      return {xmin, ymid};
+    case kBottomLeft:
+      return {xmin, ymin};
+    case kTopCentre:
+      return {xmid, ymax};
+    case kBottomCentre:
+      return {xmid, ymin};
+    case kTopRight:
+      return {xmax, ymax};
+    case kMiddleRight:
+      return {xmax, ymid};
+    default:
+      return {xmax, ymin};
   }
 }
 

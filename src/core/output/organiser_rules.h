@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/handle_heap.h"
+#include "geometry/transform.h"
 #include "model/object_record.h"
 #include "settings/tool_table.h"
 #include "settings/toolpath_params.h"
-#include "base/handle_heap.h"
-#include "geometry/transform.h"
 
 namespace orv {
 

@@ -21,22 +21,22 @@
 #include <string>
 #include <vector>
 
-#include "model/document.h"
-#include "model/object_lists.h"
-#include "layout/job_layout.h"
-#include "output/path_organiser.h"
-#include "files/design_file.h"
 #include "base/numeric.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "files/design_file.h"
 #include "geometry/bezier_flattener.h"
 #include "geometry/segment_clipper.h"
 #include "geometry/transform.h"
+#include "layout/job_layout.h"
+#include "model/document.h"
+#include "model/object_lists.h"
+#include "model/record_extents.h"
+#include "model/record_nodes.h"
+#include "output/path_organiser.h"
 #include "settings/display_units.h"
 #include "settings/program.h"
 #include "settings/run_name.h"
-#include "model/record_extents.h"
-#include "model/record_nodes.h"
 
 namespace orv {
 
@@ -238,8 +238,8 @@ void WriteRouterJob(Document& doc, Services& services, const Program& program, R
   OutputPipeline(doc, services, program, writer, options).WriteRouterJob();
 }
 
-OutputPipeline::OutputPipeline(Document& doc, Services& services, const Program& program, RouterFileWriter& writer,
-                               const RouterJobOptions& options)
+OutputPipeline::OutputPipeline(Document& doc, Services& services, const Program& program,
+                               RouterFileWriter& writer, const RouterJobOptions& options)
     : doc_(doc), services_(services), program_(program), w_(writer), options_(options) {
   outputMatrix_ = doc_.layout.jobMatrix;
   MatScale(outputMatrix_, 100, 100);
@@ -287,8 +287,9 @@ void OutputPipeline::WriteStart() {
   w_.Mode(plotMode_ ? 0 : 1);
   w_.Setup(kSetupValue);
   w_.Text(p.headerMessage.empty() ? std::string_view(StringById(kJobStartText)) : p.headerMessage);
-  if (p.xpos != 0.0 || p.ypos != 0.0) MoveTo({static_cast<double>(Snap(kRouterUnitsPerInch * p.xpos)),
-                                              static_cast<double>(Snap(kRouterUnitsPerInch * p.ypos))});
+  if (p.xpos != 0.0 || p.ypos != 0.0)
+    MoveTo({static_cast<double>(Snap(kRouterUnitsPerInch * p.xpos)),
+            static_cast<double>(Snap(kRouterUnitsPerInch * p.ypos))});
   w_.Control(kControlWork);
   w_.FlushBlock(true);
 }
@@ -301,14 +302,29 @@ void OutputPipeline::WriteFinish() {
   const double right = r.xmax + kRouterUnitsPerInch * p.xgap;
   double x = r.xmin, y = r.ymax;
   switch (p.Flag(LayoutFlags::kEnd)) {
-    case kTopLeft: break;
-    case kMiddleLeft: y = midY; break;
-    case kBottomLeft: y = r.ymin; break;
-    case kTopCentre: x = midX; break;
-    case kBottomCentre: x = midX, y = r.ymin; break;
-    case kTopRight: x = right; break;
-    case kMiddleRight: x = right, y = midY; break;
-    default: x = right, y = r.ymin; break;
+    case kTopLeft:
+      break;
+    case kMiddleLeft:
+      y = midY;
+      break;
+    case kBottomLeft:
+      y = r.ymin;
+      break;
+    case kTopCentre:
+      x = midX;
+      break;
+    case kBottomCentre:
+      x = midX, y = r.ymin;
+      break;
+    case kTopRight:
+      x = right;
+      break;
+    case kMiddleRight:
+      x = right, y = midY;
+      break;
+    default:
+      x = right, y = r.ymin;
+      break;
   }
   // The end move is given in the frame of the last repeat.
   if (repeats_ && p.Option(JobOutputBits::kInPlaceRepeats) == 0) {
@@ -331,7 +347,8 @@ void OutputPipeline::WriteFinish() {
 
 bool OutputPipeline::MaterialJobSize(double& width, double& height) const {
   HandleHeap& heap = doc_.lists.heap;
-  const size_t live = size_t{CountLive(heap, doc_.lists.design.block)} + CountLive(heap, doc_.lists.path.block);
+  const size_t live =
+      size_t{CountLive(heap, doc_.lists.design.block)} + CountLive(heap, doc_.lists.path.block);
   HandleBlock all(heap, heap.Alloc((live + 1) * sizeof(ObjectHandle)));
   if (!all.Get()) return false;
   AppendLive(heap, doc_.lists.design.block, all.Get());
@@ -510,7 +527,8 @@ void OutputPipeline::Cut(PointXY from, PointXY to) {
   }
   const int32_t x = TruncToInt32(to.x), y = TruncToInt32(to.y);
   const int64_t dx = int64_t{x} - atX_, dy = int64_t{y} - atY_;
-  if (dx >= -kMaxRelativeStep && dx <= kMaxRelativeStep && dy >= -kMaxRelativeStep && dy <= kMaxRelativeStep) {
+  if (dx >= -kMaxRelativeStep && dx <= kMaxRelativeStep && dy >= -kMaxRelativeStep &&
+      dy <= kMaxRelativeStep) {
     w_.CutBy(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
     atX_ = x;
     atY_ = y;
@@ -538,8 +556,7 @@ void OutputPipeline::WritePath(ObjectHandle path, const ToolpathParams& params, 
   if (!rec) return;
   const uint8_t type = rec->Type();
   const RoutingParams& p = doc_.routing;
-  const PassPlan plan =
-      MakePassPlan(type, params, plotMode_, p.Option(JobOutputBits::kPlotMultiPass) != 0);
+  const PassPlan plan = MakePassPlan(type, params, plotMode_, p.Option(JobOutputBits::kPlotMultiPass) != 0);
 
   if (type == PT_DRILL) {
     auto src = DrillSource(heap, *rec);
@@ -563,8 +580,8 @@ void OutputPipeline::WritePath(ObjectHandle path, const ToolpathParams& params, 
   const bool open = ContourCode(heap, path) == CONTOUR_OPEN;
   // A record of several outlines ends elsewhere than it starts, and each
   // further outline is reached by travel, never by a cut across the work.
-  const bool severalOutlines =
-      std::any_of(nodes.begin() + (nodes.empty() ? 0 : 1), nodes.end(), [](const Node& n) { return (n.flags & NF_MOVE) != 0; });
+  const bool severalOutlines = std::any_of(nodes.begin() + (nodes.empty() ? 0 : 1), nodes.end(),
+                                           [](const Node& n) { return (n.flags & NF_MOVE) != 0; });
   double x1, y1, x2, y2;
   MappedBox(*rec, pathMatrix, x1, y1, x2, y2);
   const bool overlaps = clip_.BoxOverlapsWindow(x1, y1, x2, y2) != 0;

@@ -55,9 +55,9 @@
 #include <vector>
 
 #include "model/object_lists.h"
+#include "model/path_reverse.h"
 #include "output/organiser_rules.h"
 #include "output/output_pipeline.h"
-#include "model/path_reverse.h"
 
 namespace orv {
 namespace {
@@ -102,8 +102,7 @@ class EndPointIndex {
   void Switch(uint32_t pos, bool on) {
     if (on_[pos] == on) return;
     on_[pos] = on;
-    for (uint32_t k = pos; k != kNone; k = parent_[k])
-      count_[k] = on ? count_[k] + 1 : count_[k] - 1;
+    for (uint32_t k = pos; k != kNone; k = parent_[k]) count_[k] = on ? count_[k] + 1 : count_[k] - 1;
   }
 
   // `keys[path]`: the later a path came into the pool, the larger.
@@ -146,7 +145,8 @@ class EndPointIndex {
     return dx * dx + dy * dy;
   }
 
-  void Search(uint32_t lo, uint32_t hi, const PointXY& s, const std::vector<uint32_t>& keys, Hit& best) const {
+  void Search(uint32_t lo, uint32_t hi, const PointXY& s, const std::vector<uint32_t>& keys,
+              Hit& best) const {
     if (lo >= hi) return;
     const uint32_t mid = lo + (hi - lo) / 2;
     if (count_[mid] == 0) return;
@@ -522,7 +522,7 @@ class Organiser {
   std::vector<uint32_t> keys_;
   uint32_t nextKey_ = 0;
   uint32_t poolSize_ = 0;
-  std::vector<uint32_t> members_;  // every path that entered the pool, some since taken
+  std::vector<uint32_t> members_;    // every path that entered the pool, some since taken
   std::vector<uint32_t> available_;  // per tool
   std::vector<uint32_t> where_;
   std::vector<EndPointIndex> fromStart_, joining_;

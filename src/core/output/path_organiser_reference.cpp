@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "model/object_lists.h"
+#include "model/path_reverse.h"
 #include "output/organiser_rules.h"
 #include "output/output_pipeline.h"
-#include "model/path_reverse.h"
 
 namespace orv::reference {
 namespace {

@@ -13,17 +13,17 @@
 #include <filesystem>
 #include <optional>
 
-#include "model/object_lists.h"
-#include "settings/routing_params.h"
-#include "output/output_pipeline.h"
-#include "files/router_file.h"
 #include "base/guarded_io.h"
 #include "base/ini_file.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "files/router_file.h"
 #include "layout/parameter_file.h"
 #include "model/document.h"
+#include "model/object_lists.h"
+#include "output/output_pipeline.h"
 #include "settings/program.h"
+#include "settings/routing_params.h"
 
 namespace orv {
 
@@ -81,7 +81,8 @@ bool MakeTempRouterFile(const std::string& tempDir, const std::string& spoolDir,
   for (unsigned tries = 0; tries < 0x10000u; ++tries, n = static_cast<uint16_t>(n + 1)) {
     if (n == 0) continue;
     const std::string name = NamePart(n);
-    if (Exists(InDirectory(spoolDir, name + ".zeb")) || Exists(InDirectory(spoolDir, name + ".prm"))) continue;
+    if (Exists(InDirectory(spoolDir, name + ".zeb")) || Exists(InDirectory(spoolDir, name + ".prm")))
+      continue;
     const std::string path = InDirectory(tempDir, name + ".tmp");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -99,7 +100,8 @@ bool MakeTempRouterFile(const std::string& tempDir, const std::string& spoolDir,
 }
 
 uint16_t NumberFromClock() {
-  const auto seed = static_cast<unsigned long>(std::time(nullptr)) ^ (static_cast<unsigned long>(::getpid()) << 4);
+  const auto seed =
+      static_cast<unsigned long>(std::time(nullptr)) ^ (static_cast<unsigned long>(::getpid()) << 4);
   const auto n = static_cast<uint16_t>(seed & 0xFFFFu);
   return n == 0 ? uint16_t{1} : n;
 }
@@ -107,11 +109,13 @@ uint16_t NumberFromClock() {
 std::string JobNameOf(const std::string& documentPath) {
   const fs::path p(documentPath);
   std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".rjf" ? p.filename().string() : std::string();
 }
 
-std::vector<int> Selection(const Document& doc, const ProgramSettings& settings, const SpoolOptions& options) {
+std::vector<int> Selection(const Document& doc, const ProgramSettings& settings,
+                           const SpoolOptions& options) {
   const auto& entries = settings.routers.entries;
   std::vector<int> out;
   for (int i : options.routers) {
@@ -202,8 +206,8 @@ bool SpoolJob(Document& doc, Services& services, const Program& program, const s
   // Speeds are written as percent of the router's maxima: without them every
   // feed and plunge would run at full speed. Only a pen test at full speed
   // needs none. Refused before anything is sent (nothing to add to 843).
-  const bool atFullSpeed = doc.routing.Flag(LayoutFlags::kPen) != 0 &&
-                           doc.routing.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
+  const bool atFullSpeed =
+      doc.routing.Flag(LayoutFlags::kPen) != 0 && doc.routing.Option(JobOutputBits::kPlotAtMaxSpeed) != 0;
   for (int i : selection) {
     const RouterEntry& r = entries[static_cast<size_t>(i)];
     if (r.routerKind != kRouterKindRouter || atFullSpeed || HasSpeedLimits(r)) continue;
@@ -238,9 +242,10 @@ bool SpoolJob(Document& doc, Services& services, const Program& program, const s
         group.push_back(i);
       }
       if (group.empty()) break;
-      work.erase(std::remove_if(work.begin(), work.end(),
-                                [&](int i) { return std::find(group.begin(), group.end(), i) != group.end(); }),
-                 work.end());
+      work.erase(
+          std::remove_if(work.begin(), work.end(),
+                         [&](int i) { return std::find(group.begin(), group.end(), i) != group.end(); }),
+          work.end());
 
       TempRouterFile temp;
       std::string failedName;

@@ -15,10 +15,10 @@ struct Document;
 struct Program;
 class Services;
 
-inline constexpr int kCannotMoveToSpool = 805;   // "Cannot Move Router file to Spool directory"
-inline constexpr int kCannotOpenFile = 806;      // "Can not open file "
-inline constexpr int kCannotAccessSpool = 828;   // "Cannot Access or Create Spool directory"
-inline constexpr int kSpoolWriteError = 843;     // shown by the caller when SpoolJob fails
+inline constexpr int kCannotMoveToSpool = 805;  // "Cannot Move Router file to Spool directory"
+inline constexpr int kCannotOpenFile = 806;     // "Can not open file "
+inline constexpr int kCannotAccessSpool = 828;  // "Cannot Access or Create Spool directory"
+inline constexpr int kSpoolWriteError = 843;    // shown by the caller when SpoolJob fails
 inline constexpr size_t kMaxSpoolerChars = 128;
 
 struct SpoolOptions {

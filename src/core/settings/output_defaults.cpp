@@ -19,9 +19,12 @@ struct LengthKey {
 // The gaps were just set from the settings' own gap defaults, which a
 // missing key leaves standing.
 constexpr LengthKey kLengthKeys[] = {
-    {"xgap", &RoutingParams::xgap, true},            {"ygap", &RoutingParams::ygap, true},
-    {"xpos", &RoutingParams::xpos, false},           {"ypos", &RoutingParams::ypos, false},
-    {"dXParkPosition", &RoutingParams::parkX, false}, {"dYParkPosition", &RoutingParams::parkY, false},
+    {"xgap", &RoutingParams::xgap, true},
+    {"ygap", &RoutingParams::ygap, true},
+    {"xpos", &RoutingParams::xpos, false},
+    {"ypos", &RoutingParams::ypos, false},
+    {"dXParkPosition", &RoutingParams::parkX, false},
+    {"dYParkPosition", &RoutingParams::parkY, false},
 };
 
 struct CountKey {
@@ -44,7 +47,9 @@ constexpr FlagKey kFlagKeys[] = {
     {"fPlotMultiPass", JobOutputBits::kPlotMultiPass},
 };
 
-std::string KeyFor(const char* key, bool metric) { return metric ? std::string(key) + "M" : std::string(key); }
+std::string KeyFor(const char* key, bool metric) {
+  return metric ? std::string(key) + "M" : std::string(key);
+}
 
 std::string DoubleText(double v) {
   char text[512];
@@ -70,7 +75,8 @@ void ReadOutputInfo(const Program& program, RoutingParams& p) {
   p.SetFlag(LayoutFlags::kStart, static_cast<unsigned>(std::clamp(start, 0, 7)));
   p.SetFlag(LayoutFlags::kEnd, static_cast<unsigned>(std::clamp(end, 0, 7)));
   for (const FlagKey& k : kFlagKeys) {
-    const int def = k.bits.shift == JobOutputBits::kInPlaceRepeats.shift ? static_cast<int>(p.Option(k.bits)) : 0;
+    const int def =
+        k.bits.shift == JobOutputBits::kInPlaceRepeats.shift ? static_cast<int>(p.Option(k.bits)) : 0;
     p.SetOption(k.bits, prog.ReadInt(section, k.key, def) != 0 ? 1u : 0u);
   }
 }
@@ -79,13 +85,16 @@ bool WriteOutputInfo(Program& s, const RoutingParams& p) {
   const bool metric = s.settings.metric;
   const std::string section = StringById(kOutputInfoSection);
   bool ok = true;
-  for (const LengthKey& k : kLengthKeys) ok = s.WriteProgramString(section, KeyFor(k.key, metric), DoubleText(p.*k.field)) && ok;
-  for (const CountKey& k : kCountKeys) ok = s.WriteProgramString(section, k.key, std::to_string(p.*k.field)) && ok;
+  for (const LengthKey& k : kLengthKeys)
+    ok = s.WriteProgramString(section, KeyFor(k.key, metric), DoubleText(p.*k.field)) && ok;
+  for (const CountKey& k : kCountKeys)
+    ok = s.WriteProgramString(section, k.key, std::to_string(p.*k.field)) && ok;
   const std::string start = std::to_string(p.Flag(LayoutFlags::kStart));
   const std::string end = std::to_string(p.Flag(LayoutFlags::kEnd));
   ok = s.WriteProgramString(section, "fStartPosition", start) && ok;
   ok = s.WriteProgramString(section, "fEndPosition", end) && ok;
-  for (const FlagKey& k : kFlagKeys) ok = s.WriteProgramString(section, k.key, p.Option(k.bits) ? "1" : "0") && ok;
+  for (const FlagKey& k : kFlagKeys)
+    ok = s.WriteProgramString(section, k.key, p.Option(k.bits) ? "1" : "0") && ok;
   const std::string own = ModeSection(s.mode);
   ok = s.WriteProgramString(own, "start", start) && ok;
   ok = s.WriteProgramString(own, "end", end) && ok;

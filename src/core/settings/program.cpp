@@ -9,7 +9,8 @@ Program::Program(ConfigPaths configPaths, ProgramMode programMode, MeasureOverri
       mode(programMode),
       measure(measureOverride) {}
 
-bool Program::WriteProgramString(const std::string& section, const std::string& key, const std::string& value) {
+bool Program::WriteProgramString(const std::string& section, const std::string& key,
+                                 const std::string& value) {
   if (!settingsWritable) return true;
   return prog.WriteString(section, key, value);
 }

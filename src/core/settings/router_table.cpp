@@ -78,8 +78,9 @@ RouterTable ReadRouterTable(const IniFile& zeb) {
     for (const auto& [field, what, limit] : {std::tuple{7, "maximum feed speed", entry.maxFeed},
                                              std::tuple{8, "maximum plunge speed", entry.maxPlunge}}) {
       if (limit > 0) continue;
-      table.problems.push_back("Router " + name + " in [plotters]: field " + std::to_string(field) + ", the " +
-                               what + ", is " + (line.fieldsRead < field ? "missing" : "not above 0"));
+      table.problems.push_back("Router " + name + " in [plotters]: field " + std::to_string(field) +
+                               ", the " + what + ", is " +
+                               (line.fieldsRead < field ? "missing" : "not above 0"));
     }
     table.entries.push_back(std::move(entry));
   }

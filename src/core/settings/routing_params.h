@@ -12,7 +12,6 @@
 
 namespace orv {
 
-
 // A band of the panel division: row bands are separated by horizontal
 // cutlines, column bands by vertical ones. World units, job coordinates.
 inline constexpr uint8_t NB_BEFORE = 0x01;  // a band precedes: a cutline at the start

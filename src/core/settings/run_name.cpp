@@ -7,12 +7,18 @@ namespace {
 // A run's kind as messages name it.
 const char* RunKindName(int kind) {
   switch (kind) {
-    case tp::KIND_ENGRAVE: return "engraving";
-    case tp::KIND_MALE: return "male cut";
-    case tp::KIND_FEMALE: return "female cut";
-    case tp::KIND_CLEANOUT: return "cleanout";
-    case tp::KIND_DRILL: return "drilling";
-    default: return "run";
+    case tp::KIND_ENGRAVE:
+      return "engraving";
+    case tp::KIND_MALE:
+      return "male cut";
+    case tp::KIND_FEMALE:
+      return "female cut";
+    case tp::KIND_CLEANOUT:
+      return "cleanout";
+    case tp::KIND_DRILL:
+      return "drilling";
+    default:
+      return "run";
   }
 }
 

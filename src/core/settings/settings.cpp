@@ -186,7 +186,8 @@ bool IsRemovablePath(const std::string& path) {
   return *part == "run" && ++part != normal.end() && *part == "media";
 }
 
-std::string FindJobsDirectory(const ProgramSettings& settings, const std::string& currentDir, bool mayCreate) {
+std::string FindJobsDirectory(const ProgramSettings& settings, const std::string& currentDir,
+                              bool mayCreate) {
   const std::string home = HomeDirectory();
   const std::string homeJobs = home.empty() ? std::string() : (std::filesystem::path(home) / "JOBS").string();
   for (const std::string& setting : {settings.jobsDirProgram, settings.jobsDirZeb, homeJobs}) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "settings/toolpath_params.h"
 #include "base/ini_file.h"
 #include "base/services.h"
+#include "settings/toolpath_params.h"
 
 namespace orv {
 
@@ -71,7 +71,8 @@ void ReadToolTable(const IniFile& prog, ToolTable& table) {
       t.description = CutToBytes(TrimTrailingBlanks(line), kToolDescriptionChars);
       t.size = 0;
     } else {
-      t.description = CutToBytes(TrimTrailingBlanks(std::string_view(line).substr(0, comma)), kToolDescriptionChars);
+      t.description =
+          CutToBytes(TrimTrailingBlanks(std::string_view(line).substr(0, comma)), kToolDescriptionChars);
       t.size = NumberOfText(std::string_view(line).substr(comma + 1));
     }
   }

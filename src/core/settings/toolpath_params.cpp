@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "settings/display_units.h"
-#include "base/numeric.h"
 #include "base/ini_file.h"
+#include "base/numeric.h"
 #include "base/string_table.h"
+#include "settings/display_units.h"
 
 namespace orv {
 
@@ -51,56 +51,105 @@ enum class Key {
 using K = Key;
 constexpr Key kEngraveKeys[] = {K::kBasicToolSize, K::kBasicToolDesc, K::kTotalDepth,
                                 K::kDepthPerPass,  K::kBasicTravel,   K::kBasicPlunge};
-constexpr Key kMaleFemaleKeys[] = {K::kBasicToolSize, K::kBasicToolDesc, K::kFinishToolSize, K::kFinishToolDesc,
-                                   K::kTotalDepth,    K::kDepthPerPass,  K::kReverseCut,     K::kFinishCut,
-                                   K::kLeadInOut,     K::kWebAmount,     K::kAmount,         K::kBasicTravel,
-                                   K::kBasicPlunge,   K::kFinishTravel,  K::kFinishPlunge,   K::kInlay,
-                                   K::kLipWidth,      K::kLipHeight,     K::kGap};
-constexpr Key kCleanoutKeys[] = {K::kBasicToolSize,  K::kBasicToolDesc, K::kFinishToolSize, K::kFinishToolDesc,
-                                 K::kTotalDepth,     K::kDepthPerPass,  K::kBasicTravel,    K::kBasicPlunge,
-                                 K::kDirection,      K::kInlay,         K::kUseDiags,       K::kSafetyDistance,
+constexpr Key kMaleFemaleKeys[] = {K::kBasicToolSize,
+                                   K::kBasicToolDesc,
+                                   K::kFinishToolSize,
+                                   K::kFinishToolDesc,
+                                   K::kTotalDepth,
+                                   K::kDepthPerPass,
+                                   K::kReverseCut,
+                                   K::kFinishCut,
+                                   K::kLeadInOut,
+                                   K::kWebAmount,
+                                   K::kAmount,
+                                   K::kBasicTravel,
+                                   K::kBasicPlunge,
+                                   K::kFinishTravel,
+                                   K::kFinishPlunge,
+                                   K::kInlay,
+                                   K::kLipWidth,
+                                   K::kLipHeight,
+                                   K::kGap};
+constexpr Key kCleanoutKeys[] = {K::kBasicToolSize, K::kBasicToolDesc, K::kFinishToolSize, K::kFinishToolDesc,
+                                 K::kTotalDepth,    K::kDepthPerPass,  K::kBasicTravel,    K::kBasicPlunge,
+                                 K::kDirection,     K::kInlay,         K::kUseDiags,       K::kSafetyDistance,
                                  K::kOverlap};
 constexpr Key kDrillKeys[] = {K::kBasicToolSize, K::kBasicToolDesc, K::kTotalDepth,
                               K::kDepthPerPass,  K::kBasicPlunge,   K::kDwellTime};
 
 std::span<const Key> KeysOfKind(int kind) {
   switch (kind) {
-    case tp::KIND_ENGRAVE: return kEngraveKeys;
+    case tp::KIND_ENGRAVE:
+      return kEngraveKeys;
     case tp::KIND_MALE:
-    case tp::KIND_FEMALE: return kMaleFemaleKeys;
-    case tp::KIND_CLEANOUT: return kCleanoutKeys;
-    case tp::KIND_DRILL: return kDrillKeys;
-    default: return {};
+    case tp::KIND_FEMALE:
+      return kMaleFemaleKeys;
+    case tp::KIND_CLEANOUT:
+      return kCleanoutKeys;
+    case tp::KIND_DRILL:
+      return kDrillKeys;
+    default:
+      return {};
   }
 }
 
 std::string KeyName(Key k, bool metric) {
   const int n = static_cast<int>(k);
-  if (n <= static_cast<int>(Key::kFinishPlunge)) return StringById(kFirstInchKey + n + (metric ? kMetricKeyOffset : 0));
+  if (n <= static_cast<int>(Key::kFinishPlunge))
+    return StringById(kFirstInchKey + n + (metric ? kMetricKeyOffset : 0));
   const char* name = "";
   switch (k) {
-    case K::kReverseCut: name = "ReverseCut"; break;
-    case K::kFinishCut: name = "FinishCut"; break;
-    case K::kLeadInOut: name = "LeadInOut"; break;
-    case K::kWebAmount: name = "WebAmount"; break;
-    case K::kAmount: name = "Amount"; break;
-    case K::kInlay: name = "Inlay"; break;
-    case K::kLipWidth: name = "LipWidth"; break;
-    case K::kLipHeight: name = "LipHeight"; break;
-    case K::kGap: name = "Gap"; break;
-    case K::kDirection: name = "Direction"; break;
-    case K::kUseDiags: name = "UseDiags"; break;
-    case K::kSafetyDistance: name = "SafetyDistance"; break;
-    case K::kOverlap: name = "Overlap"; break;
-    case K::kDwellTime: name = "DwellTime"; break;
-    default: break;
+    case K::kReverseCut:
+      name = "ReverseCut";
+      break;
+    case K::kFinishCut:
+      name = "FinishCut";
+      break;
+    case K::kLeadInOut:
+      name = "LeadInOut";
+      break;
+    case K::kWebAmount:
+      name = "WebAmount";
+      break;
+    case K::kAmount:
+      name = "Amount";
+      break;
+    case K::kInlay:
+      name = "Inlay";
+      break;
+    case K::kLipWidth:
+      name = "LipWidth";
+      break;
+    case K::kLipHeight:
+      name = "LipHeight";
+      break;
+    case K::kGap:
+      name = "Gap";
+      break;
+    case K::kDirection:
+      name = "Direction";
+      break;
+    case K::kUseDiags:
+      name = "UseDiags";
+      break;
+    case K::kSafetyDistance:
+      name = "SafetyDistance";
+      break;
+    case K::kOverlap:
+      name = "Overlap";
+      break;
+    case K::kDwellTime:
+      name = "DwellTime";
+      break;
+    default:
+      break;
   }
   return std::string(name) + (metric ? "M" : "");
 }
 
 int16_t ClampToI16(long v) {
-  return static_cast<int16_t>(std::clamp<long>(v, std::numeric_limits<int16_t>::min(),
-                                               std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(
+      std::clamp<long>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 constexpr size_t kFileNumberChars = 127;
@@ -142,24 +191,32 @@ void StoreDescription(uint8_t* field, std::string_view text) {
 
 bool LacksDepthPerPass(double depthInches, double perPassInches) {
   constexpr double kDepthStepsPerInch = 100000.0;  // the router file's unit
-  return TruncToInt32(kDepthStepsPerInch * depthInches) > 0 && TruncToInt32(kDepthStepsPerInch * perPassInches) <= 0;
+  return TruncToInt32(kDepthStepsPerInch * depthInches) > 0 &&
+         TruncToInt32(kDepthStepsPerInch * perPassInches) <= 0;
 }
 
 const char* SectionOfKind(int kind) {
   switch (kind) {
-    case tp::KIND_ENGRAVE: return StringById(kEngraveSection);
-    case tp::KIND_MALE: return StringById(kMaleSection);
-    case tp::KIND_FEMALE: return StringById(kFemaleSection);
-    case tp::KIND_CLEANOUT: return StringById(kCleanoutSection);
-    case tp::KIND_DRILL: return StringById(kDrillSection);
-    default: return nullptr;
+    case tp::KIND_ENGRAVE:
+      return StringById(kEngraveSection);
+    case tp::KIND_MALE:
+      return StringById(kMaleSection);
+    case tp::KIND_FEMALE:
+      return StringById(kFemaleSection);
+    case tp::KIND_CLEANOUT:
+      return StringById(kCleanoutSection);
+    case tp::KIND_DRILL:
+      return StringById(kDrillSection);
+    default:
+      return nullptr;
   }
 }
 
 DwellLimits ReadDwellLimits(const IniFile& prog, bool metric) {
   const char* section = StringById(kDrillSection);
   const std::string m = metric ? "M" : "";
-  return DwellLimits{ReadReal(prog, section, "MinDwellTime" + m, 0.0), ReadReal(prog, section, "MaxDwellTime" + m, 5.0)};
+  return DwellLimits{ReadReal(prog, section, "MinDwellTime" + m, 0.0),
+                     ReadReal(prog, section, "MaxDwellTime" + m, 5.0)};
 }
 
 bool ReadDefaults(const IniFile& prog, bool metric, int kind, ToolpathParams& p, DwellLimits* dwell) {
@@ -172,32 +229,78 @@ bool ReadDefaults(const IniFile& prog, bool metric, int kind, ToolpathParams& p,
     auto integer = [&](int def) { return ClampToI16(prog.ReadInt(section, key, def)); };
     auto text = [&] { return prog.ReadString(section, key, "", tp::kToolDescSize - 1); };
     switch (k) {
-      case K::kBasicToolSize: p.SetBasicTool({p.BasicTool().description, real(-1)}); break;
-      case K::kBasicToolDesc: p.SetBasicTool({text(), p.BasicTool().size}); break;
-      case K::kFinishToolSize: p.SetFinishTool({p.FinishTool().description, real(-1)}); break;
-      case K::kFinishToolDesc: p.SetFinishTool({text(), p.FinishTool().size}); break;
-      case K::kTotalDepth: p.SetTotalDepth(real(0)); break;
-      case K::kDepthPerPass: p.SetDepthPerPass(real(0)); break;
-      case K::kBasicTravel: p.SetBasicTravelSpeed(real(100)); break;
-      case K::kBasicPlunge: p.SetBasicPlungeSpeed(real(100)); break;
-      case K::kFinishTravel: p.SetFinishTravelSpeed(real(100)); break;
-      case K::kFinishPlunge: p.SetFinishPlungeSpeed(real(100)); break;
-      case K::kReverseCut: p.SetReverseCut(flag()); break;
-      case K::kFinishCut: p.SetFinishCut(flag()); break;
-      case K::kLeadInOut: p.SetLeadInOut(flag()); break;
-      case K::kWebAmount: p.SetWebAmount(real(0)); break;
-      case K::kAmount: p.SetFinishAmount(real(0)); break;
-      case K::kInlay: p.SetInlay(flag()); break;
-      case K::kLipWidth: p.SetLipWidth(real(0)); break;
-      case K::kLipHeight: p.SetLipHeight(real(0)); break;
-      case K::kGap: p.SetGap(real(0)); break;
+      case K::kBasicToolSize:
+        p.SetBasicTool({p.BasicTool().description, real(-1)});
+        break;
+      case K::kBasicToolDesc:
+        p.SetBasicTool({text(), p.BasicTool().size});
+        break;
+      case K::kFinishToolSize:
+        p.SetFinishTool({p.FinishTool().description, real(-1)});
+        break;
+      case K::kFinishToolDesc:
+        p.SetFinishTool({text(), p.FinishTool().size});
+        break;
+      case K::kTotalDepth:
+        p.SetTotalDepth(real(0));
+        break;
+      case K::kDepthPerPass:
+        p.SetDepthPerPass(real(0));
+        break;
+      case K::kBasicTravel:
+        p.SetBasicTravelSpeed(real(100));
+        break;
+      case K::kBasicPlunge:
+        p.SetBasicPlungeSpeed(real(100));
+        break;
+      case K::kFinishTravel:
+        p.SetFinishTravelSpeed(real(100));
+        break;
+      case K::kFinishPlunge:
+        p.SetFinishPlungeSpeed(real(100));
+        break;
+      case K::kReverseCut:
+        p.SetReverseCut(flag());
+        break;
+      case K::kFinishCut:
+        p.SetFinishCut(flag());
+        break;
+      case K::kLeadInOut:
+        p.SetLeadInOut(flag());
+        break;
+      case K::kWebAmount:
+        p.SetWebAmount(real(0));
+        break;
+      case K::kAmount:
+        p.SetFinishAmount(real(0));
+        break;
+      case K::kInlay:
+        p.SetInlay(flag());
+        break;
+      case K::kLipWidth:
+        p.SetLipWidth(real(0));
+        break;
+      case K::kLipHeight:
+        p.SetLipHeight(real(0));
+        break;
+      case K::kGap:
+        p.SetGap(real(0));
+        break;
       case K::kDirection:
         p.SetDirection(ClampToI16(static_cast<long>(prog.ReadInt(section, key, 0)) + kDirectionHorizontal));
         break;
-      case K::kUseDiags: p.SetUseDiagonals(flag()); break;
-      case K::kSafetyDistance: p.SetSafetyDistance(integer(10)); break;
-      case K::kOverlap: p.SetOverlap(integer(10)); break;
-      case K::kDwellTime: p.SetDwellTime(real(0)); break;
+      case K::kUseDiags:
+        p.SetUseDiagonals(flag());
+        break;
+      case K::kSafetyDistance:
+        p.SetSafetyDistance(integer(10));
+        break;
+      case K::kOverlap:
+        p.SetOverlap(integer(10));
+        break;
+      case K::kDwellTime:
+        p.SetDwellTime(real(0));
+        break;
     }
   }
   if (kind == tp::KIND_DRILL && dwell != nullptr) *dwell = ReadDwellLimits(prog, metric);
@@ -214,30 +317,78 @@ bool WriteDefaults(IniFile& prog, bool metric, int kind, const ToolpathParams& p
     auto integer = [&](int v) { ok = prog.WriteInt(section, key, v) && ok; };
     auto text = [&](const std::string& v) { ok = prog.WriteString(section, key, v) && ok; };
     switch (k) {
-      case K::kBasicToolSize: real(p.BasicTool().size); break;
-      case K::kBasicToolDesc: text(p.BasicTool().description); break;
-      case K::kFinishToolSize: real(p.FinishTool().size); break;
-      case K::kFinishToolDesc: text(p.FinishTool().description); break;
-      case K::kTotalDepth: real(p.TotalDepth()); break;
-      case K::kDepthPerPass: real(p.DepthPerPass()); break;
-      case K::kBasicTravel: real(p.BasicTravelSpeed()); break;
-      case K::kBasicPlunge: real(p.BasicPlungeSpeed()); break;
-      case K::kFinishTravel: real(p.FinishTravelSpeed()); break;
-      case K::kFinishPlunge: real(p.FinishPlungeSpeed()); break;
-      case K::kReverseCut: integer(p.ReverseCut() ? 1 : 0); break;
-      case K::kFinishCut: integer(p.FinishCut() ? 1 : 0); break;
-      case K::kLeadInOut: integer(p.LeadInOut() ? 1 : 0); break;
-      case K::kWebAmount: real(p.WebAmount()); break;
-      case K::kAmount: real(p.FinishAmount()); break;
-      case K::kInlay: integer(p.Inlay() ? 1 : 0); break;
-      case K::kLipWidth: real(p.LipWidth()); break;
-      case K::kLipHeight: real(p.LipHeight()); break;
-      case K::kGap: real(p.Gap()); break;
-      case K::kDirection: integer(p.Direction() - kDirectionHorizontal); break;
-      case K::kUseDiags: integer(p.UseDiagonals() ? 1 : 0); break;
-      case K::kSafetyDistance: integer(p.SafetyDistance()); break;
-      case K::kOverlap: integer(p.Overlap()); break;
-      case K::kDwellTime: real(p.DwellTime()); break;
+      case K::kBasicToolSize:
+        real(p.BasicTool().size);
+        break;
+      case K::kBasicToolDesc:
+        text(p.BasicTool().description);
+        break;
+      case K::kFinishToolSize:
+        real(p.FinishTool().size);
+        break;
+      case K::kFinishToolDesc:
+        text(p.FinishTool().description);
+        break;
+      case K::kTotalDepth:
+        real(p.TotalDepth());
+        break;
+      case K::kDepthPerPass:
+        real(p.DepthPerPass());
+        break;
+      case K::kBasicTravel:
+        real(p.BasicTravelSpeed());
+        break;
+      case K::kBasicPlunge:
+        real(p.BasicPlungeSpeed());
+        break;
+      case K::kFinishTravel:
+        real(p.FinishTravelSpeed());
+        break;
+      case K::kFinishPlunge:
+        real(p.FinishPlungeSpeed());
+        break;
+      case K::kReverseCut:
+        integer(p.ReverseCut() ? 1 : 0);
+        break;
+      case K::kFinishCut:
+        integer(p.FinishCut() ? 1 : 0);
+        break;
+      case K::kLeadInOut:
+        integer(p.LeadInOut() ? 1 : 0);
+        break;
+      case K::kWebAmount:
+        real(p.WebAmount());
+        break;
+      case K::kAmount:
+        real(p.FinishAmount());
+        break;
+      case K::kInlay:
+        integer(p.Inlay() ? 1 : 0);
+        break;
+      case K::kLipWidth:
+        real(p.LipWidth());
+        break;
+      case K::kLipHeight:
+        real(p.LipHeight());
+        break;
+      case K::kGap:
+        real(p.Gap());
+        break;
+      case K::kDirection:
+        integer(p.Direction() - kDirectionHorizontal);
+        break;
+      case K::kUseDiags:
+        integer(p.UseDiagonals() ? 1 : 0);
+        break;
+      case K::kSafetyDistance:
+        integer(p.SafetyDistance());
+        break;
+      case K::kOverlap:
+        integer(p.Overlap());
+        break;
+      case K::kDwellTime:
+        real(p.DwellTime());
+        break;
     }
   }
   return ok;

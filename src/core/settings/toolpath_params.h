@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
+#include "base/bytes.h"
 #include "settings/tool_table.h"
 #include "settings/toolpath_params_layout.h"
-#include "base/bytes.h"
 
 namespace orv {
 
@@ -23,7 +23,8 @@ inline constexpr int16_t kDirectionVertical = 1150;
 struct ToolpathParams {
   std::array<uint8_t, tp::kRecordSize> bytes{};
 
-  static ToolpathParams FromBytes(std::span<const uint8_t> src);  // the first 299 bytes; zeros past a short source
+  static ToolpathParams FromBytes(
+      std::span<const uint8_t> src);  // the first 299 bytes; zeros past a short source
 
   // Tools have the shape of a tool-table entry: 81-byte text, then the size.
   ToolEntry BasicTool() const { return ToolAt(tp::kBasicToolDesc); }
@@ -112,7 +113,8 @@ const char* SectionOfKind(int kind);
 // Fills the fields of the kind's section from it, plain keys or, with a
 // metric display, the "M" keys; other fields keep their values. For Drill
 // the dwell limits are read as well when asked for. False for an unknown kind.
-bool ReadDefaults(const IniFile& prog, bool metric, int kind, ToolpathParams& params, DwellLimits* dwell = nullptr);
+bool ReadDefaults(const IniFile& prog, bool metric, int kind, ToolpathParams& params,
+                  DwellLimits* dwell = nullptr);
 // Writes the kind's keys in the key set of the current units. False when the
 // kind is unknown or a write failed.
 bool WriteDefaults(IniFile& prog, bool metric, int kind, const ToolpathParams& params);

@@ -4,22 +4,22 @@
 #include <cmath>
 #include <vector>
 
-#include "model/object_lists.h"
-#include "model/record_builder.h"
 #include "base/numeric.h"
-#include "toolpaths/offset_engine.h"
-#include "geometry/segments.h"
-#include "geometry/transform.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "geometry/segments.h"
+#include "geometry/transform.h"
+#include "model/document.h"
+#include "model/object_lists.h"
+#include "model/record_builder.h"
+#include "model/record_extents.h"
 #include "toolpaths/generation.h"
 #include "toolpaths/hatch_clip.h"
 #include "toolpaths/hatch_join.h"
+#include "toolpaths/offset_engine.h"
 #include "toolpaths/run_work.h"
 #include "toolpaths/skipped_shapes.h"
 #include "toolpaths/working_form.h"
-#include "model/document.h"
-#include "model/record_extents.h"
 
 // A cleanout clears the inside of the selected shapes in four stages.
 //
@@ -169,7 +169,8 @@ class PocketGuard {
       for (size_t k = 1; k < nodes.size(); ++k) c.segments.push_back(SegmentBetween(nodes[k - 1], nodes[k]));
       contours_.push_back(std::move(c));
     }
-    std::sort(contours_.begin(), contours_.end(), [](const Contour& a, const Contour& b) { return a.box.xmin < b.box.xmin; });
+    std::sort(contours_.begin(), contours_.end(),
+              [](const Contour& a, const Contour& b) { return a.box.xmin < b.box.xmin; });
     for (const Contour& c : contours_) widest_ = std::max(widest_, c.box.xmax - c.box.xmin);
   }
 
@@ -194,7 +195,8 @@ class PocketGuard {
                         std::max(a.y, b.y) + kSlack};
     const Segment link{Segment::kLine, a, b, {}, {}};
     IntersectionResult hits;
-    for (auto it = FirstReaching(box.xmin - widest_); it != contours_.end() && it->box.xmin <= box.xmax; ++it) {
+    for (auto it = FirstReaching(box.xmin - widest_); it != contours_.end() && it->box.xmin <= box.xmax;
+         ++it) {
       if (!Meet(it->box, box)) continue;
       for (const Segment& s : it->segments) {
         if (!Meet(BoxOf(s), box)) continue;
@@ -232,7 +234,9 @@ class PocketGuard {
     }
     return r;
   }
-  static bool Near(PointXY p, PointXY q) { return std::fabs(p.x - q.x) <= kSlack && std::fabs(p.y - q.y) <= kSlack; }
+  static bool Near(PointXY p, PointXY q) {
+    return std::fabs(p.x - q.x) <= kSlack && std::fabs(p.y - q.y) <= kSlack;
+  }
 
   std::vector<Contour>::const_iterator FirstReaching(double x) const {
     return std::lower_bound(contours_.begin(), contours_.end(), x,
@@ -405,8 +409,9 @@ bool CleanoutRun::BuildClipSet() {
 bool CleanoutRun::SplitClipSet() {
   Services& services = services_;
   services.OpenProgress(kClippingCaption);
-  const int split = algorithms_ == HatchAlgorithms::kReference ? reference::SplitAtCrossings(heap_, clipSet_, services)
-                                                               : SplitAtCrossings(heap_, clipSet_, services);
+  const int split = algorithms_ == HatchAlgorithms::kReference
+                        ? reference::SplitAtCrossings(heap_, clipSet_, services)
+                        : SplitAtCrossings(heap_, clipSet_, services);
   services.CloseProgress();
   if (!split) return false;
   if (algorithms_ == HatchAlgorithms::kReference)

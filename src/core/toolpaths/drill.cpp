@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/services.h"
 #include "edit/editing.h"
+#include "model/document.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "base/services.h"
 #include "toolpaths/run_work.h"
-#include "model/document.h"
 
 namespace orv {
 namespace {
@@ -34,8 +34,8 @@ BoxInches ShapeBoxInches(const RecordRef& r) {
 
 // One arm of a drill cross, appended to the PathList. False when handles or
 // memory are short.
-bool AppendArm(ObjectLists& lists, double x1, double y1, double x2, double y2, uint8_t type, ObjectHandle shape,
-               ObjectHandle group) {
+bool AppendArm(ObjectLists& lists, double x1, double y1, double x2, double y2, uint8_t type,
+               ObjectHandle shape, ObjectHandle group) {
   // Drill arms are drawn at scale 1: they are never longer than a tool.
   const ObjectHandle arm = MakeLineRecord(lists.heap, x1, y1, x2, y2, 1.0, 1.0);
   if (!arm) return false;

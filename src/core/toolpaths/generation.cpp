@@ -5,19 +5,19 @@
 #include <cmath>
 #include <vector>
 
-#include "edit/editing.h"
-#include "model/object_lists.h"
-#include "toolpaths/offset_engine.h"
-#include "model/path_reverse.h"
 #include "base/menu_state.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "edit/editing.h"
+#include "model/object_lists.h"
+#include "model/path_reverse.h"
+#include "settings/settings.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/drill.h"
 #include "toolpaths/lead_in_out.h"
+#include "toolpaths/offset_engine.h"
 #include "toolpaths/run_work.h"
 #include "toolpaths/skipped_shapes.h"
-#include "settings/settings.h"
 
 // A male or female run offsets the shapes through the contour-offset engine
 // in one to six calls. Without inlay the contour of the finishing tool lies
@@ -68,9 +68,7 @@ struct PassLists {
   }
 };
 
-void BumpDocumentChanged(EditState& edit) {
-  edit.documentChanged = std::min(edit.documentChanged + 1, 2);
-}
+void BumpDocumentChanged(EditState& edit) { edit.documentChanged = std::min(edit.documentChanged + 1, 2); }
 
 void RefreshExtentsOrDefer(Document& doc, EditState& edit) {
   if (edit.zoomHistoryDepth > 0) {
@@ -150,8 +148,8 @@ bool EngraveCopies(ObjectLists& l, ObjectHandle work, ObjectHandle group) {
 // Runs the offset table of a male or female run into `out`. Returns the
 // engine's status (0 on success) or kOffsetNoMemory for a lead that could
 // not be added; on failure `out` may hold partial results.
-int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& settings, const ToolpathParams& p,
-                     ObjectHandle work, PassLists& out) {
+int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& settings,
+                     const ToolpathParams& p, ObjectHandle work, PassLists& out) {
   HandleHeap& heap = doc.lists.heap;
   const double sigma = p.Kind() == tp::KIND_MALE ? 1.0 : -1.0;
   const double basic = p.BasicTool().size;
@@ -209,7 +207,7 @@ int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& s
       if (list && !AddLeadInOut(heap, list, p.Kind(), lengths, &withoutRoom)) return kOffsetNoMemory;
     if (withoutRoom > 0) {
       services.messageBuffer = FormatStringById(kNoRoomForLeadsMessage, static_cast<int>(withoutRoom),
-                                                  static_cast<int>(kMaxNodesForLeads + 2));
+                                                static_cast<int>(kMaxNodesForLeads + 2));
       ShowMessage(services, 0, -kNoRoomForLeadsMessage, {Buttons::kOk, Icon::kExclamation, false});
     }
   }
@@ -372,7 +370,8 @@ int RunGeneration(Document& doc, EditState& edit, Services& services, const Prog
     passes.FreeAll(heap);
     // The engine's own shortage of memory says so in its message; one of
     // the heap's is the run's to report.
-    if (status == kOffsetNoMemory && RanShort(heap, work)) return TakeBackShortRun(doc, services, params, work);
+    if (status == kOffsetNoMemory && RanShort(heap, work))
+      return TakeBackShortRun(doc, services, params, work);
     // Nothing left of any shape: how many were open and how many too small
     // says more than the engine can.
     if (status == kOffsetNothingLeft)
@@ -386,7 +385,8 @@ int RunGeneration(Document& doc, EditState& edit, Services& services, const Prog
   const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(l, firstPath);
   const ToolpathParams& p = params;
   const double finishingRadius = (p.FinishCut() ? p.FinishTool().size : p.BasicTool().size) / 2;
-  ReportSkippedShapes(services, CountSkippedShapes(heap, work.list, madeFrom, FinishingChain(p), finishingRadius));
+  ReportSkippedShapes(services,
+                      CountSkippedShapes(heap, work.list, madeFrom, FinishingChain(p), finishingRadius));
   RefreshExtentsOrDefer(doc, edit);
   FinishRunWork(doc, params, work);
   return 1;

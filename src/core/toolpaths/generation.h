@@ -7,8 +7,8 @@
 //
 // Depths, feeds and plunge speeds are not applied to the paths: they stay in
 // the group's copy of the parameters until the job is output.
-#include "settings/toolpath_params.h"
 #include "base/handle_heap.h"
+#include "settings/toolpath_params.h"
 
 namespace orv {
 

@@ -38,9 +38,9 @@ namespace {
 constexpr uint64_t kWorkPerStopQuery = 20000;
 
 struct Roles {
-  std::vector<uint32_t> lines;     // entries marked CM_LINE, in list order
-  std::vector<uint32_t> others;    // entries with any other mark
-  std::vector<WorldRect> boxes;    // of `others`
+  std::vector<uint32_t> lines;   // entries marked CM_LINE, in list order
+  std::vector<uint32_t> others;  // entries with any other mark
+  std::vector<WorldRect> boxes;  // of `others`
 };
 
 // `onlyContours`: others are the CM_CONTOUR entries only (they alone cut).

@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <span>
 
-#include "model/object_record.h"
 #include "base/handle_heap.h"
 #include "base/services.h"
+#include "model/object_record.h"
 
 namespace orv {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/record_builder.h"
-#include "files/design_file.h"
 #include "base/numeric.h"
+#include "files/design_file.h"
 #include "geometry/transform.h"
+#include "model/record_builder.h"
 #include "model/record_extents.h"
 #include "model/record_nodes.h"
 
@@ -62,7 +62,8 @@ std::vector<PointXY> CrossingPoints(const IntersectionResult& k, const Segment& 
     const Segment* other;
     double param;
   };
-  const End ends[4] = {{a.start, &a, &b, 0.0}, {a.end, &a, &b, 1.0}, {b.start, &b, &a, 0.0}, {b.end, &b, &a, 1.0}};
+  const End ends[4] = {
+      {a.start, &a, &b, 0.0}, {a.end, &a, &b, 1.0}, {b.start, &b, &a, 0.0}, {b.end, &b, &a, 1.0}};
   for (const End& e : ends) {
     if (taken.size() >= 2) break;
     double t = 0;
@@ -459,7 +460,8 @@ bool PathBuilder::Append(PointXY nearEnd, PointXY farEnd) {
   HandleHeap& heap = lists_.heap;
   const RecordRef r(heap.Data(path_));
   const double ox = r.XOffset(), oy = r.YOffset(), sx = r.XScale(), sy = r.YScale();
-  const double l[4] = {(nearEnd.x - ox) / sx, (nearEnd.y - oy) / sy, (farEnd.x - ox) / sx, (farEnd.y - oy) / sy};
+  const double l[4] = {(nearEnd.x - ox) / sx, (nearEnd.y - oy) / sy, (farEnd.x - ox) / sx,
+                       (farEnd.y - oy) / sy};
   const bool fits = std::all_of(std::begin(l), std::end(l), [](double v) { return FitsInt16(v); });
   if (!fits || r.UsedSize() + 2 * kNodeSize > rec::kMaxSize) {
     if (!Finish()) return false;

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "model/object_lists.h"
 #include "geometry/segments.h"
+#include "model/object_lists.h"
 #include "toolpaths/cleanout.h"
 #include "toolpaths/hatch_clip.h"
 #include "toolpaths/hatch_join.h"

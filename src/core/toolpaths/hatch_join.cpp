@@ -163,9 +163,9 @@ class PieceIndex {
       const uint32_t end = left.End();
       uint32_t pos = 0;
       if (l.ordered)
-        pos = static_cast<uint32_t>(
-            std::partition_point(l.slots.begin(), l.slots.end(), [qlo](const Slot& t) { return t.cmax < qlo; }) -
-            l.slots.begin());
+        pos = static_cast<uint32_t>(std::partition_point(l.slots.begin(), l.slots.end(),
+                                                         [qlo](const Slot& t) { return t.cmax < qlo; }) -
+                                    l.slots.begin());
       for (pos = left.From(pos); pos != end; pos = left.From(pos + 1)) {
         if (l.ordered && l.slots[pos].cmin > qhi) break;
         consider(l.slots[pos]);
@@ -173,9 +173,12 @@ class PieceIndex {
     };
     // Past this, a line cannot hold a candidate as near as the best, even with
     // a tie broken its way.
-    const auto beyondBest = [&](double gap) { return best && gap > 0 && gap * gap > choice.d * (1 + 1e-9) + 1e-9; };
+    const auto beyondBest = [&](double gap) {
+      return best && gap > 0 && gap * gap > choice.d * (1 + 1e-9) + 1e-9;
+    };
     const uint32_t lines = static_cast<uint32_t>(order_.size());
-    const uint32_t split = static_cast<uint32_t>(std::lower_bound(pmins_.begin(), pmins_.end(), pe) - pmins_.begin());
+    const uint32_t split =
+        static_cast<uint32_t>(std::lower_bound(pmins_.begin(), pmins_.end(), pe) - pmins_.begin());
     for (uint32_t r = up_->From(split); r != lines; r = up_->From(r + 1)) {
       if (beyondBest(pmins_[r] - pe)) break;
       scanLine(lines_[order_[r]]);
@@ -309,14 +312,15 @@ bool NextPiece(HandleHeap& heap, const JoinSettings& settings, bool horizontal, 
   return true;
 }
 
-bool LinkCrossesBoundary(HandleHeap& heap, PointXY a, PointXY b, ObjectHandle boundary, const LineScales& scales) {
+bool LinkCrossesBoundary(HandleHeap& heap, PointXY a, PointXY b, ObjectHandle boundary,
+                         const LineScales& scales) {
   BoundaryIndex bounds(heap, boundary);
   hatch::WorkMeter work;
   return bounds.Crosses(heap, a, b, scales, work);
 }
 
-JoinResult JoinHatchPieces(ObjectLists& lists, Services& services, const JoinSettings& settings, bool horizontal,
-                           ObjectHandle lines, ObjectHandle group, ObjectHandle boundary) {
+JoinResult JoinHatchPieces(ObjectLists& lists, Services& services, const JoinSettings& settings,
+                           bool horizontal, ObjectHandle lines, ObjectHandle group, ObjectHandle boundary) {
   HandleHeap& heap = lists.heap;
   PieceIndex index(hatch::AvailablePieces(heap, lines), horizontal, {0, 0});
   BoundaryIndex bounds(heap, boundary);

@@ -24,9 +24,9 @@
 // The functions in orv::reference are the plain scans with the same results
 // (node for node, path for path); tests and benchmarks hold the production
 // code against them.
-#include "model/object_lists.h"
-#include "geometry/transform.h"
 #include "base/services.h"
+#include "geometry/transform.h"
+#include "model/object_lists.h"
 #include "toolpaths/cleanout.h"
 
 namespace orv {

@@ -82,7 +82,8 @@ bool NearestPieceStart(HandleHeap& heap, PointXY p, ObjectHandle lines, PointXY&
   return true;
 }
 
-bool LinkCrossesBoundary(HandleHeap& heap, PointXY a, PointXY b, ObjectHandle boundary, const LineScales& scales) {
+bool LinkCrossesBoundary(HandleHeap& heap, PointXY a, PointXY b, ObjectHandle boundary,
+                         const LineScales& scales) {
   const ObjectHandle link = hatch::LinkRecord(heap, a, b, scales);
   if (!link) return true;
   const WorldRect box = hatch::WorkingBox(heap.Bytes(link));
@@ -124,8 +125,8 @@ bool NextPiece(HandleHeap& heap, const JoinSettings& settings, bool horizontal, 
   return true;
 }
 
-JoinResult JoinHatchPieces(ObjectLists& lists, Services& services, const JoinSettings& settings, bool horizontal,
-                           ObjectHandle lines, ObjectHandle group, ObjectHandle boundary) {
+JoinResult JoinHatchPieces(ObjectLists& lists, Services& services, const JoinSettings& settings,
+                           bool horizontal, ObjectHandle lines, ObjectHandle group, ObjectHandle boundary) {
   HandleHeap& heap = lists.heap;
   hatch::TakenProgress progress(services, hatch::AvailablePieces(heap, lines).size());
   hatch::PathBuilder path(lists, settings, group);

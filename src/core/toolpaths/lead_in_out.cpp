@@ -4,15 +4,15 @@
 #include <cmath>
 #include <optional>
 
+#include "base/numeric.h"
+#include "files/design_file.h"
+#include "geometry/transform.h"
 #include "model/object_lists.h"
 #include "model/object_record.h"
-#include "settings/toolpath_params_layout.h"
-#include "files/design_file.h"
-#include "base/numeric.h"
-#include "geometry/transform.h"
-#include "toolpaths/working_form.h"
 #include "model/record_extents.h"
 #include "model/record_nodes.h"
+#include "settings/toolpath_params_layout.h"
+#include "toolpaths/working_form.h"
 
 // Both leads of a contour run along one direction g through its start point
 // (which is also its end point on a closed contour): the bisector of the

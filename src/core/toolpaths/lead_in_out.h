@@ -5,8 +5,8 @@
 // edge.
 #include <cstdint>
 
-#include "model/object_record.h"
 #include "base/handle_heap.h"
+#include "model/object_record.h"
 
 namespace orv {
 

@@ -1,20 +1,19 @@
 #include "toolpaths/offset_engine.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <polyclipping/clipper.hpp>
 #include <vector>
 
-#include "model/object_lists.h"
-#include "model/object_record.h"
-#include "model/record_builder.h"
 #include "base/bytes.h"
 #include "base/services.h"
 #include "base/string_table.h"
 #include "geometry/bezier_flattener.h"
+#include "model/object_lists.h"
+#include "model/object_record.h"
+#include "model/record_builder.h"
 
 namespace orv {
 
@@ -483,7 +482,8 @@ Paths GrowRegion(const Paths& region, double delta) {
     // union the crossings of its inverted offset.
     const Box b = BoxOf(p);
     const bool shrinks = (ClipperLib::Area(p) < 0) == (delta > 0);
-    if (shrinks && static_cast<double>(std::min(b.xmax - b.xmin, b.ymax - b.ymin)) < 2 * std::fabs(delta)) continue;
+    if (shrinks && static_cast<double>(std::min(b.xmax - b.xmin, b.ymax - b.ymin)) < 2 * std::fabs(delta))
+      continue;
     OffsetOutline(p, delta, stepsPerRad, raw);
   }
   // The region is where the raw outlines wind positively, grown or shrunk;
@@ -501,7 +501,9 @@ Paths GrowRegion(const Paths& region, double delta) {
   // is taken as the negative part inside a frame around everything, reversed,
   // and the frame dropped.
   const ClipperLib::IntRect r = clip.GetBounds();
-  const Path frame{{r.left - 10, r.bottom + 10}, {r.right + 10, r.bottom + 10}, {r.right + 10, r.top - 10},
+  const Path frame{{r.left - 10, r.bottom + 10},
+                   {r.right + 10, r.bottom + 10},
+                   {r.right + 10, r.top - 10},
                    {r.left - 10, r.top - 10}};
   clip.AddPath(frame, ClipperLib::ptSubject, true);
   clip.ReverseSolution(true);
@@ -538,7 +540,8 @@ std::vector<std::vector<Contour>> Clusters(std::vector<Contour> contours, double
   };
   std::vector<size_t> byLeft(n);
   for (size_t i = 0; i < n; ++i) byLeft[i] = i;
-  std::sort(byLeft.begin(), byLeft.end(), [&](size_t a, size_t b) { return contours[a].box.xmin < contours[b].box.xmin; });
+  std::sort(byLeft.begin(), byLeft.end(),
+            [&](size_t a, size_t b) { return contours[a].box.xmin < contours[b].box.xmin; });
   const auto lo = [&](cInt v) { return static_cast<double>(v) - reach; };
   const auto hi = [&](cInt v) { return static_cast<double>(v) + reach; };
   // Sweep from left to right, keeping the boxes that still reach the sweep.
@@ -678,23 +681,33 @@ bool HasClosedContour(std::span<const uint8_t> record) {
 
 std::string PathErrorText(int16_t status) {
   switch (status) {
-    case kOffsetOk: return "The contours were offset.";
-    case kOffsetNothingLeft: return "Nothing is left of the contours after offsetting.";
-    case kOffsetNoInput: return "There is no list of contours to offset.";
-    case kOffsetBadRecord: return "A contour to offset is damaged and cannot be read.";
-    case kOffsetOutOfRange: return "A contour to offset lies too far from the origin.";
-    case kOffsetBadDistance: return "The offset distance is not a usable number.";
-    case kOffsetNoMemory: return "There is not enough memory to offset the contours.";
-    case kOffsetBadOperation: return "The path library was asked for an operation it does not know.";
+    case kOffsetOk:
+      return "The contours were offset.";
+    case kOffsetNothingLeft:
+      return "Nothing is left of the contours after offsetting.";
+    case kOffsetNoInput:
+      return "There is no list of contours to offset.";
+    case kOffsetBadRecord:
+      return "A contour to offset is damaged and cannot be read.";
+    case kOffsetOutOfRange:
+      return "A contour to offset lies too far from the origin.";
+    case kOffsetBadDistance:
+      return "The offset distance is not a usable number.";
+    case kOffsetNoMemory:
+      return "There is not enough memory to offset the contours.";
+    case kOffsetBadOperation:
+      return "The path library was asked for an operation it does not know.";
     case kOffsetTooComplex:
       return "An offset contour has more points than one tool path holds (" +
              std::to_string(kMaxNodesPerRecord + 1) + "), even simplified to within 0.001 inch.";
-    default: return "The contours could not be offset (error " + std::to_string(status) + ").";
+    default:
+      return "The contours could not be offset (error " + std::to_string(status) + ").";
   }
 }
 
 void ShowPathError(Services& services, int16_t status) {
-  ShowText(services, StringById(kProgramNameString), PathErrorText(status), {Buttons::kOk, Icon::kHand, false});
+  ShowText(services, StringById(kProgramNameString), PathErrorText(status),
+           {Buttons::kOk, Icon::kHand, false});
 }
 
 }  // namespace orv

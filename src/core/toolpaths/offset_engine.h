@@ -18,7 +18,7 @@ struct OffsetRequest {
   uint8_t operation = kOffsetOperation;
   ObjectHandle input = 0;   // zero-terminated handle block of ObjectRecords
   ObjectHandle output = 0;  // each call stores a new handle block of result records here
-  double distance = 0;  // inches: positive grows, negative shrinks
+  double distance = 0;      // inches: positive grows, negative shrinks
 };
 
 inline constexpr int16_t kOffsetOk = 0;

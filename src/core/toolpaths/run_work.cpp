@@ -63,8 +63,7 @@ bool BeginRunWork(Document& doc, ToolpathParams& params, bool newRun, RunWork& w
 
 void FinishRunWork(Document& doc, const ToolpathParams& params, RunWork& work) {
   HandleHeap& heap = doc.lists.heap;
-  if (auto g = GroupOf(heap, work.group))
-    g->SetMemberList(LoadU16(params.bytes.data() + tp::kSourceObjects));
+  if (auto g = GroupOf(heap, work.group)) g->SetMemberList(LoadU16(params.bytes.data() + tp::kSourceObjects));
   if (work.filtered) heap.Free(work.list);
   work.list = 0;
 }
@@ -87,7 +86,8 @@ bool RanShort(const HandleHeap& heap, const RunWork& work) {
   return RanOutOfHandles(heap, work) || heap.MemoryShortages() != work.memoryShortages;
 }
 
-int TakeBackShortRun(Document& doc, Services& services, ToolpathParams& params, RunWork& work, bool handlesOut) {
+int TakeBackShortRun(Document& doc, Services& services, ToolpathParams& params, RunWork& work,
+                     bool handlesOut) {
   ObjectLists& lists = doc.lists;
   HandleHeap& heap = lists.heap;
   const bool handles = handlesOut || RanOutOfHandles(heap, work);

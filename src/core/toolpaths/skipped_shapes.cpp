@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 
-#include "model/object_record.h"
-#include "toolpaths/offset_engine.h"
 #include "base/services.h"
 #include "base/string_table.h"
+#include "model/object_record.h"
 #include "toolpaths/generation.h"
+#include "toolpaths/offset_engine.h"
 
 namespace orv {
 

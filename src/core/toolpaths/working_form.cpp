@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/object_lists.h"
 #include "base/numeric.h"
-#include "geometry/transform.h"
 #include "geometry/polynomial.h"
+#include "geometry/transform.h"
+#include "model/object_lists.h"
 #include "model/record_extents.h"
 
 // The side test counts how often the contour crosses the ray that leaves the

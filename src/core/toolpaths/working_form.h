@@ -13,11 +13,11 @@
 #include <span>
 #include <vector>
 
-#include "model/object_record.h"
 #include "base/bytes.h"
 #include "base/handle_heap.h"
 #include "geometry/segments.h"
 #include "geometry/transform.h"
+#include "model/object_record.h"
 
 namespace orv {
 

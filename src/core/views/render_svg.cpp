@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "geometry/bounds.h"
-#include "model/object_record.h"
 #include "model/document.h"
+#include "model/object_record.h"
 #include "settings/program.h"
 
 namespace orv {
@@ -19,23 +19,23 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 |
 // Used where the settings name no colour, so that a fresh installation
 // still tells the path kinds apart. In the order of kColourKeys.
 constexpr uint32_t kDefaultColours[kColourCount] = {
-    Rgb(0, 0, 255),     // CenterLineRough
-    Rgb(255, 0, 0),     // MaleRough
-    Rgb(0, 160, 0),     // FemaleRough
-    Rgb(0, 0, 128),     // CenterLineFinish
-    Rgb(128, 0, 0),     // MaleFinish
-    Rgb(0, 96, 0),      // FemaleFinish
-    Rgb(255, 128, 0),   // MaleLipRough
-    Rgb(0, 160, 160),   // FemaleLipRough
-    Rgb(160, 80, 0),    // MaleLipFinish
-    Rgb(0, 96, 96),     // FemaleLipFinish
-    Rgb(160, 0, 160),   // CleanLine
-    Rgb(96, 0, 96),     // CleanFinish
-    Rgb(255, 0, 255),   // CenterDrill
-    Rgb(128, 128, 0),   // PathDrill
-    Rgb(128, 128, 128), // MaterialBox
-    Rgb(0, 0, 0),       // Source
-    Rgb(255, 0, 128),   // Select
+    Rgb(0, 0, 255),      // CenterLineRough
+    Rgb(255, 0, 0),      // MaleRough
+    Rgb(0, 160, 0),      // FemaleRough
+    Rgb(0, 0, 128),      // CenterLineFinish
+    Rgb(128, 0, 0),      // MaleFinish
+    Rgb(0, 96, 0),       // FemaleFinish
+    Rgb(255, 128, 0),    // MaleLipRough
+    Rgb(0, 160, 160),    // FemaleLipRough
+    Rgb(160, 80, 0),     // MaleLipFinish
+    Rgb(0, 96, 96),      // FemaleLipFinish
+    Rgb(160, 0, 160),    // CleanLine
+    Rgb(96, 0, 96),      // CleanFinish
+    Rgb(255, 0, 255),    // CenterDrill
+    Rgb(128, 128, 0),    // PathDrill
+    Rgb(128, 128, 128),  // MaterialBox
+    Rgb(0, 0, 0),        // Source
+    Rgb(255, 0, 128),    // Select
 };
 constexpr uint32_t kCutlineColour = Rgb(255, 0, 0);
 
@@ -82,13 +82,14 @@ class SvgBuilder {
     const double stroke = std::max(w, h) / 800;
     char head[512];
     // y grows upwards on the router: the group mirrors the picture.
-    std::snprintf(head, sizeof head,
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.3fin\" height=\"%.3fin\" "
-                  "viewBox=\"%.1f %.1f %.1f %.1f\">\n"
-                  "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#ffffff\"/>\n"
-                  "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-width=\"%.2f\" stroke-linejoin=\"round\">\n",
-                  w * 0.001, h * 0.001, x0, -(y0 + h), w, h, x0, -(y0 + h), w, h, stroke);
+    std::snprintf(
+        head, sizeof head,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.3fin\" height=\"%.3fin\" "
+        "viewBox=\"%.1f %.1f %.1f %.1f\">\n"
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#ffffff\"/>\n"
+        "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-width=\"%.2f\" stroke-linejoin=\"round\">\n",
+        w * 0.001, h * 0.001, x0, -(y0 + h), w, h, x0, -(y0 + h), w, h, stroke);
     return head + body_ + "</g>\n</svg>\n";
   }
 
@@ -140,7 +141,8 @@ class SvgBuilder {
     bounds_.Take(x1, y1);
     bounds_.Take(x2, y2);
     char buf[160];
-    std::snprintf(buf, sizeof buf, "<line class=\"cutline\" stroke=\"%s\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n",
+    std::snprintf(buf, sizeof buf,
+                  "<line class=\"cutline\" stroke=\"%s\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n",
                   HexColour(kCutlineColour).c_str(), x1, y1, x2, y2);
     body_ += buf;
   }

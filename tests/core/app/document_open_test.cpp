@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/record_builder.h"
-#include "files/design_file.h"
-#include "geometry/transform.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "edit/material_box.h"
+#include "files/design_file.h"
+#include "geometry/transform.h"
+#include "model/record_builder.h"
+#include "model/record_extents.h"
 #include "support/address_limit.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "model/record_extents.h"
-#include "edit/material_box.h"
 
 namespace orv {
 namespace {
@@ -237,8 +237,9 @@ TEST_F(DocumentOpenTest, MaterialBoxAddsMarginsOnlyLeftAndBottom) {
 TEST_F(DocumentOpenTest, AnArchGetsTheMarginAskedFromItsDrawnBox) {
   Session& s = Start();
   const std::string arch = (dir_ / "arch.svg").string();
-  std::ofstream(arch) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\">"
-                         "<path d=\"M 1 3 C 1 1 3 1 3 3 Z\"/></svg>";
+  std::ofstream(arch)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4in\" height=\"4in\" viewBox=\"0 0 4 4\">"
+         "<path d=\"M 1 3 C 1 1 3 1 3 3 Z\"/></svg>";
   ASSERT_TRUE(ReadDocument(s, arch));
   ASSERT_DOUBLE_EQ(s.doc.extents.ymin, 1.0);
   ASSERT_DOUBLE_EQ(s.doc.extents.ymax, 2.5);  // the curve's top, not its controls' 3.0
@@ -298,7 +299,8 @@ TEST_F(DocumentOpenTest, UseMaterialDuringReadChecksItsEntryAndBuildsTheBox) {
 }
 
 TEST_F(DocumentOpenTest, NoRouterEndsTheStartWith835) {
-  std::ofstream(dir_ / "config" / "zeb.ini", std::ios::trunc) << "[plotters]\nPen=1,0.001,48,96,51,3,600,200\n";
+  std::ofstream(dir_ / "config" / "zeb.ini", std::ios::trunc)
+      << "[plotters]\nPen=1,0.001,48,96,51,3,600,200\n";
   Session s(services_, ConfigPathsFor((dir_ / "config").string()));
   EXPECT_FALSE(LoadSettingsAtStart(s));
   EXPECT_EQ(services_.Numbers(), std::vector<int>{835});

@@ -35,9 +35,7 @@ std::vector<std::string> HiddenFiles(const std::string& dir) {
 
 class GuardedIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InjectedFileFaults() = {};
-  }
+  void SetUp() override { InjectedFileFaults() = {}; }
   void TearDown() override { InjectedFileFaults() = {}; }
   std::string Contents(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
@@ -77,9 +75,7 @@ TEST_F(GuardedIoTest, GivingUpAWriteAbandonsTheOperation) {
 }
 
 TEST_F(GuardedIoTest, ReadErrorShows830AndAbandons) {
-  {
-    std::ofstream(dir_ + "/in") << "abc";
-  }
+  { std::ofstream(dir_ + "/in") << "abc"; }
   File f = File::Open(dir_ + "/in", FileMode::kRead);
   InjectedFileFaults().failedReads = 1;
   char buf[8];
@@ -89,9 +85,7 @@ TEST_F(GuardedIoTest, ReadErrorShows830AndAbandons) {
 }
 
 TEST_F(GuardedIoTest, ShortReadAtTheEndIsSilent) {
-  {
-    std::ofstream(dir_ + "/in") << "abc";
-  }
+  { std::ofstream(dir_ + "/in") << "abc"; }
   File f = File::Open(dir_ + "/in", FileMode::kRead);
   char buf[8];
   EXPECT_EQ(GuardedRead(services_, f, buf, sizeof buf), 3u);
@@ -123,7 +117,8 @@ std::string DeviceBeside(const std::string& path) {
 
 const Obstacle kObstacles[] = {
     {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-     [](const std::string& p) { return fs::is_fifo(fs::symlink_status(p)); }, "it is a named pipe (FIFO), not a file"},
+     [](const std::string& p) { return fs::is_fifo(fs::symlink_status(p)); },
+     "it is a named pipe (FIFO), not a file"},
     {"link to a device", [](const std::string& p) { fs::create_symlink(DeviceBeside(p), p); },
      [](const std::string& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::is_character_file(p); },
      "it is a device, not a file"},
@@ -135,7 +130,8 @@ const Obstacle kObstacles[] = {
      [](const std::string& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::is_fifo(p); },
      "it is a named pipe (FIFO), not a file"},
     {"directory", [](const std::string& p) { fs::create_directory(p); },
-     [](const std::string& p) { return fs::is_directory(fs::symlink_status(p)); }, "it is a directory, not a file"},
+     [](const std::string& p) { return fs::is_directory(fs::symlink_status(p)); },
+     "it is a directory, not a file"},
 };
 
 TEST_F(GuardedIoTest, AReplacementRefusesWhatIsNotARegularFileAndLeavesItAlone) {

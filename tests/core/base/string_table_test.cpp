@@ -14,7 +14,7 @@ TEST(StringTable, TextsComeBackExactlyWithTheirEscapes) {
   };
   const Case cases[] = {
       {838, "Not a valid PLT/JOB/RJF file"},
-      {806, "Can not open file "},                  // the trailing blank is part of it
+      {806, "Can not open file "},                   // the trailing blank is part of it
       {801, "Too many repeats for\r\nRouter Size"},  // CR LF inside
       {807, "%s has changed\nSave current changes?"},
       {845, "Can save RJF file in \\JOBS... directory only"},

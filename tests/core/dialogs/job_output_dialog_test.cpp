@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "dialogs/setup_dialogs.h"
 #include "base/ini_file.h"
-#include "support/job_fixture.h"
+#include "dialogs/setup_dialogs.h"
 #include "layout/job_layout.h"
+#include "support/job_fixture.h"
 
 namespace orv {
 namespace {
@@ -74,10 +74,10 @@ TEST(JobOutputDialogFields, InvalidEntriesRevertToTheStoredValue) {
     const char* shown;
   };
   const Case cases[] = {
-      {jo::kRepX, "0", false, "   1"},          {jo::kRepX, "1001", false, "   1"},
-      {jo::kRepX, "1000", true, "1000"},        {jo::kRepY, "2.5", false, "   1"},
-      {jo::kGapX, "-0.1", false, "0.100"},      {jo::kGapX, "120.0", true, "120.000"},
-      {jo::kParkX, "-5", true, "-5.000"},       {jo::kPosX, "120.001", false, "0.000"},
+      {jo::kRepX, "0", false, "   1"},     {jo::kRepX, "1001", false, "   1"},
+      {jo::kRepX, "1000", true, "1000"},   {jo::kRepY, "2.5", false, "   1"},
+      {jo::kGapX, "-0.1", false, "0.100"}, {jo::kGapX, "120.0", true, "120.000"},
+      {jo::kParkX, "-5", true, "-5.000"},  {jo::kPosX, "120.001", false, "0.000"},
       {jo::kPosY, "abc", false, "0.000"},
   };
   for (const Case& c : cases) {

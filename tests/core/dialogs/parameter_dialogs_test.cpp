@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "model/object_lists.h"
-#include "base/ini_file.h"
 #include "app/session.h"
+#include "base/ini_file.h"
+#include "model/object_lists.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +21,8 @@ using orv::testing::TempDir;
 using F = ParamField;
 using R = ParamDialogResult;
 
-constexpr int kAllKinds[] = {tp::KIND_ENGRAVE, tp::KIND_MALE, tp::KIND_FEMALE, tp::KIND_CLEANOUT, tp::KIND_DRILL};
+constexpr int kAllKinds[] = {tp::KIND_ENGRAVE, tp::KIND_MALE, tp::KIND_FEMALE, tp::KIND_CLEANOUT,
+                             tp::KIND_DRILL};
 
 class ParameterDialogTest : public ::testing::Test {
  protected:
@@ -52,7 +53,9 @@ class ParameterDialogTest : public ::testing::Test {
     std::copy(p.bytes.begin(), p.bytes.end(), l.heap.Data(g));
     return g;
   }
-  ToolpathParams GroupRecord(ObjectHandle g) { return ToolpathParams::FromBytes(session_->doc.lists.heap.Bytes(g)); }
+  ToolpathParams GroupRecord(ObjectHandle g) {
+    return ToolpathParams::FromBytes(session_->doc.lists.heap.Bytes(g));
+  }
   std::string ProgramFile() const {
     std::ifstream in(session_->paths.programIni);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -334,7 +337,8 @@ TEST_F(ParameterDialogTest, ToolsAreFoundByExactMatchAndCopiedOnlyWhenChosen) {
 }
 
 TEST_F(ParameterDialogTest, UncheckedFinishCutHidesAndSkipsButStillWrites) {
-  Start("[FemaleInfo]\nFinishCut=1\nTotalDepth=0.5\nDepthPerPass=0.25\nWebAmount=0.1\nFinishTravelspeed=300\n");
+  Start(
+      "[FemaleInfo]\nFinishCut=1\nTotalDepth=0.5\nDepthPerPass=0.25\nWebAmount=0.1\nFinishTravelspeed=300\n");
   ParameterDialog d = Default(tp::KIND_FEMALE);
   EXPECT_TRUE(d.FinishControlsShown());
   d.Click(ParamCheckBox::kFinishCut);

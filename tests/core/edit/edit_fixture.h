@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/session.h"
+#include "geometry/transform.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "geometry/transform.h"
-#include "app/session.h"
+#include "model/record_extents.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "model/record_extents.h"
 
 namespace orv::testing {
 
@@ -40,7 +40,9 @@ class EditTest : public ::testing::Test {
     Outline o;
     o.start = {x, y};
     o.closed = true;
-    o.segments = {{false, {}, {}, {x + side, y}}, {false, {}, {}, {x + side, y + side}}, {false, {}, {}, {x, y + side}},
+    o.segments = {{false, {}, {}, {x + side, y}},
+                  {false, {}, {}, {x + side, y + side}},
+                  {false, {}, {}, {x, y + side}},
                   {false, {}, {}, {x, y}}};
     const uint8_t state = static_cast<uint8_t>(OF_VISIBLE | (selected ? OF_SELECTED : 0));
     const ObjectHandle h = BuildRecord(H(), {o}, type, state, 0);
@@ -49,11 +51,14 @@ class EditTest : public ::testing::Test {
     Rec(h).Clear(OF_NEW);
     return h;
   }
-  ObjectHandle Shape(double x, double y, bool selected = true) { return Square(kDesignList, x, y, 1000, selected); }
+  ObjectHandle Shape(double x, double y, bool selected = true) {
+    return Square(kDesignList, x, y, 1000, selected);
+  }
   // A path around a shape: 100 units wider on every side.
   ObjectHandle Path(ObjectHandle source, ObjectHandle group, bool selected = true) {
     WorldBox b = Box(source);
-    const ObjectHandle p = Square(kPathList, b.minX - 100, b.minY - 100, b.maxX - b.minX + 200, selected, PT_MALE_BASIC);
+    const ObjectHandle p =
+        Square(kPathList, b.minX - 100, b.minY - 100, b.maxX - b.minX + 200, selected, PT_MALE_BASIC);
     Rec(p).SetSource(source);
     Rec(p).SetGroup(group);
     return p;

@@ -261,7 +261,8 @@ TEST_F(EditingTest, OnePassUndoMatchesDeletingEachNewRecordByHandle) {
       DeleteSelected(copy, kind, c);
     }
     size_t j = k - copy.ListOf(kind)->count;
-    for (uint32_t i = 0; i < copy.ListOf(kind)->count; ++i) expected[j++] = copy.heap.Data(copy.At(kind, i))[rec::kState];
+    for (uint32_t i = 0; i < copy.ListOf(kind)->count; ++i)
+      expected[j++] = copy.heap.Data(copy.At(kind, i))[rec::kState];
   }
   Undo(S().doc);
   std::vector<uint8_t> actual;

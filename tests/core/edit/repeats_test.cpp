@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "edit/editing.h"
-#include "edit_fixture.h"
 #include "base/ini_file.h"
 #include "dialogs/repeats_dialog.h"
+#include "edit/editing.h"
+#include "edit_fixture.h"
 
 namespace orv {
 namespace {
@@ -133,9 +133,9 @@ TEST_F(RepeatsTest, FieldChecks) {
     bool ok;
   };
   const Case cases[] = {
-      {F::kXRepeats, "3", true},    {F::kXRepeats, "0", false},     {F::kXRepeats, "1.5", false},
-      {F::kYRepeats, "166", true},  {F::kYRepeats, "167", false},  // 2 x 3 x 167 = 1002
-      {F::kXValue, "0.125", true},  {F::kXValue, "-0.5", false},   {F::kXValue, "1e3", false},
+      {F::kXRepeats, "3", true},        {F::kXRepeats, "0", false},   {F::kXRepeats, "1.5", false},
+      {F::kYRepeats, "166", true},      {F::kYRepeats, "167", false},  // 2 x 3 x 167 = 1002
+      {F::kXValue, "0.125", true},      {F::kXValue, "-0.5", false},  {F::kXValue, "1e3", false},
       {F::kYValue, "-0.0000005", true}, {F::kYValue, "abc", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Type(d, c.field, c.text), c.ok) << c.text;
@@ -178,8 +178,8 @@ TEST_F(RepeatsTest, SettingsComeFromTheKeysUntilTheDialogIsConfirmed) {
   S().settings.metric = true;
   S().settings.unitsFactor = 25.4;
   RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
-  EXPECT_EQ(d.FieldText(F::kXRepeats), "7");       // kept, not read again
-  EXPECT_EQ(d.FieldText(F::kXValue), "38.10");     // 1.5 inches in millimetres
+  EXPECT_EQ(d.FieldText(F::kXRepeats), "7");    // kept, not read again
+  EXPECT_EQ(d.FieldText(F::kXValue), "38.10");  // 1.5 inches in millimetres
   ASSERT_TRUE(Type(d, F::kYValue, "12.70"));
   services.answers = {Answer::kOk};
   ASSERT_TRUE(d.Preferences());
@@ -197,12 +197,13 @@ TEST_F(RepeatsTest, CancelAndOneByOneChangeNothingButTheSelection) {
   const ObjectHandle a = Shape(0, 0);
   for (bool pressCancel : {true, false}) {
     Rec(a).Set(OF_SELECTED);
-    const bool done = RepeatCommand(S().doc, S().shell, S().services, S(), S().keptRepeats, [&](RepeatsDialog& d) {
-      if (pressCancel) return d.Cancel();
-      d.SetFieldText(F::kXRepeats, "1");
-      d.SetFieldText(F::kYRepeats, "1");
-      return d.Repeat();
-    });
+    const bool done =
+        RepeatCommand(S().doc, S().shell, S().services, S(), S().keptRepeats, [&](RepeatsDialog& d) {
+          if (pressCancel) return d.Cancel();
+          d.SetFieldText(F::kXRepeats, "1");
+          d.SetFieldText(F::kYRepeats, "1");
+          return d.Repeat();
+        });
     EXPECT_FALSE(done);
     EXPECT_EQ(List(kDesignList), (Handles{a}));
     EXPECT_FALSE(Has(a, OF_SELECTED));
@@ -213,11 +214,12 @@ TEST_F(RepeatsTest, CancelAndOneByOneChangeNothingButTheSelection) {
 
 TEST_F(RepeatsTest, CommandRunsTheDialogAndRepeats) {
   Shape(0, 0);
-  const bool done = RepeatCommand(S().doc, S().shell, S().services, S(), S().keptRepeats, [&](RepeatsDialog& d) {
-    d.SetFieldText(F::kXRepeats, "2");
-    d.SetFieldText(F::kYRepeats, "2");
-    return d.Repeat();
-  });
+  const bool done =
+      RepeatCommand(S().doc, S().shell, S().services, S(), S().keptRepeats, [&](RepeatsDialog& d) {
+        d.SetFieldText(F::kXRepeats, "2");
+        d.SetFieldText(F::kYRepeats, "2");
+        return d.Repeat();
+      });
   EXPECT_TRUE(done);
   EXPECT_EQ(Live(kDesignList).size(), 4u);
   EXPECT_EQ(S().shell.panelSelection, "All");

@@ -7,18 +7,18 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "model/design_header.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "support/temp_dir.h"
 #include "model/record_nodes.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -32,9 +32,13 @@ Outline Square(double x, double y, double side, bool ccw) {
   o.closed = true;
   o.start = {x, y};
   if (ccw) {
-    o.segments = {{false, {}, {}, {x + side, y}}, {false, {}, {}, {x + side, y + side}}, {false, {}, {}, {x, y + side}}};
+    o.segments = {{false, {}, {}, {x + side, y}},
+                  {false, {}, {}, {x + side, y + side}},
+                  {false, {}, {}, {x, y + side}}};
   } else {
-    o.segments = {{false, {}, {}, {x, y + side}}, {false, {}, {}, {x + side, y + side}}, {false, {}, {}, {x + side, y}}};
+    o.segments = {{false, {}, {}, {x, y + side}},
+                  {false, {}, {}, {x + side, y + side}},
+                  {false, {}, {}, {x + side, y}}};
   }
   return o;
 }
@@ -65,7 +69,6 @@ Bytes ReadFile(const fs::path& p) {
 
 class DesignFileTest : public ::testing::Test {
  protected:
-
   // Writes shapes (type 1) and a header over their box; returns the records.
   std::vector<Bytes> WriteDesign(const fs::path& path, const std::vector<std::vector<Outline>>& shapes) {
     HandleHeap heap;
@@ -100,7 +103,8 @@ class DesignFileTest : public ::testing::Test {
 
 TEST_F(DesignFileTest, RoundTripDeliversHeaderFirstThenShapesUnchanged) {
   const fs::path p = dir_ / "sign.plt";
-  const std::vector<Bytes> written = WriteDesign(p, {CurvedShape(), {Square(0, 0, 500, true)}, {Square(10, 10, 20, false)}});
+  const std::vector<Bytes> written =
+      WriteDesign(p, {CurvedShape(), {Square(0, 0, 500, true)}, {Square(10, 10, 20, false)}});
 
   HandleHeap heap;
   std::vector<Bytes> read;
@@ -112,7 +116,7 @@ TEST_F(DesignFileTest, RoundTripDeliversHeaderFirstThenShapesUnchanged) {
   ASSERT_EQ(result, kDesignOk);
   ASSERT_EQ(read.size(), written.size());
   for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], written[i]) << "record " << i;
-  EXPECT_EQ(read[0][0], 0);  // header first
+  EXPECT_EQ(read[0][0], 0);         // header first
   EXPECT_EQ(heap.LiveCount(), 0u);  // the reader freed its header block
 }
 
@@ -154,11 +158,20 @@ TEST_F(DesignFileTest, DamagedFilesAreRefusedBeforeAnyRecordIsDelivered) {
       {"cut inside the last record", [](Bytes& b) { b.resize(b.size() - 3); }, kDesignTruncated},
       {"header of a shape's type", [](Bytes& b) { b[kDesignPreambleSize] = 1; }, kDesignUnknownType},
       {"unknown record type", [](Bytes& b) { b[kFirstShape] = 7; }, kDesignUnknownType},
-      {"used size beyond its nodes", [](Bytes& b) { b[kFirstShape + rec::kUsedSize] += 5; }, kDesignBadRecord},
-      {"used size below a header", [](Bytes& b) { b[kFirstShape + rec::kUsedSize] = 10; b[kFirstShape + rec::kUsedSize + 1] = 0; }, kDesignBadRecord},
-      {"node count beyond the record", [](Bytes& b) { b[kFirstShape + rec::kNodeCount] += 1; }, kDesignBadRecord},
-      {"node count short of the record", [](Bytes& b) { b[kFirstShape + rec::kNodeCount] -= 1; }, kDesignBadRecord},
-      {"scale not a number", [](Bytes& b) { std::memset(&b[kFirstShape + rec::kXScale], 0xFF, 8); }, kDesignBadRecord},
+      {"used size beyond its nodes", [](Bytes& b) { b[kFirstShape + rec::kUsedSize] += 5; },
+       kDesignBadRecord},
+      {"used size below a header",
+       [](Bytes& b) {
+         b[kFirstShape + rec::kUsedSize] = 10;
+         b[kFirstShape + rec::kUsedSize + 1] = 0;
+       },
+       kDesignBadRecord},
+      {"node count beyond the record", [](Bytes& b) { b[kFirstShape + rec::kNodeCount] += 1; },
+       kDesignBadRecord},
+      {"node count short of the record", [](Bytes& b) { b[kFirstShape + rec::kNodeCount] -= 1; },
+       kDesignBadRecord},
+      {"scale not a number", [](Bytes& b) { std::memset(&b[kFirstShape + rec::kXScale], 0xFF, 8); },
+       kDesignBadRecord},
       {"more shapes announced than present", [](Bytes& b) { b[12] += 1; }, kDesignTruncated},
       {"absurd shape count", [](Bytes& b) { b[12] = b[13] = b[14] = b[15] = 0xFF; }, kDesignTruncated},
       {"trailing bytes", [](Bytes& b) { b.push_back(0); }, kDesignTrailingBytes},
@@ -238,7 +251,8 @@ TEST_F(DesignFileTest, WriterGoesThroughALinkButNotIntoAPipeOrADevice) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   HandleHeap heap;
   size_t shapes = 0;
-  EXPECT_EQ(EnumerateDesignFile(heap, real.string(), [&](ObjectHandle) { return ++shapes, true; }), kDesignOk);
+  EXPECT_EQ(EnumerateDesignFile(heap, real.string(), [&](ObjectHandle) { return ++shapes, true; }),
+            kDesignOk);
   EXPECT_EQ(shapes, 3u) << "two shapes and the header, in the file the link names";
 
   const fs::path fifo = dir_ / "pipe.plt", device = dir_ / "device.plt";
@@ -256,7 +270,8 @@ TEST_F(DesignFileTest, WriterGoesThroughALinkButNotIntoAPipeOrADevice) {
   }
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(device)));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), own ? 5 : 4) << "nothing temporary";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), own ? 5 : 4)
+      << "nothing temporary";
 }
 
 // --- node append and insert ----------------------------------------------

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/record_builder.h"
 #include "files/design_file.h"
+#include "model/record_builder.h"
 
 namespace orv {
 namespace {

@@ -8,20 +8,20 @@
 #include <map>
 #include <memory>
 
-#include "files/chunk_stream.h"
 #include "app/document_open.h"
-#include "model/record_builder.h"
 #include "app/save.h"
-#include "dialogs/setup_dialogs.h"
-#include "settings/toolpath_params.h"
-#include "files/design_file.h"
-#include "base/guarded_io.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/guarded_io.h"
+#include "dialogs/setup_dialogs.h"
+#include "edit/material_box.h"
+#include "files/chunk_stream.h"
+#include "files/design_file.h"
+#include "model/record_builder.h"
+#include "model/record_extents.h"
+#include "settings/toolpath_params.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "model/record_extents.h"
-#include "edit/material_box.h"
 
 namespace orv {
 namespace {
@@ -38,8 +38,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> Copy(const HandleHeap& heap, ObjectHandle h) {
@@ -253,7 +253,8 @@ TEST_F(JobFileTest, HeaderBoxFollowsTheLiveRecordsAndReadingTakesTheRecordsBox) 
 }
 
 // A job file assembled by hand: header, message, then the given chunks.
-std::vector<uint8_t> JobBytes(uint16_t version, int16_t router, const std::vector<std::vector<uint8_t>>& chunks) {
+std::vector<uint8_t> JobBytes(uint16_t version, int16_t router,
+                              const std::vector<std::vector<uint8_t>>& chunks) {
   std::vector<uint8_t> f(kJobFileHeaderSize + kJobMessageSize, 0);
   StoreU16(f.data() + 2, version);
   StoreI16(f.data() + 4, router);
@@ -311,7 +312,8 @@ TEST_F(JobFileTest, DamagedFilesAreRefusedAndLeaveEmptyLists) {
   const std::vector<uint8_t> header = ChunkOf(0, 0, std::vector<uint8_t>(hdr::kSize));
   const std::vector<uint8_t> good = ChunkOf(kDesignList, 1, rec);
   std::vector<uint8_t> moreNodes = rec;
-  StoreU16(moreNodes.data() + rec::kNodeCount, static_cast<uint16_t>(LoadU16(rec.data() + rec::kNodeCount) + 1));
+  StoreU16(moreNodes.data() + rec::kNodeCount,
+           static_cast<uint16_t>(LoadU16(rec.data() + rec::kNodeCount) + 1));
   std::vector<uint8_t> longUsed = rec;
   StoreU16(longUsed.data() + rec::kUsedSize, static_cast<uint16_t>(rec.size() + 5));
   std::vector<uint8_t> oversized = good;
@@ -354,8 +356,9 @@ TEST_F(JobFileTest, DamagedFilesAreRefusedAndLeaveEmptyLists) {
 
 TEST_F(JobFileTest, FileEndingInsideAChunkHeaderKeepsWhatCameBefore) {
   const ObjectHandle shape = Add(kDesignList, PT_SHAPE, 0);
-  std::vector<uint8_t> file = JobBytes(
-      2, 51, {ChunkOf(0, 0, std::vector<uint8_t>(hdr::kSize)), ChunkOf(kDesignList, 1, Copy(S().doc.lists.heap, shape))});
+  std::vector<uint8_t> file = JobBytes(2, 51,
+                                       {ChunkOf(0, 0, std::vector<uint8_t>(hdr::kSize)),
+                                        ChunkOf(kDesignList, 1, Copy(S().doc.lists.heap, shape))});
   file.insert(file.end(), {kDesignList, 1, 0});
   WriteBytes(Job(), file);
   ASSERT_EQ(ReadBack(Job()), kJobReadOk);
@@ -439,7 +442,8 @@ TEST_F(JobFileTest, RouterOfTheJobIsTakenOrReplaced) {
   WriteBytes(Job(), file);
   ASSERT_EQ(ReadBack(Job()), kJobReadOk) << "a missing router does not stop the read";
   ASSERT_EQ(services_.Numbers(), std::vector<int>{kRouterNotAvailableMessage});
-  EXPECT_EQ(services_.boxes[0].request.text, "Specified Router not available\n Available Router will be used");
+  EXPECT_EQ(services_.boxes[0].request.text,
+            "Specified Router not available\n Available Router will be used");
   EXPECT_EQ(reread_->doc.lists.design.count, 1u);
   // With two routers installed the user is asked to choose; meanwhile the current one serves.
   EXPECT_EQ(reread_->shell.postedCommands, std::vector<int>{153});
@@ -502,7 +506,8 @@ TEST_F(JobFileTest, AbandonedSaveLeavesThePreviousJobUntouched) {
   for (int before : {0, 1, 2, 3, 5, 7}) {
     services_.answers = {Answer::kNo};
     InjectedFileFaults() = {1, 0, before};
-    EXPECT_FALSE(WriteJob(S().doc, S().services, S().settings, Job())) << "fault after " << before << " writes";
+    EXPECT_FALSE(WriteJob(S().doc, S().services, S().settings, Job()))
+        << "fault after " << before << " writes";
     InjectedFileFaults() = {};
     EXPECT_EQ(ReadBytes(Job()), previous) << "fault after " << before << " writes";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "JOBS"), fs::directory_iterator{}), 1)
@@ -570,7 +575,8 @@ TEST_F(JobFileTest, SaveAsAsksAgainAfterARefusedName) {
   Outline o;
   o.closed = true;
   o.segments = {{false, {}, {}, {500, 0}}, {false, {}, {}, {0, 500}}};
-  ASSERT_TRUE(AppendToList(s.doc.lists, kDesignList, BuildRecord(s.doc.lists.heap, {o}, PT_SHAPE, OF_VISIBLE, 0)));
+  ASSERT_TRUE(
+      AppendToList(s.doc.lists, kDesignList, BuildRecord(s.doc.lists.heap, {o}, PT_SHAPE, OF_VISIBLE, 0)));
   s.shell.documentPath = (dir_ / "JOBS" / "sign.plt").string();
   s.shell.documentChanged = 1;
   chooser.boxes.clear();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "files/router_file_decode.h"
 #include "base/bytes.h"
 #include "base/guarded_io.h"
+#include "files/router_file_decode.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "model/object_record.h"
-#include "model/record_builder.h"
 #include "base/bytes.h"
 #include "geometry/segments.h"
+#include "model/object_record.h"
+#include "model/record_builder.h"
 #include "model/record_extents.h"
 
 namespace orv {

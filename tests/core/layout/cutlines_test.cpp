@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/document.h"
 #include "layout/job_layout.h"
+#include "model/document.h"
 
 namespace orv {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/document.h"
 #include "app/session.h"
+#include "model/document.h"
 #include "support/recording_services.h"
 
 namespace orv {

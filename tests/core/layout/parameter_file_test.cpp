@@ -1,4 +1,4 @@
-#include "settings/routing_params.h"
+#include "layout/parameter_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "base/bytes.h"
-#include "base/guarded_io.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/bytes.h"
+#include "base/guarded_io.h"
+#include "settings/routing_params.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "layout/parameter_file.h"
 
 namespace orv {
 namespace {
@@ -117,7 +117,9 @@ class RoutingParamsTest : public ::testing::Test {
     std::ifstream in(ParamPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  void Read(bool useFile = true) { ReadRoutingParams(session_->doc, *session_, session_->services, job_, useFile); }
+  void Read(bool useFile = true) {
+    ReadRoutingParams(session_->doc, *session_, session_->services, job_, useFile);
+  }
   RoutingParams& P() { return session_->doc.routing; }
 
   orv::testing::TempDir tmp_;

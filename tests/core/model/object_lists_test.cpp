@@ -57,8 +57,7 @@ class ListsTest : public ::testing::Test {
   // A free-standing handle block of `capacity` entries holding `handles`.
   ObjectHandle Block(const Handles& handles, size_t capacity) {
     const ObjectHandle b = heap().Alloc(capacity * sizeof(ObjectHandle));
-    for (size_t i = 0; i < handles.size(); ++i)
-      StoreU16(heap().Data(b) + 2 * i, handles[i]);
+    for (size_t i = 0; i < handles.size(); ++i) StoreU16(heap().Data(b) + 2 * i, handles[i]);
     return b;
   }
   Handles Listed(uint16_t kind) {

@@ -50,8 +50,8 @@ const Node kPlainNode{68, 0x82, -3, 0x0201};
 const Node kCurveNode{73, NF_CURVE, 10, -10, 0x1122, 0x3344, -256, 256};
 
 bool SameNode(const Node& a, const Node& b) {
-  return a.offset == b.offset && a.flags == b.flags && a.x == b.x && a.y == b.y &&
-         a.c1x == b.c1x && a.c1y == b.c1y && a.c2x == b.c2x && a.c2y == b.c2y;
+  return a.offset == b.offset && a.flags == b.flags && a.x == b.x && a.y == b.y && a.c1x == b.c1x &&
+         a.c1y == b.c1y && a.c2x == b.c2x && a.c2y == b.c2y;
 }
 
 TEST(ObjectRecordLayout, SettersWriteTheFileLayoutLittleEndian) {
@@ -145,8 +145,8 @@ TEST(ObjectRecordLayout, WellFormednessChecksEveryBound) {
        false},
       {"curve node read as plain leaves bytes over",
        [](Bytes& b) { b[73] = static_cast<uint8_t>(b[73] & ~NF_CURVE); }, false},
-      {"NaN x scale",
-       [](Bytes& b) { StoreF64(&b[rec::kXScale], std::numeric_limits<double>::quiet_NaN()); }, false},
+      {"NaN x scale", [](Bytes& b) { StoreF64(&b[rec::kXScale], std::numeric_limits<double>::quiet_NaN()); },
+       false},
       {"infinite y scale",
        [](Bytes& b) { StoreF64(&b[rec::kYScale], std::numeric_limits<double>::infinity()); }, false},
       {"zero y scale", [](Bytes& b) { StoreF64(&b[rec::kYScale], 0.0); }, false},

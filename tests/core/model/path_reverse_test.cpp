@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "model/object_record.h"
-#include "model/record_builder.h"
 #include "base/bytes.h"
 #include "geometry/segments.h"
+#include "model/object_record.h"
+#include "model/record_builder.h"
 
 namespace orv {
 namespace {

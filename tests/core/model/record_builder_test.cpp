@@ -93,13 +93,12 @@ TEST_F(BuildRecordTest, NodeFlagsSizesAndBoxesDescribeTheNodes) {
   EXPECT_EQ(heap.Size(h), bytes);
 
   // square: 5 nodes; curved: start, curve, line, closing node; open square: 4.
-  const std::vector<uint8_t> wantFlags = {0,       0, 0, 0, 0,  //
-                                          NF_MOVE, NF_CURVE, 0, 0,  //
-                                          NF_MOVE, 0, 0, 0};
+  const std::vector<uint8_t> wantFlags = {0,       0,        0, 0, 0,  //
+                                          NF_MOVE, NF_CURVE, 0, 0,     //
+                                          NF_MOVE, 0,        0, 0};
   ASSERT_EQ(nodes.size(), wantFlags.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
-    const uint8_t flags = i == 0 ? static_cast<uint8_t>(nodes[i].flags & ~NF_CONTOUR_MASK)
-                                 : nodes[i].flags;
+    const uint8_t flags = i == 0 ? static_cast<uint8_t>(nodes[i].flags & ~NF_CONTOUR_MASK) : nodes[i].flags;
     EXPECT_EQ(flags, wantFlags[i]) << "node " << i;
   }
 

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "edit/repeats.h"
 #include "app/document_open.h"
+#include "edit/repeats.h"
 #include "files/job_file.h"
+#include "layout/job_layout.h"
+#include "model/record_extents.h"
 #include "support/job_fixture.h"
 #include "support/router_trace.h"
-#include "model/record_extents.h"
-#include "layout/job_layout.h"
 
 namespace orv {
 namespace {
@@ -62,7 +62,8 @@ struct SquareJob : JobFixture {
 TEST(OutputPipelineBlocks, PlainJobIsStartBodyFinishLast) {
   SquareJob job;
   const DecodedRouterFile f = job.WriteAndDecode();
-  EXPECT_EQ(Blocks(f), (std::vector<std::pair<int, int>>{{BLK_START, 0}, {BLK_BODY, 0}, {BLK_FINISH, 0}, {BLK_LAST, 0}}));
+  EXPECT_EQ(Blocks(f), (std::vector<std::pair<int, int>>{
+                           {BLK_START, 0}, {BLK_BODY, 0}, {BLK_FINISH, 0}, {BLK_LAST, 0}}));
   const auto& start = f.blocks[0].records;
   ASSERT_EQ(start.size(), 5u);
   EXPECT_EQ(start[0].opcode, REC_CONTROL);
@@ -86,11 +87,16 @@ TEST(OutputPipelineBlocks, GridRepeatsWriteOneBodyAndStepsFromRepeatToRepeat) {
   EXPECT_EQ(Blocks(f), (std::vector<std::pair<int, int>>{{BLK_START, 0},
                                                          {BLK_REPEAT_BODY, 1},
                                                          {BLK_REPEAT_LIST, 1},
-                                                         {BLK_COPY, 2}, {BLK_COPY_END, 2},
-                                                         {BLK_COPY, 3}, {BLK_COPY_END, 3},
-                                                         {BLK_COPY, 4}, {BLK_COPY_END, 4},
-                                                         {BLK_COPY, 5}, {BLK_COPY_END, 5},
-                                                         {BLK_COPY, 6}, {BLK_COPY_END, 6},
+                                                         {BLK_COPY, 2},
+                                                         {BLK_COPY_END, 2},
+                                                         {BLK_COPY, 3},
+                                                         {BLK_COPY_END, 3},
+                                                         {BLK_COPY, 4},
+                                                         {BLK_COPY_END, 4},
+                                                         {BLK_COPY, 5},
+                                                         {BLK_COPY_END, 5},
+                                                         {BLK_COPY, 6},
+                                                         {BLK_COPY_END, 6},
                                                          {BLK_FINISH, 0},
                                                          {BLK_LAST, 0}}));
   // The region is the job box: 1 inch square. A row up is height + ygap;
@@ -153,12 +159,12 @@ TEST(OutputPipelineDepth, PathDepthFollowsInlayAndFinishSettings) {
   };
   // total 0.5, web 0.1, lip 0.2
   const Case cases[] = {
-      {PT_ENGRAVE, false, false, 0.5},          {PT_MALE_BASIC, false, true, 0.4},
-      {PT_MALE_BASIC, true, false, 0.0},        {PT_MALE_INLAY_BASIC, true, false, 0.3},
-      {PT_MALE_LIP_ROUGH, false, false, 0.0},   {PT_MALE_LIP_ROUGH, true, true, 0.4},
-      {PT_MALE_FINISH, false, true, 0.5},       {PT_MALE_FINISH, true, false, 0.0},
-      {PT_MALE_INLAY_FINISH, true, true, 0.3},  {PT_MALE_LIP_FINISH, true, false, 0.5},
-      {PT_CLEAN_LINE, true, true, 0.5},         {PT_DRILL, false, false, 0.5},
+      {PT_ENGRAVE, false, false, 0.5},         {PT_MALE_BASIC, false, true, 0.4},
+      {PT_MALE_BASIC, true, false, 0.0},       {PT_MALE_INLAY_BASIC, true, false, 0.3},
+      {PT_MALE_LIP_ROUGH, false, false, 0.0},  {PT_MALE_LIP_ROUGH, true, true, 0.4},
+      {PT_MALE_FINISH, false, true, 0.5},      {PT_MALE_FINISH, true, false, 0.0},
+      {PT_MALE_INLAY_FINISH, true, true, 0.3}, {PT_MALE_LIP_FINISH, true, false, 0.5},
+      {PT_CLEAN_LINE, true, true, 0.5},        {PT_DRILL, false, false, 0.5},
       {PT_MATERIAL_BOX, false, false, 0.0},
   };
   for (const Case& c : cases) {
@@ -213,7 +219,8 @@ TEST(OutputPipelineDepth, ARunWithADepthAndNoDepthPerPassIsNamedAndNotSent) {
     job.services.boxes.clear();
     p.SetFlag(LayoutFlags::kPen, c.plot ? 1u : 0u);
     p.SetOption(JobOutputBits::kPlotMultiPass, c.allPasses ? 1u : 0u);
-    EXPECT_EQ(CheckDepthsPerPass(job.S().doc, job.S().services, job.S().settings), c.sent) << c.plot << c.allPasses;
+    EXPECT_EQ(CheckDepthsPerPass(job.S().doc, job.S().services, job.S().settings), c.sent)
+        << c.plot << c.allPasses;
     if (c.sent) {
       EXPECT_TRUE(job.services.boxes.empty());
       continue;
@@ -301,7 +308,8 @@ TEST(OutputPipelinePaths, RelativeCutsAlongACurveCloseExactly) {
 TEST(OutputPipelinePaths, FurtherOutlinesOfARecordAreReachedByTravel) {
   JobFixture job;
   const ObjectHandle g = job.AddGroup(MakeParams(0.1, 0.1));
-  job.AddPath(PT_CLEAN_LINE, {PolyOutline({{0, 0}, {300, 0}}, false), PolyOutline({{0, 500}, {300, 500}}, false)}, g);
+  job.AddPath(PT_CLEAN_LINE,
+              {PolyOutline({{0, 0}, {300, 0}}, false), PolyOutline({{0, 500}, {300, 500}}, false)}, g);
   job.LayOut();
   const DecodedRouterFile f = job.WriteAndDecode();
   const auto moves = RecordsOf(f, BLK_BODY, 0, REC_MOVE);
@@ -364,8 +372,8 @@ TEST(OutputPipelineTools, DrillPlungesAtTheCentreOfItsShape) {
   const DecodedRouterFile f = job.WriteAndDecode();
   std::vector<uint8_t> ops;
   for (const DecodedRecord& r : f.blocks[1].records) ops.push_back(r.opcode);
-  EXPECT_EQ(ops, (std::vector<uint8_t>{REC_TEXT, REC_PLUNGE, REC_MOVE, REC_DEPTH, REC_DWELL, REC_DRILL, REC_DEPTH,
-                                       REC_DWELL, REC_DRILL}));
+  EXPECT_EQ(ops, (std::vector<uint8_t>{REC_TEXT, REC_PLUNGE, REC_MOVE, REC_DEPTH, REC_DWELL, REC_DRILL,
+                                       REC_DEPTH, REC_DWELL, REC_DRILL}));
   EXPECT_EQ(std::make_pair(f.blocks[1].records[2].a, f.blocks[1].records[2].b), std::make_pair(10000, 5000));
   EXPECT_EQ(f.blocks[1].records[4].a, 500);
 }
@@ -388,9 +396,12 @@ TEST(OutputPipelinePanels, PanelsEndWithAPullTextExceptTheLast) {
   ASSERT_EQ(p.horizontalPanels, 3);
   const DecodedRouterFile f = job.WriteAndDecode();
   EXPECT_EQ(Blocks(f), (std::vector<std::pair<int, int>>{{BLK_START, 0},
-                                                         {BLK_PANEL, 1}, {BLK_PANEL_END, 1},
-                                                         {BLK_PANEL, 2}, {BLK_PANEL_END, 2},
-                                                         {BLK_PANEL, 3}, {BLK_PANEL_END, 3},
+                                                         {BLK_PANEL, 1},
+                                                         {BLK_PANEL_END, 1},
+                                                         {BLK_PANEL, 2},
+                                                         {BLK_PANEL_END, 2},
+                                                         {BLK_PANEL, 3},
+                                                         {BLK_PANEL_END, 3},
                                                          {BLK_FINISH, 0},
                                                          {BLK_LAST, 0}}));
   // The next band starts the overlap below this one's end: the material is

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/toolpaths/run_fixture.h"
+#include "layout/job_layout.h"
 #include "model/object_lists.h"
-#include "output/path_organiser_reference.h"
 #include "model/path_links.h"
+#include "output/path_organiser_reference.h"
 #include "support/job_fixture.h"
 #include "support/job_generator.h"
 #include "toolpaths/generation.h"
-#include "layout/job_layout.h"
 
 namespace orv {
 namespace {
@@ -261,7 +261,8 @@ class Plaque : public ::testing::TestWithParam<unsigned> {
     for (const auto& [opcode, p] : steps) {
       char part = 'D';
       if (opcode != REC_DRILL) {
-        const bool edge = p.x - xmin < kEdge || xmax - p.x < kEdge || p.y - ymin < kEdge || ymax - p.y < kEdge;
+        const bool edge =
+            p.x - xmin < kEdge || xmax - p.x < kEdge || p.y - ymin < kEdge || ymax - p.y < kEdge;
         part = edge ? 'O' : 'W';
       }
       if (part == 'D' || order.empty() || order.back() != part) order += part;
@@ -323,7 +324,8 @@ TEST_P(Equivalence, MatchesThePlainScan) {
   }
 }
 
-bench::SignJobSpec Spec(size_t paths, bool jitter, double web, unsigned start, uint32_t seed, bool mounted = false) {
+bench::SignJobSpec Spec(size_t paths, bool jitter, double web, unsigned start, uint32_t seed,
+                        bool mounted = false) {
   bench::SignJobSpec s;
   s.mounted = mounted;
   s.targetPaths = paths;

@@ -1,7 +1,7 @@
 #include "output/spooling.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -56,7 +56,8 @@ struct SpoolFixture : JobFixture {
 TEST(Spooling, WritesBothFilesUnderOneNumberAndStartsTheSpooler) {
   SpoolFixture job;
   std::vector<SpooledJob> spooled;
-  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
+  ASSERT_TRUE(
+      SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
   EXPECT_EQ(FilesIn(job.Queue()), (std::vector<std::string>{"PLT1a2b.prm", "PLT1a2b.zeb"}));
   EXPECT_EQ(Starts(job.services), (std::vector<std::string>{"start zs -f1a2b"}));
   EXPECT_TRUE(FilesIn(job.dir / "tmp").empty());
@@ -92,7 +93,8 @@ TEST(Spooling, RoutersWithDifferentStepsGetAFileEach) {
       "Fine=1,0.0005,48.0,96.0,52,5,600.0,200.0\nTwin=1,0.001,48.0,96.0,53,5,600.0,200.0\n");
   job.options.routers = {0, 1, 2};
   std::vector<SpooledJob> spooled;
-  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
+  ASSERT_TRUE(
+      SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
   EXPECT_EQ(Starts(job.services), (std::vector<std::string>{"start zs -f1a2b", "start zs -f1a2c"}));
   EXPECT_EQ(FilesIn(job.Queue()).size(), 4u);
   ASSERT_EQ(spooled.size(), 2u);
@@ -127,11 +129,13 @@ TEST(Spooling, EachRouterGetsPercentagesOfItsOwnMaxima) {
   ASSERT_EQ(job.S().settings.routers.current, 0);
   job.options.routers = {2, 0, 1, 3};
   std::vector<SpooledJob> spooled;
-  ASSERT_TRUE(SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
+  ASSERT_TRUE(
+      SpoolJob(job.S().doc, job.S().services, job.S(), job.S().shell.documentPath, job.options, &spooled));
   // Routers that run the same speeds for the same percentages share a file.
   ASSERT_EQ(spooled.size(), 3u);
   const std::vector<std::pair<int, int>> expected[] = {{{25, 25}}, {{100, 100}}, {{50, 50}}};
-  for (size_t i = 0; i < spooled.size(); ++i) EXPECT_EQ(SpeedPercents(spooled[i].routerFile), expected[i]) << i;
+  for (size_t i = 0; i < spooled.size(); ++i)
+    EXPECT_EQ(SpeedPercents(spooled[i].routerFile), expected[i]) << i;
 }
 
 TEST(Spooling, SpoolDirectoryThatIsAFileIsReportedAndNothingIsWritten) {

@@ -19,12 +19,10 @@ TEST(RoundForUnits, RoundsTheMagnitudeHalfUpToTheDecimalsOfTheUnits) {
     DisplayUnits du;
     double expected;
   } cases[] = {
-      {0.0625, 0, kInch, 0.063},  // a half rounds up
-      {-0.0625, 0, kInch, -0.063},  // ... and away from zero with the sign kept
-      {0.0624, 0, kInch, 0.062},
-      {0.125, 1, kInch, 0.13},  // mode 1: two decimals whatever the units
-      {0.125, 1, kMetric, 0.13},
-      {0.00006103515625, 0, kMetric, 0.00006},  // five decimals when metric
+      {0.0625, 0, kInch, 0.063},                             // a half rounds up
+      {-0.0625, 0, kInch, -0.063},                           // ... and away from zero with the sign kept
+      {0.0624, 0, kInch, 0.062},   {0.125, 1, kInch, 0.13},  // mode 1: two decimals whatever the units
+      {0.125, 1, kMetric, 0.13},   {0.00006103515625, 0, kMetric, 0.00006},  // five decimals when metric
       {0.0000625, 0, kInch, 0.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundForUnits(c.x, c.mode, c.du), c.expected) << c.x;
@@ -54,7 +52,7 @@ TEST(RoundToInt, HalfAwayFromZeroAndSafeAtTheEdges) {
   struct Case {
     double x;
     int expected;
-  } cases[] = {{2.5, 3},      {-2.5, -3},         {2.49, 2},           {-0.4, 0},
+  } cases[] = {{2.5, 3},        {-2.5, -3},      {2.49, 2},        {-0.4, 0},
                {253.9999, 254}, {1e20, INT_MAX}, {-1e20, INT_MIN}, {std::nan(""), 0}};
   for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
 }
@@ -65,10 +63,10 @@ TEST(NumberTexts, RealAndIntegerTextsAcceptedAsDocumented) {
     bool real;
     bool integer;
   } cases[] = {
-      {"2", true, true},       {" 600", true, true},  {"-0.1", true, false}, {"+.5", true, false},
-      {"2.", true, false},     {"0.250 ", true, false}, {"", false, false},  {"   ", false, false},
-      {".", false, false},     {"-", false, false},   {"1e3", false, false}, {"1.2.3", false, false},
-      {"2,5", false, false},   {"12abc", false, false}, {"1 2", false, false},
+      {"2", true, true},     {" 600", true, true},    {"-0.1", true, false}, {"+.5", true, false},
+      {"2.", true, false},   {"0.250 ", true, false}, {"", false, false},    {"   ", false, false},
+      {".", false, false},   {"-", false, false},     {"1e3", false, false}, {"1.2.3", false, false},
+      {"2,5", false, false}, {"12abc", false, false}, {"1 2", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsRealText(c.text), c.real) << '"' << c.text << '"';

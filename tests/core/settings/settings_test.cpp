@@ -1,8 +1,6 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-
-#include "support/temp_dir.h"
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -19,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "settings/tool_table.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "base/config_dir.h"
 #include "base/ini_file.h"
 #include "settings/router_table.h"
-#include "app/session.h"
-#include "app/startup.h"
+#include "settings/tool_table.h"
 #include "support/recording_services.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {

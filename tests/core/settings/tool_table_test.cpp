@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/job_tools.h"
+#include "app/session.h"
+#include "base/ini_file.h"
+#include "dialogs/tool_dialogs.h"
 #include "model/object_lists.h"
 #include "settings/toolpath_params.h"
-#include "base/ini_file.h"
-#include "app/session.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "dialogs/tool_dialogs.h"
-#include "app/job_tools.h"
 
 namespace orv {
 namespace {
@@ -28,7 +28,9 @@ using End = ToolEditDialog::End;
 std::string ToolsSection(size_t n, const std::string& first = "") {
   std::string s = "[Tools]\nNoOfTools=" + std::to_string(n) + "\n";
   for (size_t i = 1; i <= n; ++i) {
-    const std::string value = i == 1 && !first.empty() ? first : "T" + std::to_string(i) + "," + std::to_string(0.01 * static_cast<double>(i));
+    const std::string value = i == 1 && !first.empty() ? first
+                                                       : "T" + std::to_string(i) + "," +
+                                                             std::to_string(0.01 * static_cast<double>(i));
     s += std::to_string(i) + "=" + value + "\n";
   }
   return s;
@@ -153,8 +155,8 @@ TEST_F(ToolTableTest, SizeCheckRoundsToTheDisplayBeforeTheRangeTest) {
     bool accepted;
     const char* shown;
   } cases[] = {
-      {false, "2.0004", true, "2.000"}, {false, "2.0006", false, "0.000"}, {false, "0.0006", true, "0.001"},
-      {false, "0.0004", false, "0.000"}, {false, "abc", false, "0.000"},   {false, "", false, "0.000"},
+      {false, "2.0004", true, "2.000"},  {false, "2.0006", false, "0.000"}, {false, "0.0006", true, "0.001"},
+      {false, "0.0004", false, "0.000"}, {false, "abc", false, "0.000"},    {false, "", false, "0.000"},
       {true, "50.8", true, "50.800"},    {true, "50.9", false, "0.000"},
   };
   for (const Case& c : cases) {

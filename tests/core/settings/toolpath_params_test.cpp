@@ -28,18 +28,18 @@ TEST(ToolpathParamsLayout, GoldenBytes) {
 
   std::vector<uint8_t> expected(299, 0);
   expected[0] = 'V';
-  const uint8_t eighth[] = {0, 0, 0, 0, 0, 0, 0xC0, 0x3F};         // 0.125
-  const uint8_t minusOne[] = {0, 0, 0, 0, 0, 0, 0xF0, 0xBF};       // -1.0
-  const uint8_t quarter[] = {0, 0, 0, 0, 0, 0, 0xD0, 0x3F};        // 0.25
-  const uint8_t hundred[] = {0, 0, 0, 0, 0, 0, 0x59, 0x40};        // 100.0
+  const uint8_t eighth[] = {0, 0, 0, 0, 0, 0, 0xC0, 0x3F};    // 0.125
+  const uint8_t minusOne[] = {0, 0, 0, 0, 0, 0, 0xF0, 0xBF};  // -1.0
+  const uint8_t quarter[] = {0, 0, 0, 0, 0, 0, 0xD0, 0x3F};   // 0.25
+  const uint8_t hundred[] = {0, 0, 0, 0, 0, 0, 0x59, 0x40};   // 100.0
   std::copy(std::begin(eighth), std::end(eighth), expected.begin() + 81);
   expected[89] = 'F';
   std::copy(std::begin(minusOne), std::end(minusOne), expected.begin() + 170);
-  expected[183] = 102;                      // kind
+  expected[183] = 102;                         // kind
   expected[185] = 0x7E, expected[186] = 0x04;  // 1150
-  expected[187] = 1;                        // reverseCut
+  expected[187] = 1;                           // reverseCut
   std::copy(std::begin(quarter), std::end(quarter), expected.begin() + 229);
-  expected[245] = 1;                        // finishCut
+  expected[245] = 1;                           // finishCut
   expected[265] = 0xFF, expected[266] = 0xFF;  // overlap -1
   std::copy(std::begin(hundred), std::end(hundred), expected.begin() + 291);
   EXPECT_EQ(std::vector<uint8_t>(p.bytes.begin(), p.bytes.end()), expected);
@@ -100,9 +100,9 @@ TEST_F(DefaultsTest, MetricDisplayReadsOnlyTheMKeys) {
 }
 
 TEST_F(DefaultsTest, ValuesReadAsStoredAndWriteBackNormalised) {
-  IniFile& ini = Ini(
-      "[CleanoutInfo]\nDirection=1\nInlay=5\nSafetyDistance=250\nOverlap=-7\nTotalDepth=1.5in\n"
-      "DepthPerPass=abc\nBasicTravelspeed=\n");
+  IniFile& ini =
+      Ini("[CleanoutInfo]\nDirection=1\nInlay=5\nSafetyDistance=250\nOverlap=-7\nTotalDepth=1.5in\n"
+          "DepthPerPass=abc\nBasicTravelspeed=\n");
   ToolpathParams p;
   ReadDefaults(ini, false, tp::KIND_CLEANOUT, p);
   EXPECT_EQ(p.Direction(), 1150);
@@ -127,18 +127,25 @@ TEST_F(DefaultsTest, EachKindWritesItsKeysInOrderInTheCurrentKeySet) {
     bool metric;
     std::vector<std::string> keys;
   } cases[] = {
-      {tp::KIND_ENGRAVE, false,
-       {"BasicToolSize", "BasicToolDesc", "TotalDepth", "DepthPerPass", "BasicTravelspeed", "BasicPlungespeed"}},
-      {tp::KIND_DRILL, true,
-       {"BasicToolSizeM", "BasicToolDescM", "TotalDepthM", "DepthPerPassM", "BasicPlungespeedM", "DwellTimeM"}},
-      {tp::KIND_CLEANOUT, false,
+      {tp::KIND_ENGRAVE,
+       false,
+       {"BasicToolSize", "BasicToolDesc", "TotalDepth", "DepthPerPass", "BasicTravelspeed",
+        "BasicPlungespeed"}},
+      {tp::KIND_DRILL,
+       true,
+       {"BasicToolSizeM", "BasicToolDescM", "TotalDepthM", "DepthPerPassM", "BasicPlungespeedM",
+        "DwellTimeM"}},
+      {tp::KIND_CLEANOUT,
+       false,
        {"BasicToolSize", "BasicToolDesc", "FinishToolSize", "FinishToolDesc", "TotalDepth", "DepthPerPass",
-        "BasicTravelspeed", "BasicPlungespeed", "Direction", "Inlay", "UseDiags", "SafetyDistance", "Overlap"}},
-      {tp::KIND_MALE, true,
-       {"BasicToolSizeM", "BasicToolDescM", "FinishToolSizeM", "FinishToolDescM", "TotalDepthM", "DepthPerPassM",
-        "ReverseCutM", "FinishCutM", "LeadInOutM", "WebAmountM", "AmountM", "BasicTravelspeedM",
-        "BasicPlungespeedM", "FinishTravelspeedM", "FinishPlungespeedM", "InlayM", "LipWidthM", "LipHeightM",
-        "GapM"}},
+        "BasicTravelspeed", "BasicPlungespeed", "Direction", "Inlay", "UseDiags", "SafetyDistance",
+        "Overlap"}},
+      {tp::KIND_MALE,
+       true,
+       {"BasicToolSizeM", "BasicToolDescM", "FinishToolSizeM", "FinishToolDescM", "TotalDepthM",
+        "DepthPerPassM", "ReverseCutM", "FinishCutM", "LeadInOutM", "WebAmountM", "AmountM",
+        "BasicTravelspeedM", "BasicPlungespeedM", "FinishTravelspeedM", "FinishPlungespeedM", "InlayM",
+        "LipWidthM", "LipHeightM", "GapM"}},
   };
   for (const Case& c : cases) {
     IniFile& ini = Ini("");

@@ -54,7 +54,8 @@ TEST(MakeHatchLinesTest, LinesOneStepApartReachingBeyondTheBoxWithScalesForTheir
     SCOPED_TRACE(c.name);
     HandleHeap heap;
     LineScales scales{7, 7};
-    const ObjectHandle list = MakeHatchLines(heap, c.horizontal, c.xmin, c.ymin, c.xmax, c.ymax, 0.125, 0.9, scales);
+    const ObjectHandle list =
+        MakeHatchLines(heap, c.horizontal, c.xmin, c.ymin, c.xmax, c.ymax, 0.125, 0.9, scales);
     ASSERT_NE(list, 0);
     EXPECT_EQ(scales.x, c.scales.x);
     EXPECT_EQ(scales.y, c.scales.y);
@@ -131,8 +132,9 @@ TEST_F(CleanoutTest, SquarePocketGetsBoundaryAtTheRadiusAndHatchInsideTheSafetyD
     int16_t direction;
     bool horizontal;
   };
-  for (const Case& c : {Case{"horizontal", kDirectionHorizontal, true}, Case{"vertical", kDirectionVertical, false},
-                        Case{"any other direction", 1200, false}}) {
+  for (const Case& c :
+       {Case{"horizontal", kDirectionHorizontal, true}, Case{"vertical", kDirectionVertical, false},
+        Case{"any other direction", 1200, false}}) {
     SCOPED_TRACE(c.name);
     ResetObjectLists(session.doc.lists);
     services.log.clear();
@@ -198,7 +200,8 @@ TEST_F(CleanoutTest, WithoutSafetyDistanceTheHatchIsCutAtTheBoundary) {
   const std::vector<double> across = Positions(pts, true);
   ASSERT_EQ(across.size(), 4u);  // 1.05 in / 0.225 in
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(across[k], 1.125 + 0.225 * static_cast<double>(k + 1), kTol);
-  for (const InchPoint& p : pts) EXPECT_TRUE(std::fabs(p.x - 1.125) < kTol || std::fabs(p.x - 2.175) < kTol) << p.x;
+  for (const InchPoint& p : pts)
+    EXPECT_TRUE(std::fabs(p.x - 1.125) < kTol || std::fabs(p.x - 2.175) < kTol) << p.x;
 }
 
 // Without safety distance the pieces end on the boundary, and their nodes,
@@ -466,7 +469,8 @@ TEST_F(CleanoutTest, StopWhileJoiningRemovesOnlyThisRunsPaths) {
   services.stopAfter = 10;  // some paths are finished by then
   services.log.clear();
 
-  EXPECT_EQ(GenerateCleanoutUsing(session.doc, session.services, runParams, false, HatchAlgorithms::kReference), 0);
+  EXPECT_EQ(
+      GenerateCleanoutUsing(session.doc, session.services, runParams, false, HatchAlgorithms::kReference), 0);
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_GT(paths.size(), old.size());
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -480,7 +484,6 @@ TEST_F(CleanoutTest, StopWhileJoiningRemovesOnlyThisRunsPaths) {
   EXPECT_EQ(Heap().LiveCount(), before + (paths.size() - old.size()));
   EXPECT_EQ(services.log.back(), "progress close");
 }
-
 
 // ---------------------------------------------------------------------------
 // The pocket property
@@ -512,7 +515,8 @@ std::vector<Outline> GeneratedShape(std::mt19937& rng, int family) {
       const double d = 2 + 2 * u(rng);
       std::vector<Outline> o{Circle(x0 + d / 2, y0 + d / 2, d)};
       for (int k = 0; k < 3; ++k)
-        o.push_back(Circle(x0 + d * (0.3 + 0.2 * k), y0 + d * (0.35 + 0.3 * u(rng)), 0.05 + 0.35 * u(rng), true));
+        o.push_back(
+            Circle(x0 + d * (0.3 + 0.2 * k), y0 + d * (0.35 + 0.3 * u(rng)), 0.05 + 0.35 * u(rng), true));
       return o;
     }
     case 2: {  // a star, deep notches between its points
@@ -580,9 +584,10 @@ TEST_F(CleanoutTest, NoCleanoutPathLeavesThePocket) {
       const std::vector<InchPoint> pts = PointsInches(h);
       for (size_t i = 1; i < pts.size(); ++i) {
         for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-          const InchPoint p{pts[i - 1].x + t * (pts[i].x - pts[i - 1].x), pts[i - 1].y + t * (pts[i].y - pts[i - 1].y)};
-          ASSERT_TRUE(InsideAll(boundary, p)) << "segment " << i << " of path " << h << " leaves the pocket at ("
-                                              << p.x << ", " << p.y << ")";
+          const InchPoint p{pts[i - 1].x + t * (pts[i].x - pts[i - 1].x),
+                            pts[i - 1].y + t * (pts[i].y - pts[i - 1].y)};
+          ASSERT_TRUE(InsideAll(boundary, p)) << "segment " << i << " of path " << h
+                                              << " leaves the pocket at (" << p.x << ", " << p.y << ")";
         }
       }
     }

@@ -100,9 +100,11 @@ TEST_F(DrillTest, AllSkippedStillSucceedsWithoutPaths) {
 }
 
 TEST_F(DrillTest, NothingToWorkOnMakesNothingAndSaysNothing) {
-  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 0);  // no shapes at all
+  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true),
+            0);  // no shapes at all
   AddShape({Circle(1, 1, 0.2)}, /*selected=*/false);
-  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true), 0);  // none selected
+  EXPECT_EQ(GenerateDrill(session.doc, session.shell, session.services, runParams, true),
+            0);  // none selected
   EXPECT_TRUE(Paths().empty());
   EXPECT_TRUE(services.boxes.empty());
 }

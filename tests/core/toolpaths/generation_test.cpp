@@ -13,13 +13,13 @@
 #include <limits>
 #include <numbers>
 
+#include "base/ini_file.h"
 #include "core/toolpaths/run_fixture.h"
 #include "dialogs/edit_path_group.h"
 #include "model/record_builder.h"
-#include "toolpaths/offset_engine.h"
-#include "base/ini_file.h"
 #include "support/temp_dir.h"
 #include "toolpaths/lead_in_out.h"
+#include "toolpaths/offset_engine.h"
 #include "toolpaths/working_form.h"
 
 namespace orv {
@@ -166,7 +166,8 @@ TEST_F(GenerationTest, MaleAndFemalePassesFollowTheStepTables) {
     p.SetGap(c.gap);
     p.SetLipWidth(c.lipWidth);
 
-    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              1);
     const ObjectHandle group = OnlyGroup();
     const std::vector<ObjectHandle> paths = Paths();
     ASSERT_EQ(paths.size(), c.passes.size());
@@ -224,7 +225,8 @@ TEST_F(GenerationTest, InlayPieceFitsItsPocketWithTwiceTheGap) {
       Params(kinds[i], Quarter());
       runParams.SetInlay(true);
       runParams.SetGap(kGap);
-      ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+      ASSERT_EQ(
+          RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
       ASSERT_EQ(Paths().size(), 1u);
       const ObjectHandle list = Heap().Alloc(2 * sizeof(ObjectHandle));
       StoreU16(Heap().Data(list), Paths()[0]);
@@ -296,7 +298,8 @@ TEST_F(GenerationTest, EngraveCopiesEachShapeNodeForNode) {
   AddShape({Rect(10, 10, 11, 11)}, false);
   Rec(shapes[1]).Set(OF_LIBRARY_BIT);
   Params(tp::KIND_ENGRAVE, Quarter());
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            1);
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -331,14 +334,16 @@ TEST_F(GenerationTest, NothingIsMadeWithoutAToolOrAShape) {
     ASSERT_TRUE(ResetObjectLists(session.doc.lists));
     AddShape({Rect(1, 1, 2, 2)}, c.selected);
     Params(c.kind, {"", c.tool});
-    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0);
+    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              0);
     EXPECT_TRUE(Paths().empty());
     EXPECT_TRUE(services.boxes.empty());
     EXPECT_EQ(session.doc.lists.group.count, c.tool > 0 ? 1u : 0u);
   }
   ASSERT_TRUE(ResetObjectLists(session.doc.lists));
   Params(tp::KIND_MALE, Quarter());
-  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0) << "empty design";
+  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0)
+      << "empty design";
 }
 
 TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
@@ -373,7 +378,8 @@ TEST_F(GenerationTest, FailedOffsetShowsItsMessageAndLeavesEarlierPathsAlone) {
     AddShape({c.shape});
     Params(c.kind, {"tool", c.tool});
     const size_t live = Heap().LiveCount();
-    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0);
+    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              0);
     ASSERT_EQ(services.boxes.size(), 1u);
     // The engine left nothing; the message says of how many shapes, and why.
     EXPECT_EQ(services.boxes[0].request.number, 2046);
@@ -410,7 +416,8 @@ TEST_F(GenerationTest, AwkwardShapesGiveCleanPathsOrAMessage) {
         if (h && AppendToList(session.doc.lists, kDesignList, h)) shapes.push_back(h);
       }
       Params(kind, Eighth());
-      if (RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true) == 1) {
+      if (RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true) ==
+          1) {
         EXPECT_TRUE(services.boxes.empty());
         for (ObjectHandle p : Paths()) {
           EXPECT_TRUE(IsWellFormedRecord(Heap().Bytes(p)));
@@ -470,7 +477,8 @@ TEST_F(GenerationTest, ShapesThatMadeNoPathAreCountedInOneMessage) {
     services.boxes.clear();
     for (const Outline& o : c.shapes) AddShape({o});
     Params(c.kind, Quarter());
-    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              1);
     EXPECT_FALSE(Paths().empty());
     if (*c.message == '\0') {
       EXPECT_TRUE(services.boxes.empty()) << services.boxes[0].request.text;
@@ -552,7 +560,8 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
     // An earlier run whose paths and group must come through untouched.
     AddShape({Rect(8, 1, 9, 2)});
     Params(tp::KIND_ENGRAVE, Quarter());
-    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              1);
     CommitEdits(session.doc, session.shell);
     DeselectAll(session.doc.lists, kDesignList);
     if (c.kind == tp::KIND_DRILL) {
@@ -565,12 +574,12 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
     c.params(runParams);
     const ToolpathParams params = runParams;
     if (c.rerun) {
-      ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+      ASSERT_EQ(
+          RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
       CommitEdits(session.doc, session.shell);
       const ObjectHandle group = session.doc.lists.At(kGroupList, 1);
       runParams = params;
-      StoreU16(runParams.bytes.data() + tp::kSourceObjects,
-               GroupOf(Heap(), group)->MemberList());
+      StoreU16(runParams.bytes.data() + tp::kSourceObjects, GroupOf(Heap(), group)->MemberList());
     }
     const ToolpathParams before = runParams;
     const DocumentImage image = ImageOf(session.doc.lists);
@@ -583,7 +592,9 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
       services.boxes.clear();
       services.log.clear();
       runParams = before;
-      if (RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, !c.rerun) == 1) break;
+      if (RunGeneration(session.doc, session.shell, session.services, session.settings, runParams,
+                        !c.rerun) == 1)
+        break;
       ++failures;
       ASSERT_EQ(ImageOf(session.doc.lists), image) << "stopped with " << spare << " handles to spare";
       ASSERT_EQ(services.Numbers(), std::vector<int>{2061}) << spare;
@@ -605,7 +616,8 @@ TEST_F(GenerationTest, ARunThatRunsOutOfHandlesIsTakenBackWholeWhereverItStops) 
 TEST_F(GenerationTest, ARunThatRunsOutOfMemoryIsTakenBackAndSaysSo) {
   AddShape({Rect(8, 1, 9, 2)});
   Params(tp::KIND_ENGRAVE, Quarter());
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            1);
   CommitEdits(session.doc, session.shell);
   DeselectAll(session.doc.lists, kDesignList);
   AddShape({Rect(1, 1, 2, 2)});
@@ -617,7 +629,8 @@ TEST_F(GenerationTest, ARunThatRunsOutOfMemoryIsTakenBackAndSaysSo) {
   ASSERT_GT(Heap().Size(big), kGroupRecordSize);
   const DocumentImage image = ImageOf(session.doc.lists);
   Heap().SetBlockSizeLimit(kGroupRecordSize);
-  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 0);
+  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            0);
   Heap().SetBlockSizeLimit(HandleHeap::kMaxBlockSize);
   EXPECT_EQ(ImageOf(session.doc.lists), image);
   EXPECT_EQ(services.Numbers(), std::vector<int>{811});
@@ -629,7 +642,8 @@ TEST_F(GenerationTest, LeadsGoOnTheFinishingToolsContoursOnly) {
   runParams.SetFinishCut(true);
   runParams.SetFinishTool(Eighth());
   runParams.SetLeadInOut(true);
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            1);
   for (ObjectHandle h : Paths()) {
     const std::vector<InchPoint> p = PointsInches(h);
     const bool finish = Rec(h).Type() == PT_MALE_FINISH;
@@ -662,7 +676,8 @@ TEST_F(GenerationTest, ALargeOutlineGetsItsLeads) {
   AddShape({Polygon(corners)});
   Params(tp::KIND_MALE, Quarter());
   runParams.SetLeadInOut(true);
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            1);
   EXPECT_TRUE(services.boxes.empty());
   const std::vector<ObjectHandle> paths = Paths();
   ASSERT_EQ(paths.size(), 1u);
@@ -709,7 +724,8 @@ TEST_F(GenerationTest, OutlinesAtTheRecordLimitSayWhatTheyMiss) {
     AddShape({Polygon(corners)});
     Params(tp::KIND_MALE, {"hair", 0.00002});
     runParams.SetLeadInOut(true);
-    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), c.paths > 0 ? 1 : 0);
+    EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              c.paths > 0 ? 1 : 0);
     ASSERT_EQ(Paths().size(), c.paths);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].request.number, c.number);
@@ -729,7 +745,8 @@ TEST_F(GenerationTest, RegenerationIsNeededOnlyForWhatShapesThePaths) {
   AddShape({Rect(1, 1, 2, 2)});
   Params(tp::KIND_MALE, Quarter());
   runParams.SetFinishTool(Eighth());
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            1);
   const ObjectHandle group = OnlyGroup();
   const ToolpathParams old = ToolpathParams::FromBytes(Heap().Bytes(group));
   using Change = void (*)(ToolpathParams&);
@@ -819,16 +836,15 @@ TEST_F(EditGroupTest, ChangingOnlyASpeedKeepsThePathsAndUpdatesTheGroup) {
   MaleRun();
   const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
                             [](ParameterDialog& d) {
-    d.SetFieldText(ParamField::kBasicFeed, "300");
-    return d.Generate();
-  });
+                              d.SetFieldText(ParamField::kBasicFeed, "300");
+                              return d.Generate();
+                            });
   EXPECT_EQ(r, R::kGenerate);
   EXPECT_EQ(LivePaths(), oldPaths);
   const ToolpathParams g = ToolpathParams::FromBytes(Heap().Bytes(group));
   EXPECT_EQ(g.BasicTravelSpeed(), 300);
   EXPECT_EQ(g.BasicTool(), Quarter());
-  EXPECT_EQ(GroupOf(Heap(), group)->MemberList(),
-            LoadU16(runParams.bytes.data() + tp::kSourceObjects));
+  EXPECT_EQ(GroupOf(Heap(), group)->MemberList(), LoadU16(runParams.bytes.data() + tp::kSourceObjects));
   EXPECT_EQ(session.shell.documentChanged, 1);
   EXPECT_EQ(session.shell.lastUndoableCommand, 0) << "nothing for Undo to take back";
 }
@@ -837,9 +853,9 @@ TEST_F(EditGroupTest, ChangingTheToolRegeneratesAndDeletesTheOldPathsByFlag) {
   MaleRun();
   const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
                             [](ParameterDialog& d) {
-    d.ChooseBasicTool(1);
-    return d.Generate();
-  });
+                              d.ChooseBasicTool(1);
+                              return d.Generate();
+                            });
   EXPECT_EQ(r, R::kGenerate);
   // The old path stays in the list, deleted by flag, for Undo.
   ASSERT_TRUE(Heap().IsLive(oldPaths[0]));
@@ -869,7 +885,9 @@ TEST_F(EditGroupTest, DeleteTakesTheGroupsPathsByFlag) {
   const ObjectHandle engraved = Paths().back();
   session.shell.zoomHistoryDepth = 1;
   const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
-                            [](ParameterDialog& d) { return ParamDialogOutcome{d.Delete(), std::nullopt}; });
+                            [](ParameterDialog& d) {
+                              return ParamDialogOutcome{d.Delete(), std::nullopt};
+                            });
   EXPECT_EQ(r, R::kDelete);
   EXPECT_TRUE(Rec(oldPaths[0]).Has(OF_DELETED));
   EXPECT_EQ(LivePaths(), std::vector<ObjectHandle>{engraved});
@@ -881,7 +899,9 @@ TEST_F(EditGroupTest, CancelLeavesEverythingAsItWas) {
   MaleRun();
   const std::vector<uint8_t> before(Heap().Bytes(group).begin(), Heap().Bytes(group).end());
   EXPECT_EQ(EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
-                          [](ParameterDialog& d) { return ParamDialogOutcome{d.Cancel(), std::nullopt}; }),
+                          [](ParameterDialog& d) {
+                            return ParamDialogOutcome{d.Cancel(), std::nullopt};
+                          }),
             R::kCancel);
   EXPECT_EQ(LivePaths(), oldPaths);
   EXPECT_EQ(session.shell.documentChanged, 0);
@@ -899,7 +919,8 @@ TEST_F(EditGroupTest, GroupWhoseShapesAreAllDeletedIsNotRegenerated) {
   DeleteSelected(session.doc.lists, kDesignList);
   // The run itself refuses while the member is only deleted by flag...
   runParams = ToolpathParams::FromBytes(Heap().Bytes(group));
-  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, false), 0);
+  EXPECT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, false),
+            0);
   // ...and after the commit has taken it out of the member list.
   EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0], [](ParameterDialog& d) {
     d.ChooseBasicTool(1);
@@ -928,11 +949,13 @@ TEST_F(EditGroupTest, RerunWorksOnTheLiveMembersOnly) {
   const ObjectHandle a = AddShape({Circle(kCx, kCy, 2)});
   const ObjectHandle b = AddShape({Circle(9, 5, 2)});
   Params(tp::KIND_MALE, Quarter());
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+            1);
   const ObjectHandle members = LoadU16(runParams.bytes.data() + tp::kSourceObjects);
   const size_t live = Heap().LiveCount();
   Rec(b).Set(OF_DELETED);
-  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, false), 1);
+  ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, false),
+            1);
   ASSERT_EQ(Paths().size(), 3u);
   EXPECT_EQ(Rec(Paths().back()).Source(), a);
   EXPECT_EQ(GroupOf(Heap(), OnlyGroup())->MemberList(), members);

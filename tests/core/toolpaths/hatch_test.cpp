@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "base/bytes.h"
 #include "sign_generator.h"
 #include "support/recording_services.h"
 #include "toolpaths/hatch_clip.h"
@@ -42,7 +42,8 @@ struct WorldLine {
 };
 
 // Contours, then lines (world units, scale 1), marked and in working form.
-ObjectHandle ClipSet(HandleHeap& heap, const std::vector<Outline>& contours, const std::vector<WorldLine>& lines) {
+ObjectHandle ClipSet(HandleHeap& heap, const std::vector<Outline>& contours,
+                     const std::vector<WorldLine>& lines) {
   std::vector<ObjectHandle> hs;
   for (const Outline& c : contours) {
     hs.push_back(BuildRecord(heap, {c}, PT_CLEAN_FINISH, 0, 0));
@@ -95,21 +96,32 @@ TEST(HatchClip, LinesAreCutAtContoursAndPiecesClassified) {
   };
   const std::vector<Case> cases = {
       {"square", {Box(1000, 1000, 2000, 2000)}, {{800, 1500}, {2200, 1500}}, {1000, 2000}, "TCT"},
-      {"ring", {Box(1000, 1000, 2000, 2000), Box(1300, 1300, 1700, 1700)}, {{800, 1500}, {2200, 1500}},
-       {1000, 1300, 1700, 2000}, "TCTCT"},
+      {"ring",
+       {Box(1000, 1000, 2000, 2000), Box(1300, 1300, 1700, 1700)},
+       {{800, 1500}, {2200, 1500}},
+       {1000, 1300, 1700, 2000},
+       "TCTCT"},
       // Along the bottom edge: cut at the ends of the shared stretch only,
       // and the stretch itself, on the contour, counts as inside.
       {"along an edge", {Box(1000, 1000, 2000, 2000)}, {{800, 1000}, {2200, 1000}}, {1000, 2000}, "TCT"},
       // Through two vertices of a diamond: split there, inside between.
-      {"through vertices", {signgen::Polygon({{1500, 1000}, {2000, 1500}, {1500, 2000}, {1000, 1500}})},
-       {{800, 1500}, {2200, 1500}}, {1000, 2000}, "TCT"},
+      {"through vertices",
+       {signgen::Polygon({{1500, 1000}, {2000, 1500}, {1500, 2000}, {1000, 1500}})},
+       {{800, 1500}, {2200, 1500}},
+       {1000, 2000},
+       "TCT"},
       // Touching a vertex from below only: split, but outside on both sides.
-      {"touching a vertex", {signgen::Polygon({{1500, 1500}, {2000, 2000}, {1000, 2000}})},
-       {{800, 1500}, {2200, 1500}}, {1500}, "TT"},
+      {"touching a vertex",
+       {signgen::Polygon({{1500, 1500}, {2000, 2000}, {1000, 2000}})},
+       {{800, 1500}, {2200, 1500}},
+       {1500},
+       "TT"},
       // Two contours crossing the line at the same point give one split node.
       {"coincident crossings",
        {Box(1000, 1000, 2000, 2000), Box(2000, 1200, 2400, 1800)},
-       {{800, 1500}, {2600, 1500}}, {1000, 2000, 2400}, "TCCT"},
+       {{800, 1500}, {2600, 1500}},
+       {1000, 2000, 2400},
+       "TCCT"},
       // Vertical hatching, the line running upwards.
       {"vertical", {Box(1000, 1000, 2000, 2000)}, {{1500, 800}, {1500, 2200}}, {}, "TCT"},
   };
@@ -162,12 +174,12 @@ TEST(HatchClip, RegionSideCountsAllContoursTogether) {
     int side;
   };
   const Case cases[] = {
-      {1150, 1500, -1},  // in the ring
-      {1500, 1500, 1},   // over the hole
-      {2500, 1500, 1},   // outside
-      {1000, 1500, 0},   // on the outer edge
+      {1150, 1500, -1},     // in the ring
+      {1500, 1500, 1},      // over the hole
+      {2500, 1500, 1},      // outside
+      {1000, 1500, 0},      // on the outer edge
       {1699.7, 1699.6, 0},  // on a vertex, to the world unit
-      {900, 1150, 1},    // on the line: lines do not count
+      {900, 1150, 1},       // on the line: lines do not count
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RegionSide(w.heap(), set, c.x, c.y, CM_LINE), c.side) << c.x << "," << c.y;
@@ -413,7 +425,8 @@ size_t PathsForTwoLines(double gap, double toolSize, bool diagonals) {
   const ObjectHandle lines = ListOf(heap, {a, b});
   const ObjectHandle boundary = ListOf(heap, {});
   RecordingServices services;
-  EXPECT_EQ(JoinHatchPieces(w.lists, services, {toolSize, diagonals, {}}, true, lines, 1, boundary), kJoinDone);
+  EXPECT_EQ(JoinHatchPieces(w.lists, services, {toolSize, diagonals, {}}, true, lines, 1, boundary),
+            kJoinDone);
   return Paths(w.lists).size();
 }
 
@@ -451,8 +464,9 @@ TEST(HatchJoin, TieRulesOfTheSteps) {
       const ObjectHandle none = ListOf(heap, {});
       const JoinSettings settings{0.25, false, {}};
       PointXY n1, n2;
-      const bool found = reference ? reference::NextPiece(heap, settings, true, {0, 0}, {1000, 0}, lines, none, n1, n2)
-                                   : NextPiece(heap, settings, true, {0, 0}, {1000, 0}, lines, none, n1, n2);
+      const bool found =
+          reference ? reference::NextPiece(heap, settings, true, {0, 0}, {1000, 0}, lines, none, n1, n2)
+                    : NextPiece(heap, settings, true, {0, 0}, {1000, 0}, lines, none, n1, n2);
       ASSERT_TRUE(found) << c.x1;
       EXPECT_EQ(n1, c.nearEnd) << c.x1 << (reference ? " reference" : "");
       // Taken: a second look finds nothing.
@@ -463,8 +477,8 @@ TEST(HatchJoin, TieRulesOfTheSteps) {
 
 TEST(HatchJoin, StopDropsTheUnfinishedPathAndFreesTheLines) {
   World w;
-  const Prepared p = Prepare(w.heap(), {Box(1000, 1000, 2000, 2000), Box(3000, 1000, 4000, 2000)}, true, 225,
-                             1000, false);
+  const Prepared p =
+      Prepare(w.heap(), {Box(1000, 1000, 2000, 2000), Box(3000, 1000, 4000, 2000)}, true, 225, 1000, false);
   RecordingServices services;
   services.stopAfterQueries = 4;
   ASSERT_EQ(JoinHatchPieces(w.lists, services, {0.25, false, p.scales}, true, p.lines, 1, p.boundary),
@@ -569,8 +583,8 @@ TEST(HatchEquivalence, KeptPiecesLieInsideTheContours) {
     World w;
     LineScales scales;
     const bool horizontal = seed % 3 != 0;
-    const ObjectHandle set =
-        signgen::MakeClipSet(w.heap(), signgen::SignOutlines(o), horizontal, seed % 2 ? 100 : 56.25, 1000, scales);
+    const ObjectHandle set = signgen::MakeClipSet(w.heap(), signgen::SignOutlines(o), horizontal,
+                                                  seed % 2 ? 100 : 56.25, 1000, scales);
     RecordingServices quiet;
     ASSERT_EQ(SplitAtCrossings(w.heap(), set, quiet), 1);
     ClassifyHatchLines(w.heap(), set);
@@ -585,7 +599,8 @@ TEST(HatchEquivalence, KeptPiecesLieInsideTheContours) {
         for (const double t : {0.01, 0.25, 0.5, 0.75, 0.99}) {
           const double x = nodes[k - 1].p.x + t * (nodes[k].p.x - nodes[k - 1].p.x);
           const double y = nodes[k - 1].p.y + t * (nodes[k].p.y - nodes[k - 1].p.y);
-          ASSERT_LE(RegionSide(w.heap(), set, x, y, CM_LINE), 0) << "line " << i << " piece " << k << " t " << t;
+          ASSERT_LE(RegionSide(w.heap(), set, x, y, CM_LINE), 0)
+              << "line " << i << " piece " << k << " t " << t;
         }
       }
     }

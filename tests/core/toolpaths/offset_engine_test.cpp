@@ -1,22 +1,22 @@
 #include "toolpaths/offset_engine.h"
 
 #include <gtest/gtest.h>
-#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <polyclipping/clipper.hpp>
 #include <set>
 #include <vector>
 
+#include "base/bytes.h"
+#include "files/design_file.h"
 #include "model/object_lists.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "base/bytes.h"
-#include "files/design_file.h"
-#include "support/recording_services.h"
 #include "model/record_nodes.h"
+#include "support/recording_services.h"
 
 namespace orv {
 namespace {
@@ -33,7 +33,9 @@ Outline Circle(double cx, double cy, double r, bool clockwise = false, double fr
   constexpr int kArcs = 8;
   const double step = (clockwise ? -2 : 2) * std::numbers::pi / kArcs;
   const double k = 4.0 / 3.0 * std::tan(step / 4) * r;
-  const auto at = [&](double a) { return WorldPoint{(cx + r * std::cos(a)) * kW, (cy + r * std::sin(a)) * kW}; };
+  const auto at = [&](double a) {
+    return WorldPoint{(cx + r * std::cos(a)) * kW, (cy + r * std::sin(a)) * kW};
+  };
   Outline o;
   o.start = at(from);
   o.closed = true;
@@ -249,8 +251,12 @@ TEST_F(OffsetEngineTest, OverlapsDuplicatesAndSelfIntersectionsGiveOneCleanRegio
       {"overlapping letters", {{Rect(0, 0, 2, 1)}, {Rect(1, 0, 3, 1)}}, 0, 0, 3, 1},
       {"coincident duplicates", {{Rect(0, 0, 1, 1)}, {Rect(0, 0, 1, 1)}}, 0, 0, 1, 1},
       {"self-intersecting outline", {{bowTie}}, 0, 0, 2, 2},
-      {"a shape inside a shape", {{Rect(0, 0, 3, 3)}, {Rect(1, 1, 2, 2)}, {Rect(1.4, 1.4, 1.6, 1.6)}}, 0, 0,
-       3, 3},
+      {"a shape inside a shape",
+       {{Rect(0, 0, 3, 3)}, {Rect(1, 1, 2, 2)}, {Rect(1.4, 1.4, 1.6, 1.6)}},
+       0,
+       0,
+       3,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,7 +492,8 @@ TEST_F(OffsetEngineTest, AgreesWithClipperOffsetOnWavyOutlines) {
   ClipperLib::Paths points;
   for (const Outline* o : {&outer, &hole}) {
     ClipperLib::Path p{{std::llround(o->start.x * 100), std::llround(o->start.y * 100)}};
-    for (const OutlineSegment& seg : o->segments) p.emplace_back(std::llround(seg.end.x * 100), std::llround(seg.end.y * 100));
+    for (const OutlineSegment& seg : o->segments)
+      p.emplace_back(std::llround(seg.end.x * 100), std::llround(seg.end.y * 100));
     points.push_back(p);
   }
   for (const double d : {0.02, 0.125, 0.4, -0.02, -0.125, -0.25}) {
@@ -604,7 +611,8 @@ TEST_F(OffsetEngineTest, InputItCannotTakeGetsItsStatusAndLeavesNothingBehind) {
 }
 
 TEST_F(OffsetEngineTest, ExhaustedHandlesGiveAStatusAndLeakNothing) {
-  const ObjectHandle list = List({Shape({Circle(0, 0, 1), Circle(0, 0, 0.5, true)}), Shape({Rect(3, 0, 4, 1)})});
+  const ObjectHandle list =
+      List({Shape({Circle(0, 0, 1), Circle(0, 0, 0.5, true)}), Shape({Rect(3, 0, 4, 1)})});
   // Three results and their list need four handles.
   for (size_t spare = 0; spare < 4; ++spare) {
     SCOPED_TRACE(spare);

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "app/session.h"
 #include "support/recording_services.h"
 #include "toolpaths/working_form.h"
 
@@ -55,7 +55,8 @@ inline Outline Circle(double cx, double cy, double diameter, bool clockwise = fa
     // Tangents at quarter points of the circle.
     const WorldPoint d0{-(from.y - y) / r * s, (from.x - x) / r * s};
     const WorldPoint d1{-(to.y - y) / r * s, (to.x - x) / r * s};
-    o.segments.push_back({true, {from.x + k * d0.x, from.y + k * d0.y}, {to.x - k * d1.x, to.y - k * d1.y}, to});
+    o.segments.push_back(
+        {true, {from.x + k * d0.x, from.y + k * d0.y}, {to.x - k * d1.x, to.y - k * d1.y}, to});
     from = to;
   }
   return o;

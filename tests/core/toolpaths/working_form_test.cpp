@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "geometry/polynomial.h"
+#include "geometry/transform.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
-#include "geometry/transform.h"
-#include "geometry/polynomial.h"
 #include "model/record_extents.h"
 
 namespace orv {

@@ -7,13 +7,13 @@
 #include <map>
 #include <regex>
 
-#include "edit/material_box.h"
-#include "model/record_builder.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "edit/material_box.h"
+#include "layout/job_layout.h"
+#include "model/record_builder.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "layout/job_layout.h"
 
 namespace orv {
 namespace {

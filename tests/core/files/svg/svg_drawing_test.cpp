@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "model/object_record.h"
-#include "files/design_file.h"
 #include "base/parallel.h"
+#include "files/design_file.h"
 #include "files/svg_reader.h"
+#include "model/object_record.h"
 #include "svg_test_support.h"
 
 namespace orv {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "model/object_record.h"
-#include "model/record_builder.h"
 #include "base/bytes.h"
 #include "files/design_file.h"
 #include "files/svg_reader.h"
+#include "model/object_record.h"
+#include "model/record_builder.h"
 #include "svg_test_support.h"
 
 namespace orv {

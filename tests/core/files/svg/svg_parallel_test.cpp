@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
+#include "files/design_file.h"
+#include "files/svg_reader.h"
 #include "model/object_record.h"
 #include "model/record_builder.h"
-#include "files/design_file.h"
-#include "base/parallel.h"
-#include "files/svg_reader.h"
 #include "svg_test_support.h"
 
 namespace orv {

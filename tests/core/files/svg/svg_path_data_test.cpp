@@ -79,7 +79,8 @@ TEST(SvgPathData, StopsAtTheFirstFaultKeepingWhatWasComplete) {
 }
 
 TEST(SvgPathData, NumbersConvertExactly) {
-  const char* texts[] = {"0.1", "123.456", "-7.25e-3", "1e22", "123456789012345", "3.14159265358979323846", "1e-30"};
+  const char* texts[] = {"0.1",  "123.456", "-7.25e-3", "1e22", "123456789012345", "3.14159265358979323846",
+                         "1e-30"};
   for (const char* t : texts) {
     const char* p = t;
     double v = 0;

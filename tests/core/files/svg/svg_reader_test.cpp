@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
+#include "files/design_file.h"
 #include "model/design_header.h"
 #include "model/object_record.h"
-#include "files/design_file.h"
-#include "base/parallel.h"
-#include "svg_test_support.h"
 #include "model/record_nodes.h"
+#include "svg_test_support.h"
 
 namespace orv {
 namespace {
@@ -651,8 +651,7 @@ TEST(SvgFixtures, TheExampleSignHasItsLettersAndHoles) {
 }
 
 std::string FixtureText(const std::string& name) {
-  std::ifstream in(std::string(ORVANE_SOURCE_DIR "/tests/core/files/svg/fixtures/") + name,
-                   std::ios::binary);
+  std::ifstream in(std::string(ORVANE_SOURCE_DIR "/tests/core/files/svg/fixtures/") + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
