@@ -13,6 +13,7 @@
 #include "model/document.h"
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
+#include "views/move_transform.h"
 
 namespace orv {
 
@@ -34,6 +35,8 @@ struct ShellState : EditState {
   // Commands posted for the front end to run next (Open shown again, ...).
   std::vector<int> postedCommands;
   bool closeRequested = false;
+  // The move tool's transform; the typed move keys change it.
+  MoveTransform move;
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
 };
