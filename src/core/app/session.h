@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "base/services.h"
 #include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
@@ -22,6 +23,10 @@ struct ShellState : EditState {
   std::string title;
   // Names from the command line, one taken by each Open.
   std::deque<std::string> pendingNames;
+  // Where the command line asked the main window to open.
+  WindowRect initialWindow;
+  // The plot modes run without the menu bar until they turn into a normal run.
+  bool menuShown = true;
   // The current document: full path, and the file part shown in the title
   // (empty: no document).
   std::string documentPath;
