@@ -25,8 +25,6 @@ struct ShellState : EditState {
   std::deque<std::string> pendingNames;
   // Where the command line asked the main window to open.
   WindowRect initialWindow;
-  // The plot modes run without the menu bar until they turn into a normal run.
-  bool menuShown = true;
   // The current document: full path, and the file part shown in the title
   // (empty: no document).
   std::string documentPath;

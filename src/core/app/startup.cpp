@@ -81,7 +81,6 @@ bool StartDesktop(Session& s, const CommandLine& line, const RouterSelectRunner&
   s.measure = line.measure;
   s.shell.pendingNames = line.names;
   s.shell.initialWindow = line.window;
-  s.shell.menuShown = s.mode == ProgramMode::kNormal;
   s.shell.title = StartTitle(s.mode);
   GreyEntriesAtStart(s.shell.menu);
   if (!LoadSettingsAtStart(s)) {
@@ -90,8 +89,13 @@ bool StartDesktop(Session& s, const CommandLine& line, const RouterSelectRunner&
   }
   if (!ChooseRouter(s.doc, s.settings)) {
     // Every copy of the dialog starts from the routing as it stands then.
+    // Without a dialog to show, it is as if the user cancelled it at once.
     for (;;) {
       RouterSelectDialog dialog(s.doc, s.shell, s.settings);
+      if (!runRouterSelect) {
+        dialog.Cancel();
+        break;
+      }
       if (runRouterSelect(dialog)) break;
     }
   }

@@ -23,7 +23,8 @@ inline constexpr int kSettingsNotTextMessage = 2049;
 bool LoadSettingsAtStart(Session& session);
 
 // Shows the Router Select dialog modally over its model; returns what the
-// dialog's Ok or Cancel returned (true: a router is selected).
+// dialog's Ok or Cancel returned (true: a router is selected). An empty one
+// counts as the user cancelling at once.
 using RouterSelectRunner = std::function<bool(RouterSelectDialog&)>;
 
 // The title before the first document: "Orvane - " and the mode's name, or
@@ -37,7 +38,8 @@ void GreyEntriesAtStart(MenuState& menu);
 // window, the title, the menu state, the settings, then the router (taken
 // without a dialog when only one is installed, else the dialog until it
 // reports one) and Open posted. Without a router: message 835 and close
-// requested, false.
+// requested, false. The plot modes show no menu bar: the front end asks the
+// session's mode.
 bool StartDesktop(Session& session, const CommandLine& line, const RouterSelectRunner& runRouterSelect);
 
 }  // namespace orv

@@ -64,7 +64,6 @@ TEST_F(StartupTest, OneRouterIsTakenAndOpenIsPostedWithTheCommandLineInTheState)
   EXPECT_EQ(s.shell.initialWindow, (WindowRect{10, 20, 300, 200}));
   EXPECT_EQ(s.shell.pendingNames, (std::deque<std::string>{kExample, "-q"}));
   EXPECT_EQ(s.shell.title, "Orvane - untitled");
-  EXPECT_TRUE(s.shell.menuShown);
   EXPECT_EQ(s.shell.postedCommands, std::vector<int>{cmd::kOpen});
   EXPECT_EQ(s.settings.plotterName, "RX3-1");
   EXPECT_EQ(s.doc.routing.routerIndex, 0);
@@ -75,7 +74,6 @@ TEST_F(StartupTest, QuickPlotWithANameReadsItWithoutTheOpenDialog) {
   ASSERT_TRUE(Start({"-q", kExample}));
   Session& s = *session_;
   EXPECT_EQ(s.mode, ProgramMode::kQuickPlot);
-  EXPECT_FALSE(s.shell.menuShown);
   EXPECT_EQ(s.shell.title, "Orvane - QuickPlot");
   ASSERT_EQ(s.shell.postedCommands, std::vector<int>{cmd::kOpen});
   s.shell.postedCommands.clear();
@@ -89,7 +87,6 @@ TEST_F(StartupTest, QuickPlotWithANameReadsItWithoutTheOpenDialog) {
 TEST_F(StartupTest, TheTitleNamesThePlotModes) {
   ASSERT_TRUE(Start({"-t"}));
   EXPECT_EQ(session_->shell.title, "Orvane - Text Entry Plot");
-  EXPECT_FALSE(session_->shell.menuShown);
   EXPECT_EQ(StartTitle(ProgramMode::kQuickPlot), "Orvane - QuickPlot");
 }
 
@@ -109,6 +106,14 @@ TEST_F(StartupTest, WithSeveralRoutersTheDialogIsShownUntilItReportsOne) {
   EXPECT_EQ(s.settings.plotterName, "Big");
   EXPECT_EQ(s.settings.routers.current, 1);
   EXPECT_EQ(s.doc.routing.routerIndex, 1);
+  EXPECT_EQ(s.shell.postedCommands, std::vector<int>{cmd::kOpen});
+}
+
+TEST_F(StartupTest, WithoutADialogToShowTheChoiceIsCancelledOnce) {
+  Configure(kTwoRouters);
+  Session& s = Make();
+  ASSERT_TRUE(StartDesktop(s, ParseCommandLine(std::vector<std::string>{}), nullptr));
+  EXPECT_EQ(s.doc.routing.routerSelectIndex, 0);
   EXPECT_EQ(s.shell.postedCommands, std::vector<int>{cmd::kOpen});
 }
 
