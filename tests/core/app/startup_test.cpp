@@ -90,6 +90,13 @@ TEST_F(StartupTest, TheTitleNamesThePlotModes) {
   EXPECT_EQ(StartTitle(ProgramMode::kQuickPlot), "Orvane - QuickPlot");
 }
 
+TEST_F(StartupTest, TheLinesMeasuringSystemIsTheOneRead) {
+  ASSERT_TRUE(Start({"--metric"}));
+  EXPECT_TRUE(session_->settings.metric);
+  ASSERT_TRUE(Start({"--inch"}));
+  EXPECT_FALSE(session_->settings.metric);
+}
+
 TEST_F(StartupTest, WithSeveralRoutersTheDialogIsShownUntilItReportsOne) {
   Configure(kTwoRouters);
   int calls = 0;
