@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "base/services.h"
 #include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
@@ -13,6 +14,7 @@
 #include "model/document.h"
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
+#include "views/move_transform.h"
 
 namespace orv {
 
@@ -21,6 +23,8 @@ struct ShellState : EditState {
   std::string title;
   // Names from the command line, one taken by each Open.
   std::deque<std::string> pendingNames;
+  // Where the command line asked the main window to open.
+  WindowRect initialWindow;
   // The current document: full path, and the file part shown in the title
   // (empty: no document).
   std::string documentPath;
@@ -34,6 +38,8 @@ struct ShellState : EditState {
   // Commands posted for the front end to run next (Open shown again, ...).
   std::vector<int> postedCommands;
   bool closeRequested = false;
+  // The move tool's transform; the typed move keys change it.
+  MoveTransform move;
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
 };

@@ -2,8 +2,12 @@
 
 #include <filesystem>
 
+#include "app/command_line.h"
+#include "app/document_open.h"
 #include "app/session.h"
+#include "base/menu_state.h"
 #include "base/string_table.h"
+#include "dialogs/setup_dialogs.h"
 #include "settings/tool_table.h"
 
 namespace orv {
@@ -51,6 +55,52 @@ bool LoadSettingsAtStart(Session& s) {
     ShowMessage(s.services, 0, -kNoRoutersMessage, {Buttons::kOk, Icon::kHand, false});
     return false;
   }
+  return true;
+}
+
+std::string StartTitle(ProgramMode mode) {
+  const int what = mode == ProgramMode::kQuickPlot       ? kQuickPlotString
+                   : mode == ProgramMode::kTextEntryPlot ? kTextEntryPlotString
+                                                         : kUntitledString;
+  return std::string(StringById(kProgramNameString)) + " - " + StringById(what);
+}
+
+void GreyEntriesAtStart(MenuState& menu) {
+  menu.SetPanelEntries(false);
+  menu.SetMaterialEntries(false);
+  menu.SetOutput(false);
+  menu.SetSave(0);
+  menu.SetUndo(false);
+  menu.SetSelectionEntries(false);
+  // Paste waits for something of ours on the clipboard.
+  menu.SetPaste(false);
+}
+
+bool StartDesktop(Session& s, const CommandLine& line, const RouterSelectRunner& runRouterSelect) {
+  s.mode = line.mode;
+  s.measure = line.measure;
+  s.shell.pendingNames = line.names;
+  s.shell.initialWindow = line.window;
+  s.shell.title = StartTitle(s.mode);
+  GreyEntriesAtStart(s.shell.menu);
+  if (!LoadSettingsAtStart(s)) {
+    s.shell.closeRequested = true;
+    return false;
+  }
+  if (!ChooseRouter(s.doc, s.settings)) {
+    // Every copy of the dialog starts from the routing as it stands then.
+    // Without a dialog to show, it is as if the user cancelled it at once.
+    for (;;) {
+      RouterSelectDialog dialog(s.doc, s.shell, s.settings);
+      if (!runRouterSelect) {
+        dialog.Cancel();
+        break;
+      }
+      if (runRouterSelect(dialog)) break;
+    }
+  }
+  // The open dialog comes at once, or the first name of the command line is read.
+  s.shell.postedCommands.push_back(cmd::kOpen);
   return true;
 }
 
