@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interaction.h"
 #include "base/services.h"
 #include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
@@ -36,6 +37,7 @@ struct ShellState : EditState {
   bool closeRequested = false;
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
+  Interaction interaction;
 };
 
 // The program, its open document and the shell's state. The program's
