@@ -305,7 +305,7 @@ bool GreyedEntry(const MenuState& menu, int command) {
     case cmd::kPaste:
     case cmd::kOutput:
     case cmd::kHorizontalCutline:
-    case cmd::kMoveCutline:
+    case cmd::kCutlinePanels:
     case cmd::kUseMaterial:
     case cmd::kMaterialSize:
     case cmd::kStartEndPosition:
@@ -409,7 +409,7 @@ void Dispatch::Run(int command, int param) {
     case cmd::kSavePlotFile:
       SavePlotFile(s);
       break;
-    case cmd::kMoveCutline:
+    case cmd::kCutlinePanels:
       Press(command);
       EnterTool(state::kMovingCutline, ArtCursor::kMoveCutline);
       break;
@@ -457,14 +457,13 @@ void Dispatch::SyncPalette() {
   hooks.palette.enable(cmd::kSelectTool, selection);
   hooks.palette.enable(cmd::kMoveTool, selection);
   for (int c : {cmd::kMale, cmd::kFemale, cmd::kEngrave, cmd::kCleanout, cmd::kDrill, cmd::kHorizontalCutline,
-                cmd::kMoveCutline})
+                cmd::kCutlinePanels})
     hooks.palette.enable(c, menu.IsEnabled(c));
   hooks.palette.enable(cmd::kPreviousView, shell().zoomHistoryDepth > 0);
 }
 
-}  // namespace
-
-bool IsPaletteCommand(int command) {
+// Commands with a palette button (the palette's notification aside).
+bool HasPaletteButton(int command) {
   switch (command) {
     case cmd::kCleanout:
     case cmd::kDrill:
@@ -472,12 +471,14 @@ bool IsPaletteCommand(int command) {
     case cmd::kFemale:
     case cmd::kHorizontalCutline:
     case cmd::kMale:
-    case cmd::kMoveCutline:
+    case cmd::kCutlinePanels:
       return true;
     default:
       return command >= cmd::kSelectTool && command <= cmd::kMoveTool;
   }
 }
+
+}  // namespace
 
 void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int param) {
   Interaction& ia = s.shell.interaction;
@@ -495,7 +496,7 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   }
   if (IsCutlineState(ia.state)) {
     // Cutline work takes only its own tool, which it then leaves.
-    if (IsPaletteCommand(command) && command == ia.state) {
+    if (HasPaletteButton(command) && command == ia.state) {
       s.shell.repaintRequested = true;
       s.shell.menu.Check(cmd::kHorizontalCutline, false);
       d.BackToSelect(command);
@@ -503,7 +504,7 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
     return;
   }
   if (GreyedEntry(s.shell.menu, command)) return;
-  if (IsPaletteCommand(command)) {
+  if (HasPaletteButton(command)) {
     if (hooks.palette.accept) {
       command = hooks.palette.accept(command);
     } else if (command == cmd::kPreviousView2) {

@@ -25,28 +25,6 @@ class RouterSelectDialog;
 class MaterialSizeDialog;
 enum class RepeatsResult : int;
 
-namespace cmd {
-inline constexpr int kAbout = 101;
-inline constexpr int kHelpCommands = 116;
-inline constexpr int kHelpUsing = 117;
-inline constexpr int kHelpIndex = 118;
-inline constexpr int kHelpProcedures = 119;
-inline constexpr int kHelpTerms = 120;
-inline constexpr int kRedraw = 138;
-inline constexpr int kSaveAs = 143;
-inline constexpr int kToolEdit = 147;
-inline constexpr int kSavePlotFile = 150;
-inline constexpr int kMoveCutline = 152;
-inline constexpr int kRouterSelection = 153;
-inline constexpr int kSelectTool = 501;
-inline constexpr int kBackToSelect = 502;
-inline constexpr int kPreviousView = 503;
-inline constexpr int kPreviousView2 = 504;  // shown on the previous-view button, has none
-inline constexpr int kHelpTools = 508;
-inline constexpr int kPaletteNotification = 1111;
-inline constexpr int kAfterOutput = 1234;
-}  // namespace cmd
-
 // The Job Output dialog's end for leaving a quick-plot mode.
 inline constexpr int kLeaveQuickPlotResult = 1044;
 
@@ -89,9 +67,6 @@ struct CommandHooks {
   CommandUi ui;
   PaletteHooks palette;
 };
-
-// Commands with a palette button (the palette's notification aside).
-bool IsPaletteCommand(int command);
 
 // Carries out one command. `param` is the notification of 1111 and the
 // Job Output result of 1234. Ignored while the art window is busy. After

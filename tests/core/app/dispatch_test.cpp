@@ -135,9 +135,9 @@ TEST_F(DispatchTest, InteractionStatesByCommand) {
       {state::kZoom, cmd::kMoveTool, state::kMove, state::kZoom, ArtCursor::kMove},
       {state::kZoom, cmd::kBackToSelect, state::kSelect, cmd::kBackToSelect, ArtCursor::kPointerSelect},
       {state::kMove, cmd::kSelectTool, state::kSelect, cmd::kSelectTool, ArtCursor::kPointerSelect},
-      {state::kSelect, cmd::kMoveCutline, state::kMovingCutline, state::kSelect, ArtCursor::kMoveCutline},
+      {state::kSelect, cmd::kCutlinePanels, state::kMovingCutline, state::kSelect, ArtCursor::kMoveCutline},
       // Cutline work takes only its own tool, which leaves it.
-      {state::kMovingCutline, cmd::kMoveCutline, state::kSelect, cmd::kMoveCutline,
+      {state::kMovingCutline, cmd::kCutlinePanels, state::kSelect, cmd::kCutlinePanels,
        ArtCursor::kPointerSelect},
       {state::kMovingCutline, cmd::kZoomView, state::kMovingCutline, -1, ArtCursor::kMoveCutline},
       {state::kMovingCutline, cmd::kSelectAll, state::kMovingCutline, -1, ArtCursor::kMoveCutline},
