@@ -28,7 +28,8 @@ struct Interaction {
   bool helpMode = false;
   ArtCursor cursor = ArtCursor::kPointerSelect;
   // The whole main window (art window, rulers, palette) rather than the art
-  // window alone, which EditState::repaintRequested asks for.
+  // window alone, which EditState::repaintRequested asks for. The front end
+  // clears these requests, as that one, once it has repainted.
   bool windowRepaintRequested = false;
   bool rulersRepaintRequested = false;
   // The menu bar is shown: not in the quick-plot modes until they are left.

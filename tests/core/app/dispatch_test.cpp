@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "dialogs/job_output_dialog.h"
+#include "dialogs/repeats_dialog.h"
 #include "dialogs/setup_dialogs.h"
 #include "edit/editing.h"
 #include "layout/job_layout.h"
@@ -341,6 +342,60 @@ TEST_F(DispatchTest, SelectAllAndReverse) {
   Key("F3");
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), 0u);
   EXPECT_FALSE(enabled_.at(cmd::kMoveTool));
+}
+
+// The edit ending of each editing command, with the view zoomed or not.
+TEST_F(DispatchTest, EditCommandsEndTheEdit) {
+  struct Case {
+    int command;
+    size_t zoomDepth;
+    bool selectionAfter;  // the selection entries
+    bool wholeWindow;     // repainted whole, the layout recomputed now
+  } const cases[] = {
+      {cmd::kDelete, 0, false, true}, {cmd::kDelete, 1, false, false}, {cmd::kCut, 0, false, true},
+      {cmd::kCut, 1, false, false},   {cmd::kPaste, 0, true, true},    {cmd::kPaste, 1, true, false},
+      {cmd::kCopy, 0, true, false},   {cmd::kRepeat, 0, false, true},  {cmd::kRepeat, 1, false, false},
+  };
+  hooks_.ui.repeatsDialog = [](RepeatsDialog& d) {
+    d.SetFieldText(RepeatsField::kXRepeats, "2");
+    d.Check(RepeatsField::kXRepeats);
+    return d.Repeat();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " zoomed " + std::to_string(c.zoomDepth));
+    Start();
+    SelectFirstShape();
+    if (c.command == cmd::kPaste) {
+      Run(cmd::kCopy);
+      SelectFirstShape();
+    }
+    Sh().zoomHistoryDepth = c.zoomDepth;
+    Sh().documentChanged = 1;
+    Sh().relayoutDeferred = false;
+    Ia().windowRepaintRequested = false;
+    Run(c.command);
+    EXPECT_EQ(Sh().lastUndoableCommand, c.command);
+    EXPECT_TRUE(Sh().menu.IsEnabled(cmd::kUndo));
+    EXPECT_EQ(Sh().documentChanged, 2);
+    EXPECT_EQ(Sh().menu.IsEnabled(cmd::kDelete), c.selectionAfter);
+    EXPECT_EQ(enabled_.at(cmd::kMoveTool), c.selectionAfter);
+    EXPECT_EQ(Ia().windowRepaintRequested, c.wholeWindow);
+    EXPECT_EQ(Sh().relayoutDeferred, c.zoomDepth > 0);
+    EXPECT_TRUE(Sh().repaintRequested);
+  }
+}
+
+TEST_F(DispatchTest, AFailedCutDeselectsEverything) {
+  Start();
+  SelectFirstShape();
+  Run(cmd::kCopy);
+  Sh().menu.Enable(cmd::kCut, true);  // the entry stays enabled, the selection is gone
+  DeselectAll(S().doc.lists, kDesignList);
+  Ia().windowRepaintRequested = false;
+  Run(cmd::kCut);
+  EXPECT_EQ(Sh().lastUndoableCommand, cmd::kCopy);
+  EXPECT_FALSE(Sh().menu.IsEnabled(cmd::kDelete));
+  EXPECT_TRUE(Ia().windowRepaintRequested);
 }
 
 // Open with a changed document: the answer to 807 decides.
