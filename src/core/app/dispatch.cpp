@@ -288,9 +288,8 @@ int KindOfCommand(int command) {
   }
 }
 
-// Entries whose greying the menu state keeps: a greyed entry's keys do
-// nothing, as its menu entry does nothing.
-bool GreyedEntry(const MenuState& menu, int command) {
+// Entries whose greying the menu state keeps.
+bool FollowsMenuState(int command) {
   switch (command) {
     case cmd::kCut:
     case cmd::kCopy:
@@ -304,12 +303,15 @@ bool GreyedEntry(const MenuState& menu, int command) {
     case cmd::kUndo:
     case cmd::kPaste:
     case cmd::kOutput:
+    case cmd::kSave:
+    case cmd::kSelectAll:
+    case cmd::kReverseSelect:
     case cmd::kHorizontalCutline:
     case cmd::kCutlinePanels:
     case cmd::kUseMaterial:
     case cmd::kMaterialSize:
     case cmd::kStartEndPosition:
-      return !menu.IsEnabled(command);
+      return true;
     default:
       return false;
   }
@@ -503,7 +505,8 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
     }
     return;
   }
-  if (GreyedEntry(s.shell.menu, command)) return;
+  // A greyed entry's keys do nothing, as the entry itself does nothing.
+  if (!EntryEnabled(s, command)) return;
   if (HasPaletteButton(command)) {
     if (hooks.palette.accept) {
       command = hooks.palette.accept(command);
@@ -515,6 +518,10 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   d.Run(command, param);
   s.shell.menu.SetOutput(HasLiveOutputPath(s.doc.lists));
   d.SyncPalette();
+}
+
+bool EntryEnabled(const Session& s, int command) {
+  return !FollowsMenuState(command) || s.shell.menu.IsEnabled(command);
 }
 
 std::optional<std::pair<int, int>> TakePostedCommand(Session& s) {

@@ -12,7 +12,6 @@
 
 #include "app/interaction.h"
 #include "dialogs/parameter_dialogs.h"
-#include "edit/repeat_settings.h"
 
 namespace orv {
 
@@ -73,6 +72,10 @@ struct CommandHooks {
 // every command the Output entry follows whether there is a live output path
 // and the palette's greyed buttons follow the menu state.
 void DispatchCommand(Session& session, const CommandHooks& hooks, int command, int param = 0);
+
+// Whether a menu entry (or a command's keys) can be used now: the entries
+// the menu state greys follow it, every other entry is always enabled.
+bool EntryEnabled(const Session& session, int command);
 
 // The next command the program posted for itself, with its parameter.
 std::optional<std::pair<int, int>> TakePostedCommand(Session& session);

@@ -163,6 +163,22 @@ TEST_F(DispatchTest, InteractionStatesByCommand) {
   }
 }
 
+TEST_F(DispatchTest, EntriesBeforeAndAfterTheFirstDocument) {
+  session_ = std::make_unique<Session>(services_, ConfigPathsFor((dir_ / "config").string()));
+  ASSERT_TRUE(LoadSettingsAtStart(S()));
+  const int greyed[] = {cmd::kSave,        cmd::kSelectAll, cmd::kOutput, cmd::kUndo, cmd::kHorizontalCutline,
+                        cmd::kUseMaterial, cmd::kDelete};
+  const int always[] = {cmd::kOpen, cmd::kAbout, cmd::kHelpIndex, cmd::kSaveAs, cmd::kToolEdit, cmd::kRedraw};
+  for (int c : greyed) EXPECT_FALSE(EntryEnabled(S(), c)) << c;
+  for (int c : always) EXPECT_TRUE(EntryEnabled(S(), c)) << c;
+  Key("F2");
+  EXPECT_EQ(services_.log, std::vector<std::string>{}) << "Select All waits for a document";
+  Sh().pendingNames.push_back((dir_ / "jobs" / "sign.plt").string());
+  Run(cmd::kOpen);
+  for (int c : {cmd::kSelectAll, cmd::kHorizontalCutline, cmd::kUseMaterial})
+    EXPECT_TRUE(EntryEnabled(S(), c)) << c;
+}
+
 TEST_F(DispatchTest, ZTwiceEntersAndLeavesTheZoomTool) {
   Start();
   Key("Z");
