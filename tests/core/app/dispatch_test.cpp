@@ -527,6 +527,41 @@ TEST_F(DispatchTest, OutputInTheQuickPlotModes) {
   EXPECT_FALSE(Sh().menu.IsEnabled(cmd::kOutput)) << "Output follows the paths there are to cut";
 }
 
+TEST_F(DispatchTest, ANewPanelDivisionRedrawsWithoutSpooling) {
+  Start();
+  Ia().windowRepaintRequested = false;
+  Run(cmd::kAfterOutput, -jo::kContinue);
+  EXPECT_TRUE(Ia().windowRepaintRequested);
+  EXPECT_FALSE(fs::exists(dir_ / "queue"));
+  EXPECT_TRUE(services_.boxes.empty());
+}
+
+TEST_F(DispatchTest, StartEndPositionRelaysTheJobOutUnlessZoomed) {
+  Start();
+  RoutingParams& p = S().doc.routing;
+  hooks_.ui.startEndDialog = [](StartEndDialog& d) {
+    d.Click(d.CheckedStart() == kFirstStartButton + kTopLeft ? kFirstStartButton + kBottomLeft
+                                                             : kFirstStartButton + kTopLeft);
+    return d.Ok();
+  };
+  for (size_t zoom : {size_t{0}, size_t{1}}) {
+    Sh().zoomHistoryDepth = zoom;
+    Sh().relayoutDeferred = false;
+    Ia().rulersRepaintRequested = false;
+    const unsigned before = p.Flag(LayoutFlags::kStart);
+    Run(cmd::kStartEndPosition);
+    EXPECT_NE(p.Flag(LayoutFlags::kStart), before);
+    EXPECT_TRUE(Ia().rulersRepaintRequested);
+    EXPECT_EQ(Sh().relayoutDeferred, zoom > 0);
+  }
+  hooks_.ui.startEndDialog = nullptr;  // a placeholder: as if cancelled
+  const unsigned before = p.Flag(LayoutFlags::kStart);
+  Ia().rulersRepaintRequested = false;
+  Run(cmd::kStartEndPosition);
+  EXPECT_EQ(p.Flag(LayoutFlags::kStart), before);
+  EXPECT_FALSE(Ia().rulersRepaintRequested);
+}
+
 TEST_F(DispatchTest, CutlinePlacingMovesStartAndEnd) {
   Start();
   RoutingParams& p = S().doc.routing;
