@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/interaction.h"
 #include "base/services.h"
 #include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
@@ -42,6 +43,7 @@ struct ShellState : EditState {
   MoveTransform move;
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
+  Interaction interaction;
 };
 
 // The program, its open document and the shell's state. The program's

@@ -29,6 +29,25 @@ inline constexpr int kCutlinePanels = 152;
 inline constexpr int kUseMaterial = 154;
 inline constexpr int kMaterialSize = 155;
 inline constexpr int kZoomView = 505;
+// The commands without a place in the lists above.
+inline constexpr int kAbout = 101;
+inline constexpr int kHelpCommands = 116;
+inline constexpr int kHelpUsing = 117;
+inline constexpr int kHelpIndex = 118;
+inline constexpr int kHelpProcedures = 119;
+inline constexpr int kHelpTerms = 120;
+inline constexpr int kRedraw = 138;
+inline constexpr int kSaveAs = 143;
+inline constexpr int kToolEdit = 147;
+inline constexpr int kSavePlotFile = 150;
+inline constexpr int kRouterSelection = 153;
+inline constexpr int kSelectTool = 501;
+inline constexpr int kBackToSelect = 502;
+inline constexpr int kPreviousView = 503;
+inline constexpr int kPreviousView2 = 504;  // shown on the previous-view button, has none
+inline constexpr int kHelpTools = 508;
+inline constexpr int kPaletteNotification = 1111;
+inline constexpr int kAfterOutput = 1234;
 }  // namespace cmd
 
 class MenuState {

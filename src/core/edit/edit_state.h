@@ -10,14 +10,17 @@
 
 namespace orv {
 
+// The last undoable command when there is none.
+inline constexpr int kNoUndoableCommand = 129;
+
 struct EditState {
   MenuState menu;
   int documentChanged = 0;  // 0 unchanged, 1 or 2 changed
   size_t zoomHistoryDepth = 0;
   std::string panelSelection;  // panels to plot, "All" by default
   bool repaintRequested = false;
-  bool relayoutDeferred = false;  // zoomed view: extents and layout wait for the unzoom
-  int lastUndoableCommand = 0;    // the menu command Undo takes back (0: none)
+  bool relayoutDeferred = false;                 // zoomed view: extents and layout wait for the unzoom
+  int lastUndoableCommand = kNoUndoableCommand;  // the menu command Undo takes back
 };
 
 }  // namespace orv

@@ -101,7 +101,7 @@ void Commit(Document& doc, EditState& shell) {
   // Once committed, the last command's records are gone for good: an Undo
   // that still offered it would revert nothing yet mark the document as
   // unchanged.
-  shell.lastUndoableCommand = 0;
+  shell.lastUndoableCommand = kNoUndoableCommand;
   shell.menu.SetUndo(false);
   PurgeDeleted(lists, kDesignList);
   PurgeDeleted(lists, kPathList);
@@ -234,7 +234,7 @@ bool UndoCommand(Document& doc, EditState& shell, Services& services) {
   shell.menu.SetSelectionEntries(HasSelection(doc.lists));
   if (shell.documentChanged < 2) shell.documentChanged = 1 - shell.documentChanged;
   shell.menu.SetSave(shell.documentChanged);
-  shell.lastUndoableCommand = 0;
+  shell.lastUndoableCommand = kNoUndoableCommand;
   return true;
 }
 

@@ -128,7 +128,7 @@ TEST_F(EditingTest, UndoOnlyAfterAnUndoableCommandAndTogglesTheChangedCounter) {
     EXPECT_EQ(UndoCommand(S().doc, S().shell, S().services), c.undone) << c.last;
     EXPECT_EQ(S().shell.documentChanged, c.changedAfter) << c.last;
     if (c.undone) {
-      EXPECT_EQ(S().shell.lastUndoableCommand, 0);
+      EXPECT_EQ(S().shell.lastUndoableCommand, kNoUndoableCommand);
       EXPECT_FALSE(S().shell.menu.IsEnabled(cmd::kUndo));
     }
   }

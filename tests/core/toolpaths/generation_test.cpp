@@ -823,7 +823,7 @@ class EditGroupTest : public GenerationTest {
     group = OnlyGroup();
     oldPaths = Paths();
     ASSERT_EQ(oldPaths.size(), 1u);
-    session.shell.lastUndoableCommand = 0;
+    session.shell.lastUndoableCommand = kNoUndoableCommand;
     session.shell.documentChanged = 0;
     session.shell.menu.SetUndo(false);
   }
@@ -846,7 +846,7 @@ TEST_F(EditGroupTest, ChangingOnlyASpeedKeepsThePathsAndUpdatesTheGroup) {
   EXPECT_EQ(g.BasicTool(), Quarter());
   EXPECT_EQ(GroupOf(Heap(), group)->MemberList(), LoadU16(runParams.bytes.data() + tp::kSourceObjects));
   EXPECT_EQ(session.shell.documentChanged, 1);
-  EXPECT_EQ(session.shell.lastUndoableCommand, 0) << "nothing for Undo to take back";
+  EXPECT_EQ(session.shell.lastUndoableCommand, kNoUndoableCommand) << "nothing for Undo to take back";
 }
 
 TEST_F(EditGroupTest, ChangingTheToolRegeneratesAndDeletesTheOldPathsByFlag) {

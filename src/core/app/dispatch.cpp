@@ -1,0 +1,590 @@
+#include "app/dispatch.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/document_open.h"
+#include "app/save.h"
+#include "app/session.h"
+#include "base/string_table.h"
+#include "dialogs/job_output_dialog.h"
+#include "dialogs/repeats_dialog.h"
+#include "dialogs/setup_dialogs.h"
+#include "dialogs/tool_dialogs.h"
+#include "edit/clipboard.h"
+#include "edit/editing.h"
+#include "edit/material_box.h"
+#include "layout/cutlines.h"
+#include "layout/job_layout.h"
+#include "layout/parameter_file.h"
+#include "model/object_lists.h"
+#include "model/object_record.h"
+#include "output/spooling.h"
+#include "toolpaths/generation.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kChangedQuestion = 807;
+constexpr MessageStyle kHandBox{Buttons::kOk, Icon::kHand, false};
+
+// The state the program is in before the first document and after a
+// command that leaves no tool behind.
+constexpr int kNoPreviousState = 129;
+
+struct Dispatch {
+  Session& s;
+  const CommandHooks& hooks;
+
+  ShellState& shell() { return s.shell; }
+  Interaction& ia() { return s.shell.interaction; }
+  ObjectLists& lists() { return s.doc.lists; }
+
+  void Press(int command) {
+    if (hooks.palette.press) hooks.palette.press(command);
+  }
+
+  // The leaving command becomes the previous state.
+  void BackToSelect(int leaving) {
+    ia().previousState = leaving;
+    ia().state = state::kSelect;
+    ia().cursor = ArtCursor::kPointerSelect;
+    if (leaving != cmd::kBackToSelect) Press(cmd::kBackToSelect);
+  }
+
+  void EnterTool(int toolState, ArtCursor cursor) {
+    ia().previousState = ia().state;
+    ia().state = toolState;
+    ia().cursor = cursor;
+  }
+
+  // After an edit that moved or removed records: the whole window when the
+  // layout was recomputed now, the art window alone while zoomed.
+  void RepaintAfterEdit() {
+    shell().repaintRequested = true;
+    if (shell().zoomHistoryDepth == 0) ia().windowRepaintRequested = true;
+  }
+
+  void DeselectEverything() {
+    DeselectAll(lists(), kDesignList);
+    DeselectAll(lists(), kPathList);
+    shell().menu.SetSelectionEntries(false);
+  }
+
+  // Tool-path commands: the kind's dialog, then Cancel or Generate.
+  void ToolPath(int command, int kind) {
+    Press(command);
+    DeselectAll(lists(), kPathList);
+    shell().repaintRequested = true;
+    ParamDialogOutcome outcome;
+    outcome.result = ParamDialogResult::kCancel;
+    if (std::optional<ParameterDialog> d = ParameterDialog::OpenDefault(s.services, s, kind);
+        d && hooks.ui.parameterDialog)
+      outcome = hooks.ui.parameterDialog(*d);
+    if (outcome.result == ParamDialogResult::kGenerate && outcome.params) {
+      s.generationParams = *outcome.params;
+      GenerateNew(s.doc, shell(), s.services, s.settings, s.generationParams);
+      ia().windowRepaintRequested = true;
+    } else {
+      // The dialog deselected the paths; those of the selected shapes are
+      // shown highlighted again.
+      MarkSelectedRedraw(lists(), kDesignList);
+      ToggleRelated(lists(), kDesignList, 0, kPathList);
+      shell().repaintRequested = true;
+    }
+    BackToSelect(command);
+  }
+
+  void Undo() {
+    if (!UndoCommand(s.doc, shell(), s.services)) return;
+    RepaintAfterEdit();
+  }
+
+  void Open() {
+    if (!AskToSaveChanges(s)) {
+      shell().currentDir = shell().jobsDir;
+      return;
+    }
+    OpenDocument(s);
+    BackToSelect(cmd::kOpen);
+  }
+
+  void Output() {
+    if (s.mode != ProgramMode::kNormal) return;
+    JobOutputDialog d(s.doc, shell(), s.services, s);
+    int r = 0;
+    if (hooks.ui.jobOutputDialog) r = hooks.ui.jobOutputDialog(d);
+    if (r == 0) r = d.End(jo::kCancel);
+    ia().outputResult = r;
+    shell().postedCommands.push_back(cmd::kAfterOutput);
+  }
+
+  // The Job Output dialog has ended with `r`.
+  void AfterOutput(int r) {
+    const int id = r < 0 ? -r : r;
+    if (r < 0) {
+      // The dialog divided the job anew: the cutlines placed by hand go.
+      LayoutJob(s.doc);
+      ia().windowRepaintRequested = true;
+    }
+    if (id == jo::kPlot || id == jo::kRout) {
+      shell().menu.SetUndo(false);
+      std::string failure;
+      if (!SpoolJob(s.doc, s.services, s, shell().documentPath, {}, nullptr, &failure)) {
+        ShowMessage(s.services, 0, kSpoolWriteError, kHandBox, failure);
+      } else if (!shell().documentFilePart.empty() && shell().documentFilePart[0] == '~') {
+        // A job handed over only to be cut: its files go once it is spooled.
+        std::error_code ec;
+        std::filesystem::remove(shell().documentPath, ec);
+        std::filesystem::remove(ParameterFilePath(shell().documentPath), ec);
+        shell().postedCommands.push_back(cmd::kOutput);
+      }
+    } else if (id == kLeaveQuickPlotResult) {
+      s.mode = ProgramMode::kNormal;
+      ia().state = state::kAfterQuickPlot;
+      ia().menuBarShown = true;
+      shell().menu.Enable(cmd::kOutput, true);
+      shell().menu.SetPanelEntries(true);
+      shell().menu.Enable(cmd::kStartEndPosition, true);
+    }
+  }
+
+  void StartEnd() {
+    StartEndDialog d(s.doc, s.services, s);
+    bool changed = false;
+    if (hooks.ui.startEndDialog) {
+      changed = hooks.ui.startEndDialog(d);
+    } else {
+      d.Cancel();
+    }
+    if (!changed) return;
+    ia().rulersRepaintRequested = true;
+    shell().repaintRequested = true;
+    if (shell().zoomHistoryDepth == 0) {
+      LayoutJob(s.doc);
+    } else {
+      shell().relayoutDeferred = true;
+    }
+  }
+
+  void CutlinePlacing() {
+    const RoutingParams& p = s.doc.routing;
+    const unsigned endBefore = p.Flag(LayoutFlags::kEnd);
+    Press(cmd::kHorizontalCutline);
+    if (!BeginCutlinePlacing(s.doc)) {
+      s.services.Beep();  // the row table is full
+      BackToSelect(cmd::kHorizontalCutline);
+      return;
+    }
+    ia().rulersRepaintRequested = true;
+    shell().repaintRequested = true;
+    if (p.Flag(LayoutFlags::kEnd) == kBottomRight && endBefore != kBottomRight)
+      ia().windowRepaintRequested = true;
+    EnterTool(state::kPlacingCutlines, ArtCursor::kCutline);
+    shell().menu.Check(cmd::kHorizontalCutline, true);
+  }
+
+  void PreviousView() {
+    if (shell().zoomHistoryDepth == 0 || ia().state == cmd::kPreviousView) return;
+    --shell().zoomHistoryDepth;
+    ia().state = state::kSelect;
+    ia().previousState = kNoPreviousState;
+    ia().cursor = ArtCursor::kPointerSelect;
+    if (shell().relayoutDeferred && shell().zoomHistoryDepth == 0) {
+      RecomputeExtentsAndLayout(s.doc);
+      shell().relayoutDeferred = false;
+    }
+    ia().windowRepaintRequested = true;
+  }
+
+  // Zoom and move: a second press of the tool switches it off.
+  void Tool(int command, ArtCursor cursor) {
+    if (ia().state == command) {
+      BackToSelect(command);
+      return;
+    }
+    Press(command);
+    EnterTool(command, cursor);
+  }
+
+  // Every live shape, and every live path but the material box.
+  template <typename F>
+  void ForEachSelectable(F f) {
+    for (uint32_t i = 0; i < lists().design.count; ++i)
+      if (auto r = RecordOf(lists().heap, lists().At(kDesignList, i)); r && !r->Has(OF_DELETED)) f(*r);
+    for (uint32_t i = 0; i < lists().path.count; ++i)
+      if (auto r = RecordOf(lists().heap, lists().At(kPathList, i));
+          r && !r->Has(OF_DELETED) && r->Type() != PT_MATERIAL_BOX)
+        f(*r);
+  }
+
+  void SelectAll() {
+    if (lists().design.count == 0) {
+      shell().menu.SetSelectionEntries(false);
+      s.services.Beep();
+      return;
+    }
+    bool any = false;
+    ForEachSelectable([&](auto& r) {
+      r.Set(OF_SELECTED | OF_REDRAW);
+      any = true;
+    });
+    if (any) {
+      shell().menu.SetSelectionEntries(true);
+    } else {
+      s.services.Beep();
+    }
+    ia().windowRepaintRequested = true;
+    shell().repaintRequested = true;
+  }
+
+  void ReverseSelection() {
+    if (lists().design.count == 0) return;
+    bool any = false;
+    ForEachSelectable([&](auto& r) {
+      if (r.Has(OF_SELECTED)) {
+        r.Clear(OF_SELECTED);
+      } else {
+        r.Set(OF_SELECTED);
+        any = true;
+      }
+      r.Set(OF_REDRAW);
+    });
+    shell().menu.SetSelectionEntries(any);
+    ia().windowRepaintRequested = true;
+    shell().repaintRequested = true;
+  }
+
+  void UseMaterial() {
+    s.doc.useMaterial = !s.doc.useMaterial;
+    shell().menu.Check(cmd::kUseMaterial, s.doc.useMaterial);
+    BuildMaterialBox(s.doc, shell(), s.doc.useMaterial);
+    ia().windowRepaintRequested = true;
+  }
+
+  void Help(int topic) {
+    if (hooks.ui.showHelp) hooks.ui.showHelp(topic);
+  }
+
+  void Run(int command, int param);
+  void SyncPalette();
+};
+
+int KindOfCommand(int command) {
+  switch (command) {
+    case cmd::kEngrave:
+      return tp::KIND_ENGRAVE;
+    case cmd::kMale:
+      return tp::KIND_MALE;
+    case cmd::kFemale:
+      return tp::KIND_FEMALE;
+    case cmd::kCleanout:
+      return tp::KIND_CLEANOUT;
+    case cmd::kDrill:
+      return tp::KIND_DRILL;
+    default:
+      return 0;
+  }
+}
+
+// Entries whose greying the menu state keeps.
+bool FollowsMenuState(int command) {
+  switch (command) {
+    case cmd::kCut:
+    case cmd::kCopy:
+    case cmd::kDelete:
+    case cmd::kRepeat:
+    case cmd::kEngrave:
+    case cmd::kMale:
+    case cmd::kFemale:
+    case cmd::kCleanout:
+    case cmd::kDrill:
+    case cmd::kUndo:
+    case cmd::kPaste:
+    case cmd::kOutput:
+    case cmd::kSave:
+    case cmd::kSelectAll:
+    case cmd::kReverseSelect:
+    case cmd::kHorizontalCutline:
+    case cmd::kCutlinePanels:
+    case cmd::kUseMaterial:
+    case cmd::kMaterialSize:
+    case cmd::kStartEndPosition:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCutlineState(int st) {
+  return st == state::kDraggingCutline || st == state::kPlacingCutlines || st == state::kMovingCutline;
+}
+
+void Dispatch::Run(int command, int param) {
+  switch (command) {
+    case cmd::kAbout:
+      if (hooks.ui.aboutBox) hooks.ui.aboutBox();
+      break;
+    case cmd::kCleanout:
+    case cmd::kDrill:
+    case cmd::kEngrave:
+    case cmd::kFemale:
+    case cmd::kMale:
+      ToolPath(command, KindOfCommand(command));
+      break;
+    case cmd::kDelete:
+      if (DeleteCommand(s.doc, shell())) RepaintAfterEdit();
+      break;
+    case cmd::kCopy:
+      if (!CopyCommand(s.doc, shell(), s.services)) ia().windowRepaintRequested = true;
+      break;
+    case cmd::kCut:
+      if (CutCommand(s.doc, shell(), s.services)) {
+        RepaintAfterEdit();
+      } else {
+        DeselectEverything();
+        ia().windowRepaintRequested = true;
+      }
+      break;
+    case cmd::kPaste:
+      if (PasteCommand(s.doc, shell(), s.services)) RepaintAfterEdit();
+      break;
+    case cmd::kRepeat:
+      if (RepeatCommand(s.doc, shell(), s.services, s, s.keptRepeats, [&](RepeatsDialog& d) {
+            return hooks.ui.repeatsDialog ? hooks.ui.repeatsDialog(d) : d.Cancel();
+          }))
+        RepaintAfterEdit();
+      break;
+    case cmd::kHelpCommands:
+    case cmd::kHelpUsing:
+    case cmd::kHelpProcedures:
+    case cmd::kHelpTerms:
+    case cmd::kHelpTools:
+      Help(command);
+      break;
+    case cmd::kHelpIndex:
+      Help(0);
+      break;
+    case cmd::kHorizontalCutline:
+      CutlinePlacing();
+      break;
+    case cmd::kOpen:
+      Open();
+      break;
+    case cmd::kOutput:
+      Output();
+      break;
+    case cmd::kAfterOutput:
+      AfterOutput(param);
+      break;
+    case cmd::kRedraw: {
+      WaitCursor wait(s.services);
+      shell().repaintRequested = true;
+      break;
+    }
+    case cmd::kReverseSelect:
+      ReverseSelection();
+      break;
+    case cmd::kSave:
+      Save(s);
+      shell().menu.SetSave(shell().documentChanged);
+      break;
+    case cmd::kSaveAs:
+      SaveAs(s);
+      shell().menu.SetSave(shell().documentChanged);
+      break;
+    case cmd::kStartEndPosition:
+      StartEnd();
+      break;
+    case cmd::kSelectAll:
+      SelectAll();
+      break;
+    case cmd::kToolEdit: {
+      ToolInfoDialog d(s.services, s, s.toolInfoCurrentIndex);
+      if (hooks.ui.toolDialog) hooks.ui.toolDialog(d);
+      break;
+    }
+    case cmd::kUndo:
+      Undo();
+      break;
+    case cmd::kSavePlotFile:
+      SavePlotFile(s);
+      break;
+    case cmd::kCutlinePanels:
+      Press(command);
+      EnterTool(state::kMovingCutline, ArtCursor::kMoveCutline);
+      break;
+    case cmd::kRouterSelection: {
+      RouterSelectDialog d(s.doc, shell(), s.settings);
+      if (!hooks.ui.routerSelectDialog || !hooks.ui.routerSelectDialog(d)) d.Cancel();
+      break;
+    }
+    case cmd::kUseMaterial:
+      UseMaterial();
+      break;
+    case cmd::kMaterialSize: {
+      MaterialSizeDialog d(s.doc, shell(), s.services, s);
+      if (!hooks.ui.materialSizeDialog || !hooks.ui.materialSizeDialog(d)) d.Cancel();
+      ia().windowRepaintRequested = true;
+      break;
+    }
+    case cmd::kSelectTool:
+      DeselectEverything();
+      shell().repaintRequested = true;
+      BackToSelect(command);
+      break;
+    case cmd::kBackToSelect:
+      BackToSelect(command);
+      break;
+    case cmd::kPreviousView:
+      PreviousView();
+      break;
+    case cmd::kZoomView:
+      Tool(command, ArtCursor::kZoom);
+      break;
+    case cmd::kMoveTool:
+      Tool(command, ArtCursor::kMove);
+      break;
+    default:
+      break;
+  }
+}
+
+void Dispatch::SyncPalette() {
+  if (!hooks.palette.enable) return;
+  const MenuState& menu = shell().menu;
+  // Deselect and move follow the selection entries, of which Delete is one.
+  const bool selection = menu.IsEnabled(cmd::kDelete);
+  hooks.palette.enable(cmd::kSelectTool, selection);
+  hooks.palette.enable(cmd::kMoveTool, selection);
+  for (int c : {cmd::kMale, cmd::kFemale, cmd::kEngrave, cmd::kCleanout, cmd::kDrill, cmd::kHorizontalCutline,
+                cmd::kCutlinePanels})
+    hooks.palette.enable(c, menu.IsEnabled(c));
+  hooks.palette.enable(cmd::kPreviousView, shell().zoomHistoryDepth > 0);
+}
+
+// Commands with a palette button (the palette's notification aside).
+bool HasPaletteButton(int command) {
+  switch (command) {
+    case cmd::kCleanout:
+    case cmd::kDrill:
+    case cmd::kEngrave:
+    case cmd::kFemale:
+    case cmd::kHorizontalCutline:
+    case cmd::kMale:
+    case cmd::kCutlinePanels:
+      return true;
+    default:
+      return command >= cmd::kSelectTool && command <= cmd::kMoveTool;
+  }
+}
+
+}  // namespace
+
+void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int param) {
+  Interaction& ia = s.shell.interaction;
+  if (ia.busy) return;
+  Dispatch d{s, hooks};
+  const bool fromPalette = command == cmd::kPaletteNotification;
+  if (fromPalette) {
+    command = hooks.palette.choice ? hooks.palette.choice(param) : -1;
+    if (command < 0) return;
+  }
+  if (ia.helpMode && (fromPalette || (command >= cmd::kAbout && command <= 155))) {
+    ia.helpMode = false;
+    d.Help(command);
+    return;
+  }
+  if (IsCutlineState(ia.state)) {
+    // Cutline work takes only its own tool, which it then leaves.
+    if (HasPaletteButton(command) && command == ia.state) {
+      s.shell.repaintRequested = true;
+      s.shell.menu.Check(cmd::kHorizontalCutline, false);
+      d.BackToSelect(command);
+    }
+    return;
+  }
+  // A greyed entry's keys do nothing, as the entry itself does nothing.
+  if (!EntryEnabled(s, command)) return;
+  if (HasPaletteButton(command)) {
+    if (hooks.palette.accept) {
+      command = hooks.palette.accept(command);
+    } else if (command == cmd::kPreviousView2) {
+      command = 0;  // no button of its own
+    }
+    if (command == 0) return;
+  }
+  d.Run(command, param);
+  s.shell.menu.SetOutput(HasLiveOutputPath(s.doc.lists));
+  d.SyncPalette();
+}
+
+bool EntryEnabled(const Session& s, int command) {
+  return !FollowsMenuState(command) || s.shell.menu.IsEnabled(command);
+}
+
+std::optional<std::pair<int, int>> TakePostedCommand(Session& s) {
+  std::vector<int>& posted = s.shell.postedCommands;
+  if (posted.empty()) return std::nullopt;
+  const int command = posted.front();
+  posted.erase(posted.begin());
+  const int param = command == cmd::kAfterOutput ? s.shell.interaction.outputResult : 0;
+  return std::make_pair(command, param);
+}
+
+void RunPostedCommands(Session& s, const CommandHooks& hooks) {
+  while (const auto next = TakePostedCommand(s)) DispatchCommand(s, hooks, next->first, next->second);
+}
+
+bool AskToSaveChanges(Session& s) {
+  if (s.shell.documentChanged == 0) return true;
+  s.services.messageBuffer = FormatStringById(kChangedQuestion, s.shell.documentFilePart.c_str());
+  const Answer a =
+      ShowMessage(s.services, 0, -kChangedQuestion, {Buttons::kYesNoCancel, Icon::kQuestion, false});
+  if (a == Answer::kCancel) return false;
+  if (a == Answer::kNo) return true;
+  return Save(s);
+}
+
+void OnMenuOpened(Session& s, MainMenu menu) {
+  MenuState& m = s.shell.menu;
+  switch (menu) {
+    case MainMenu::kFile:
+      m.SetSave(s.shell.documentChanged);
+      break;
+    case MainMenu::kEdit:
+      m.SetPaste(ClipboardHasData(s.services));
+      break;
+    case MainMenu::kSetup: {
+      const RoutingParams& p = s.doc.routing;
+      const bool inPlace = p.Option(JobOutputBits::kInPlaceRepeats) != 0;
+      const bool several = p.verticalPanels > 1 || p.horizontalPanels > 1 ||
+                           (inPlace ? p.inPlaceRepeats >= 2 : p.xrep > 1 || p.yrep > 1);
+      m.Enable(cmd::kStartEndPosition, !several);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void OnMenuBarActivated(Session& s) {
+  const Interaction& ia = s.shell.interaction;
+  if (ia.state == state::kBeforeFirstDocument) return;
+  const RoutingParams& p = s.doc.routing;
+  s.shell.menu.Enable(cmd::kStartEndPosition, p.verticalPanels * p.horizontalPanels < 2);
+  if (s.settings.display.Get(DisplayOptions::kAutoView) != 0 &&
+      (ia.state == state::kPlacingCutlines || ia.state == state::kAfterQuickPlot))
+    s.shell.menu.Enable(cmd::kHorizontalCutline, true);
+}
+
+ArtCursor CursorOnActivation(const Session& s, bool active) {
+  if (!active) return ArtCursor::kArrow;
+  const int st = s.shell.interaction.state;
+  if (st == state::kZoom) return ArtCursor::kZoom;
+  if (IsCutlineState(st) || st == state::kDraggingCutline2) return ArtCursor::kCutline;
+  return ArtCursor::kPointerSelect;
+}
+
+}  // namespace orv
