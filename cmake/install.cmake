@@ -37,13 +37,15 @@ set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR "Orvane")
 set(CPACK_PACKAGE_CONTACT "${ORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sign designs to router tool paths and router files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Orvane turns two-dimensional sign designs (its own .PLT files and SVG drawings) \
-into tool paths for a computer-controlled router: engrave, male and female cuts with \
-finish pass and inlay, pocket cleanouts and drilling. It lays the job out on the \
-router bed and writes the router file the shop's spooler feeds to the machine. \
-The package holds the desktop program orvane and the command-line program \
-orvane-cli, with the help, an example sign and a sample configuration.")
+# One paragraph, in lines short enough for the package's control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Orvane turns two-dimensional sign designs (its own .PLT files and SVG"
+  "drawings) into tool paths for a computer-controlled router: engrave, male"
+  "and female cuts with finish pass and inlay, pocket cleanouts and drilling."
+  "It lays the job out on the router bed and writes the router file the"
+  "shop's spooler feeds to the machine. The package holds the desktop program"
+  "orvane and the command-line program orvane-cli, with the help, an example"
+  "sign and a sample configuration.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
