@@ -18,9 +18,11 @@ install(FILES resources/icons/orvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/ic
 install(FILES resources/linux/orvane-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME orvane.xml)
 
-# The help topics the desktop program shows, and the examples: the sample
+# The desktop program's pictures (the tool palette's) and help topics, found
+# beside its own folder at <prefix>/share/orvane; and the examples: the sample
 # configuration, the example sign in both forms and the main-job script
 # (which runs the orvane-cli on the PATH when it is not in a build tree).
+install(DIRECTORY resources/icons DESTINATION ${ORVANE_INSTALL_DATADIR})
 install(DIRECTORY resources/help DESTINATION ${ORVANE_INSTALL_DATADIR} OPTIONAL)
 install(DIRECTORY examples/config DESTINATION ${ORVANE_INSTALL_DATADIR}/examples)
 install(FILES examples/sign.svg examples/sign.plt DESTINATION ${ORVANE_INSTALL_DATADIR}/examples)
