@@ -16,6 +16,12 @@ packages=(
   libpolyclipping-dev
   libboost-dev
   clang-format-14
+  # Checks of the installed desktop entry and file types (the install test),
+  # and the Debian package's library dependencies (cpack -G DEB).
+  desktop-file-utils
+  shared-mime-info
+  libglib2.0-bin
+  dpkg-dev
 )
 
 missing=()
