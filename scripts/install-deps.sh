@@ -16,6 +16,11 @@ packages=(
   libpolyclipping-dev
   libboost-dev
   clang-format-14
+  # The desktop program and its widget tests; xvfb and xauth for screenshots.
+  qt6-base-dev
+  qt6-svg-dev
+  xvfb
+  xauth
 )
 
 missing=()
