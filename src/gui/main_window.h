@@ -1,0 +1,62 @@
+#pragma once
+// The main window: the menu bar and the keys built from the core's menu
+// table, the central view and the status line. Every command goes to the
+// core's dispatcher; what is enabled, checked and shown comes back from the
+// session afterwards.
+#include <QMainWindow>
+#include <functional>
+#include <map>
+
+class QAction;
+class QMenu;
+
+namespace orv {
+struct Session;
+}
+
+namespace orv::gui {
+
+class DesignView;
+class StatusLine;
+
+// Where the window hands what the user asks for.
+struct CommandSink {
+  std::function<void(int command, int parameter)> command;
+  // A menu of the bar (by its index) is about to open.
+  std::function<void(int menuIndex)> menuOpening;
+  // The user closes the window: false keeps it open.
+  std::function<bool()> closing;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow(Session& session, CommandSink sink, QWidget* parent = nullptr);
+
+  // Carries out one command as if chosen from the menu, then shows its effects.
+  void RunCommand(int command, int parameter = 0);
+  // Title, menu states, the view and the posted commands after the core changed the session.
+  void Sync();
+
+  DesignView* View() const { return view_; }
+  StatusLine* Status() const { return status_; }
+  // The action of a command (menu entry or key), or null.
+  QAction* ActionFor(int command) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QAction* MakeAction(int command, const QString& text, const char* shortcut);
+  void ShowAbout();
+
+  Session& session_;
+  CommandSink sink_;
+  DesignView* view_ = nullptr;
+  StatusLine* status_ = nullptr;
+  std::multimap<int, QAction*> actions_;
+};
+
+}  // namespace orv::gui

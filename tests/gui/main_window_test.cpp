@@ -1,0 +1,281 @@
+// The desktop program's widgets on the offscreen platform: start-up on the
+// example configuration, the menus and keys, and the Qt services the core
+// talks to.
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+
+#include "app/menu_table.h"
+#include "app/session.h"
+#include "base/services.h"
+#include "base/string_table.h"
+#include "design_view.h"
+#include "gui_program.h"
+#include "qt_services.h"
+#include "status_line.h"
+#include "support/recording_services.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace orv;
+using namespace orv::gui;
+
+namespace {
+
+// The example configuration, copied: a run writes its settings back.
+std::string ExampleConfig(const orv::testing::TempDir& dir) {
+  fs::copy(fs::path(ORVANE_SOURCE_DIR) / "examples/config", dir.Path(), fs::copy_options::recursive);
+  return dir.Path();
+}
+
+QString MenuText(const char* text) { return QString::fromUtf8(text).section('\t', 0, 0); }
+
+// Runs `answer` on the next modal box once it is up.
+void WhenModalAppears(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    }
+  });
+  timer->start();
+}
+
+// A window whose commands are recorded instead of carried out.
+struct RecordedWindow {
+  explicit RecordedWindow(Session& session) {
+    CommandSink sink;
+    sink.command = [this](int command, int) { commands.push_back(command); };
+    window = std::make_unique<MainWindow>(session, std::move(sink));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+  }
+  std::vector<int> commands;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsOnTheExampleConfigurationAndDesign() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    // Open is posted, as at every start; it takes the name from the command line.
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    QVERIFY(program.Window().isVisible());
+    QVERIFY(program.CurrentSession().shell.pendingNames.empty());
+    const Scene& scene = program.Window().View()->CurrentScene();
+    QVERIFY(scene.records.size() > 5);
+    QVERIFY(!scene.bounds.Empty());
+    // The view paints it: something other than white shows.
+    const QImage image = program.Window().View()->grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; y += 2)
+      for (int x = 0; x < image.width() && !inked; x += 2) inked = image.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked);
+  }
+
+  void configurationOptionIsTakenOffTheCommandLine() {
+    const GuiArguments a =
+        SplitGuiArguments({"orvane", "-w10", "--config", "/cfg", "sign.svg", "--config=/x"});
+    QCOMPARE(QString::fromStdString(a.configDir), QStringLiteral("/x"));
+    QCOMPARE(a.rest, (std::vector<std::string>{"-w10", "sign.svg"}));
+    QVERIFY(!SplitGuiArguments({"orvane", "--config"}).error.empty());
+  }
+
+  void menusHoldEveryEntryWithItsShortcut() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    RecordedWindow w(session);
+    const QList<QAction*> bar = w.window->menuBar()->actions();
+    const std::vector<Menu>& menus = MenuBar();
+    QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
+    for (size_t i = 0; i < menus.size(); ++i) {
+      const QMenu* menu = bar[static_cast<qsizetype>(i)]->menu();
+      QVERIFY(menu);
+      QCOMPARE(bar[static_cast<qsizetype>(i)]->text(), QString::fromUtf8(menus[i].title));
+      const QList<QAction*> items = menu->actions();
+      QCOMPARE(items.size(), static_cast<qsizetype>(menus[i].entries.size()));
+      for (size_t j = 0; j < menus[i].entries.size(); ++j) {
+        const MenuEntry& e = menus[i].entries[j];
+        const QAction* a = items[static_cast<qsizetype>(j)];
+        if (e.command == 0) {
+          QVERIFY(a->isSeparator());
+          continue;
+        }
+        QCOMPARE(a->data().toInt(), e.command);
+        QCOMPARE(a->text(), MenuText(e.text));
+        QCOMPARE(a->shortcuts(), QKeySequence::listFromString(QString::fromUtf8(e.shortcut)));
+      }
+    }
+    for (const MenuEntry& e : ExtraKeys()) {
+      const QAction* a = w.window->ActionFor(e.command);
+      QVERIFY(a);
+      QVERIFY(!a->shortcuts().isEmpty());
+    }
+  }
+
+  void keyPressReachesItsCommand_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("command");
+    QTest::newRow("F7 redraws") << int(Qt::Key_F7) << 0 << 138;
+    QTest::newRow("Z zoom tool") << int(Qt::Key_Z) << 0 << 505;
+    QTest::newRow("F3 select tool") << int(Qt::Key_F3) << 0 << 501;
+    QTest::newRow("Ctrl+N previous view") << int(Qt::Key_N) << int(Qt::ControlModifier) << 503;
+  }
+  void keyPressReachesItsCommand() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, command);
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    RecordedWindow w(session);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTest::keyClick(w.window.get(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.commands, std::vector<int>{command});
+  }
+
+  void greyedEntryTakesNoKeyUntilTheMenuStateEnablesIt() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    RecordedWindow w(session);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTest::keyClick(w.window.get(), Qt::Key_Delete);
+    QVERIFY(w.commands.empty());  // nothing selected: Delete is greyed
+    session.shell.menu.SetSelectionEntries(true);
+    w.window->Sync();
+    QTest::keyClick(w.window.get(), Qt::Key_Delete);
+    QCOMPARE(w.commands, std::vector<int>{cmd::kDelete});
+  }
+
+  void messageBoxButtonReachesTheCore_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << int(Answer::kYes);
+    QTest::newRow("No") << int(QMessageBox::No) << int(Answer::kNo);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << int(Answer::kCancel);
+  }
+  void messageBoxButtonReachesTheCore() {
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    QtServices services;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModalAppears([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+    });
+    services.messageBuffer = FormatStringById(807, "SIGN.RJF");
+    const Answer a = ShowMessage(services, 0, -807, {Buttons::kYesNoCancel, Icon::kQuestion, false});
+    QCOMPARE(int(a), answer);
+    QCOMPARE(caption, QStringLiteral("Orvane"));
+    QCOMPARE(text, QStringLiteral("SIGN.RJF has changed\nSave current changes?"));
+    QCOMPARE(icon, QMessageBox::Question);
+  }
+
+  void shorterStatusTextLeavesNoRemains() {
+    StatusLine line;
+    line.resize(400, line.sizeHint().height());
+    line.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&line));
+    line.ShowText(QStringLiteral("Reading object 00017 of 00020, a long text that fills the line"));
+    line.ShowText(QStringLiteral("Done"));
+    StatusLine fresh;
+    fresh.resize(line.size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.ShowText(QStringLiteral("Done"));
+    QCOMPARE(line.grab().toImage(), fresh.grab().toImage());
+    line.Clear();
+    QVERIFY(line.Text().isEmpty());
+  }
+
+  void statusGoesThroughTheServices() {
+    QtServices services;
+    StatusLine line;
+    services.SetStatusLine(&line);
+    services.ShowStatus("00003 of 00010 Objects read");
+    QCOMPARE(line.Text(), QStringLiteral("00003 of 00010 Objects read"));
+    services.ClearStatus();
+    QVERIFY(line.Text().isEmpty());
+  }
+
+  void clipboardKeepsBlocksUnderAMimeTypeOfOurOwn() {
+    QtServices services;
+    const std::vector<uint8_t> bytes = {0x64, 0x00, 0x00, 0xff, 0x7f};
+    QVERIFY(services.PutClipboard("RJFFORMAT", bytes));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasFormat(QStringLiteral("application/x-orvane-rjfformat")));
+    QCOMPARE(services.GetClipboard("RJFFORMAT"), std::optional<std::vector<uint8_t>>(bytes));
+    QVERIFY(!services.GetClipboard("OTHER").has_value());
+    QGuiApplication::clipboard()->setText(QStringLiteral("text from elsewhere"));
+    QVERIFY(!services.GetClipboard("RJFFORMAT").has_value());
+    services.PutClipboard("RJFFORMAT", bytes);
+    services.EmptyClipboard();
+    QVERIFY(!services.GetClipboard("RJFFORMAT").has_value());
+  }
+
+  void stopInTheProgressBoxReachesTheCore() {
+    QWidget window;
+    window.show();
+    QtServices services;
+    services.SetWindow(&window);
+    services.OpenProgress("Cleanout");
+    services.StepProgress(40);
+    QVERIFY(!services.ProgressStopRequested());
+    auto* box = window.findChild<QProgressDialog*>();
+    QVERIFY(box);
+    QCOMPARE(box->value(), 40);
+    QPushButton* stop = box->findChild<QPushButton*>();
+    QVERIFY(stop);
+    QCOMPARE(stop->text(), QStringLiteral("Stop"));
+    stop->click();
+    QVERIFY(services.ProgressStopRequested());
+    services.CloseProgress();
+    QVERIFY(!window.findChild<QProgressDialog*>());
+    QVERIFY(!services.ProgressStopRequested());
+  }
+
+  void waitCursorNestsAndEnds() {
+    QtServices services;
+    {
+      WaitCursor outer(services);
+      WaitCursor inner(services);
+      QVERIFY(QApplication::overrideCursor());
+      QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
