@@ -16,11 +16,12 @@ packages=(
   libpolyclipping-dev
   libboost-dev
   clang-format-14
-  # The desktop program and its widget tests; xvfb and xauth for screenshots.
+  # The desktop program and its widget tests; xvfb, xauth and imagemagick for screenshots.
   qt6-base-dev
   qt6-svg-dev
   xvfb
   xauth
+  imagemagick
 )
 
 missing=()

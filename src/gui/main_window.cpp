@@ -66,7 +66,7 @@ void MainWindow::BuildMenus() {
     const int index = static_cast<int>(i);
     connect(menu, &QMenu::aboutToShow, this, [this, index] {
       if (sink_.menuOpening) sink_.menuOpening(index);
-      Sync();
+      Sync(false);
     });
     for (const MenuEntry& e : menus[i].entries) {
       if (e.command == 0) {
@@ -94,7 +94,7 @@ void MainWindow::RunCommand(int command, int parameter) {
   Sync();
 }
 
-void MainWindow::Sync() {
+void MainWindow::Sync(bool redraw) {
   ShellState& shell = session_.shell;
   setWindowTitle(QString::fromStdString(shell.title));
   for (const auto& [command, action] : actions_) {
@@ -104,7 +104,7 @@ void MainWindow::Sync() {
       action->setChecked(shell.menu.IsChecked(command));
     }
   }
-  view_->SetScene(BuildScene(session_.doc, session_));
+  if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
   shell.repaintRequested = false;
   // Posted commands run after this one has returned to the event loop.
   std::vector<int> posted;

@@ -36,8 +36,10 @@ class MainWindow : public QMainWindow {
 
   // Carries out one command as if chosen from the menu, then shows its effects.
   void RunCommand(int command, int parameter = 0);
-  // Title, menu states, the view and the posted commands after the core changed the session.
-  void Sync();
+  // Title, menu states, the view and the posted commands after the core
+  // changed the session; the view is drawn anew unless `redraw` is false and
+  // the core asked for no repaint.
+  void Sync(bool redraw = true);
 
   DesignView* View() const { return view_; }
   StatusLine* Status() const { return status_; }
