@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 
 #include "base/string_table.h"
@@ -71,6 +72,14 @@ QString PatternFilter(const QString& label, const std::string& patterns) {
   return label + " (" + both.join(' ') + ")";
 }
 
+// Widgets may only be touched from the thread that made them; a worker of a
+// large import or a cleanout that reports goes without.
+bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// Work that asks whether to stop asks often; the events are looked at
+// every few milliseconds, which keeps the window live at little cost.
+constexpr qint64 kEventIntervalMs = 15;
+
 }  // namespace
 
 QString ClipboardMimeType(std::string_view format) {
@@ -116,16 +125,25 @@ void QtServices::SetWaitCursor(bool on) {
 }
 
 void QtServices::YieldToOthers() {
+  if (!OnGuiThread()) return;
   // The window repaints, but no click starts a second command in the middle of this one.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void QtServices::KeepResponsive() {
+  if (!OnGuiThread()) return;
+  if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventIntervalMs) return;
+  sinceEvents_.start();
+  // The progress box is modal: the only input it lets through is its own Stop button.
+  QCoreApplication::processEvents();
+}
+
 void QtServices::ShowStatus(std::string_view text) {
-  if (statusLine_) statusLine_->ShowText(FromUtf8(text));
+  if (statusLine_ && OnGuiThread()) statusLine_->ShowText(FromUtf8(text));
 }
 
 void QtServices::ClearStatus() {
-  if (statusLine_) statusLine_->Clear();
+  if (statusLine_ && OnGuiThread()) statusLine_->Clear();
 }
 
 void QtServices::OpenProgress(std::string_view caption) {
@@ -137,26 +155,29 @@ void QtServices::OpenProgress(std::string_view caption) {
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
   progress_->setValue(0);
+  stopRequested_ = false;
+  QObject::connect(progress_, &QProgressDialog::canceled, [this] { stopRequested_ = true; });
   progress_->show();
-  QCoreApplication::processEvents();
+  sinceEvents_.invalidate();
+  KeepResponsive();
 }
 
 void QtServices::StepProgress(int percent) {
-  if (!progress_) return;
+  if (!progress_ || !OnGuiThread()) return;
   progress_->setValue(std::clamp(percent, 0, 100));
-  QCoreApplication::processEvents();
+  KeepResponsive();
 }
 
 bool QtServices::ProgressStopRequested() {
   if (!progress_) return false;
-  // The box is modal: the only input it lets through is its own Stop button.
-  QCoreApplication::processEvents();
-  return progress_->wasCanceled();
+  KeepResponsive();
+  return stopRequested_;
 }
 
 void QtServices::CloseProgress() {
   delete progress_;
   progress_ = nullptr;
+  stopRequested_ = false;
 }
 
 std::optional<std::string> QtServices::Choose(const FileChooserRequest& r, bool save) {

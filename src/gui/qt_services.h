@@ -1,13 +1,15 @@
 #pragma once
 // The core's services on Qt: message boxes, the status line, the progress box
 // with its Stop button, the wait cursor, file choosers and the clipboard.
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
+#include <atomic>
 
 #include "base/services.h"
 #include "status_line.h"
 
-class QProgressDialog;
 class QWidget;
 
 namespace orv::gui {
@@ -50,10 +52,15 @@ class QtServices : public Services {
 
  private:
   std::optional<std::string> Choose(const FileChooserRequest& request, bool save);
+  // Lets the window repaint and the Stop button be pressed, now and then.
+  void KeepResponsive();
 
   QPointer<QWidget> window_;
   QPointer<StatusLine> statusLine_;
-  QProgressDialog* progress_ = nullptr;
+  QPointer<QProgressDialog> progress_;
+  // Set by the Stop button; read by the work, which may ask from a worker thread.
+  std::atomic<bool> stopRequested_{false};
+  QElapsedTimer sinceEvents_;
   int waitDepth_ = 0;
 };
 
