@@ -29,14 +29,6 @@ GuiArguments SplitGuiArguments(const QStringList& arguments) {
 
 GuiProgram::GuiProgram(GuiArguments arguments) : arguments_(std::move(arguments)) {
   session_ = std::make_unique<Session>(services_, ConfigPathsFor(ResolveConfigDir(arguments_.configDir)));
-  Session& s = *session_;
-  CommandSink sink;
-  sink.command = [&s](int command, int parameter) { DispatchCommand(s, command, parameter); };
-  sink.menuOpening = [&s](int menu) { MenuOpening(s, menu); };
-  sink.closing = [&s] { return CloseRequested(s); };
-  window_ = std::make_unique<MainWindow>(s, std::move(sink));
-  services_.SetWindow(window_.get());
-  services_.SetStatusLine(window_->Status());
 }
 
 GuiProgram::~GuiProgram() {
@@ -48,7 +40,28 @@ GuiProgram::~GuiProgram() {
 
 bool GuiProgram::Start() {
   Session& s = *session_;
+  // Boxes before the window exists stand on their own.
   if (!LoadSettingsAtStart(s)) return false;
+  // The menus follow the settings ("ExportPlot").
+  CommandSink sink;
+  sink.command = [this](int command, int parameter) {
+    DispatchCommand(*session_, hooks_, command, parameter);
+  };
+  sink.menuOpening = [this](int menu) {
+    OnMenuBarActivated(*session_);
+    OnMenuOpened(*session_, static_cast<MainMenu>(menu));
+  };
+  sink.closing = [this] {
+    if (!AskToSaveChanges(*session_)) return false;
+    Session& run = *session_;
+    if (run.settingsWritable) WriteExitSettings(run.settings, run.prog, run.mode, run.shell.currentDir);
+    return true;
+  };
+  sink.takePosted = [this] { return TakePostedCommand(*session_); };
+  window_ = std::make_unique<MainWindow>(*session_, std::move(sink));
+  services_.SetWindow(window_.get());
+  hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
+  services_.SetStatusLine(window_->Status());
   // The first argument that is not an option, and every one after it, names a file.
   bool names = false;
   for (const std::string& a : arguments_.rest) {

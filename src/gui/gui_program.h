@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatch.h"
 #include "qt_services.h"
 
 namespace orv {
@@ -29,6 +30,7 @@ GuiArguments SplitGuiArguments(const QStringList& arguments);
 
 class GuiProgram {
  public:
+  // The window is made by Start, once the settings are read.
   explicit GuiProgram(GuiArguments arguments);
   ~GuiProgram();
   GuiProgram(const GuiProgram&) = delete;
@@ -47,6 +49,8 @@ class GuiProgram {
   GuiArguments arguments_;
   QtServices services_;
   std::unique_ptr<Session> session_;
+  // What the core's commands ask of the windows: the dialogs, help, the palette.
+  CommandHooks hooks_;
   std::unique_ptr<MainWindow> window_;
 };
 

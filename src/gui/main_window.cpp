@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/dispatch.h"
 #include "app/menu_table.h"
 #include "app/session.h"
 #include "base/string_table.h"
@@ -21,15 +22,39 @@
 namespace orv::gui {
 
 namespace {
-constexpr int kAboutCommand = 101;
 
-// The menu text without the key written after its tab: Qt shows the action's
-// own shortcut there.
-QString MenuText(const char* text) {
-  QString t = QString::fromUtf8(text);
-  const qsizetype tab = t.indexOf('\t');
-  return tab < 0 ? t : t.left(tab);
+constexpr int kSavePlotFile = 150;
+
+// The entries the core's menu state greys and enables; the others (Open,
+// Save As, the help, ...) are always there to choose.
+bool FollowsMenuState(int command) {
+  switch (command) {
+    case cmd::kCleanout:
+    case cmd::kDelete:
+    case cmd::kCopy:
+    case cmd::kCut:
+    case cmd::kDrill:
+    case cmd::kEngrave:
+    case cmd::kFemale:
+    case cmd::kMale:
+    case cmd::kRepeat:
+    case cmd::kHorizontalCutline:
+    case cmd::kPaste:
+    case cmd::kOutput:
+    case cmd::kReverseSelect:
+    case cmd::kSave:
+    case cmd::kStartEndPosition:
+    case cmd::kSelectAll:
+    case cmd::kUndo:
+    case cmd::kCutlinePanels:
+    case cmd::kUseMaterial:
+    case cmd::kMaterialSize:
+      return true;
+    default:
+      return false;
+  }
 }
+
 }  // namespace
 
 MainWindow::MainWindow(Session& session, CommandSink sink, QWidget* parent)
@@ -47,11 +72,13 @@ MainWindow::MainWindow(Session& session, CommandSink sink, QWidget* parent)
   Sync();
 }
 
-QAction* MainWindow::MakeAction(int command, const QString& text, const char* shortcut) {
-  auto* action = new QAction(text, this);
+QAction* MainWindow::MakeAction(int command, const std::string& text, const std::vector<std::string>& keys) {
+  auto* action = new QAction(QString::fromStdString(text), this);
   action->setData(command);
-  const QList<QKeySequence> keys = QKeySequence::listFromString(QString::fromUtf8(shortcut));
-  action->setShortcuts(keys);
+  // The first key is the one the menu shows.
+  QList<QKeySequence> sequences;
+  for (const std::string& k : keys) sequences << QKeySequence::fromString(QString::fromStdString(k));
+  action->setShortcuts(sequences);
   // Keys work wherever the focus is in the window, not only over the menu.
   action->setShortcutContext(Qt::WindowShortcut);
   connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
@@ -60,9 +87,9 @@ QAction* MainWindow::MakeAction(int command, const QString& text, const char* sh
 }
 
 void MainWindow::BuildMenus() {
-  const std::vector<Menu>& menus = MenuBar();
+  const std::vector<Menu>& menus = MainMenus();
   for (size_t i = 0; i < menus.size(); ++i) {
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(menus[i].title));
+    QMenu* menu = menuBar()->addMenu(QString::fromStdString(menus[i].title));
     const int index = static_cast<int>(i);
     connect(menu, &QMenu::aboutToShow, this, [this, index] {
       if (sink_.menuOpening) sink_.menuOpening(index);
@@ -73,11 +100,14 @@ void MainWindow::BuildMenus() {
         menu->addSeparator();
         continue;
       }
-      menu->addAction(MakeAction(e.command, MenuText(e.text), e.shortcut));
+      if (e.command == kSavePlotFile && !PlotFileEntryShown(session_.settings.exportPlot)) continue;
+      QAction* action = MakeAction(e.command, e.text, e.keys);
+      action->setCheckable(e.checkable);
+      menu->addAction(action);
     }
   }
   // Keys without a menu entry still need an action of the window to reach it.
-  for (const MenuEntry& e : ExtraKeys()) addAction(MakeAction(e.command, MenuText(e.text), e.shortcut));
+  for (const KeyBinding& k : ToolKeys()) addAction(MakeAction(k.command, {}, k.keys));
 }
 
 QAction* MainWindow::ActionFor(int command) const {
@@ -86,10 +116,6 @@ QAction* MainWindow::ActionFor(int command) const {
 }
 
 void MainWindow::RunCommand(int command, int parameter) {
-  if (command == kAboutCommand) {
-    ShowAbout();
-    return;
-  }
   if (sink_.command) sink_.command(command, parameter);
   Sync();
 }
@@ -99,17 +125,15 @@ void MainWindow::Sync(bool redraw) {
   setWindowTitle(QString::fromStdString(shell.title));
   for (const auto& [command, action] : actions_) {
     if (FollowsMenuState(command)) action->setEnabled(shell.menu.IsEnabled(command));
-    if (command == cmd::kUseMaterial) {
-      action->setCheckable(true);
-      action->setChecked(shell.menu.IsChecked(command));
-    }
+    if (action->isCheckable()) action->setChecked(shell.menu.IsChecked(command));
   }
   if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
   shell.repaintRequested = false;
   // Posted commands run after this one has returned to the event loop.
-  std::vector<int> posted;
-  posted.swap(shell.postedCommands);
-  for (const int command : posted) QTimer::singleShot(0, this, [this, command] { RunCommand(command); });
+  if (sink_.takePosted) {
+    while (const auto posted = sink_.takePosted())
+      QTimer::singleShot(0, this, [this, p = *posted] { RunCommand(p.first, p.second); });
+  }
   if (shell.closeRequested) {
     shell.closeRequested = false;
     QTimer::singleShot(0, this, &QWidget::close);

@@ -6,6 +6,10 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -26,6 +30,8 @@ struct CommandSink {
   std::function<void(int menuIndex)> menuOpening;
   // The user closes the window: false keeps it open.
   std::function<bool()> closing;
+  // The next command the core posted for itself, with its parameter.
+  std::function<std::optional<std::pair<int, int>>()> takePosted;
 };
 
 class MainWindow : public QMainWindow {
@@ -45,14 +51,14 @@ class MainWindow : public QMainWindow {
   StatusLine* Status() const { return status_; }
   // The action of a command (menu entry or key), or null.
   QAction* ActionFor(int command) const;
+  void ShowAbout();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
-  QAction* MakeAction(int command, const QString& text, const char* shortcut);
-  void ShowAbout();
+  QAction* MakeAction(int command, const std::string& text, const std::vector<std::string>& keys);
 
   Session& session_;
   CommandSink sink_;

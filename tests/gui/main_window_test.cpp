@@ -40,7 +40,11 @@ std::string ExampleConfig(const orv::testing::TempDir& dir) {
   return dir.Path();
 }
 
-QString MenuText(const char* text) { return QString::fromUtf8(text).section('\t', 0, 0); }
+QList<QKeySequence> Keys(const std::vector<std::string>& keys) {
+  QList<QKeySequence> out;
+  for (const std::string& k : keys) out << QKeySequence::fromString(QString::fromStdString(k));
+  return out;
+}
 
 // Runs `answer` on the next modal box once it is up.
 void WhenModalAppears(std::function<void(QWidget*)> answer) {
@@ -110,30 +114,34 @@ class MainWindowTest : public QObject {
     Session session(services, ConfigPathsFor(ExampleConfig(dir)));
     RecordedWindow w(session);
     const QList<QAction*> bar = w.window->menuBar()->actions();
-    const std::vector<Menu>& menus = MenuBar();
+    const std::vector<Menu>& menus = MainMenus();
     QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
     for (size_t i = 0; i < menus.size(); ++i) {
       const QMenu* menu = bar[static_cast<qsizetype>(i)]->menu();
       QVERIFY(menu);
-      QCOMPARE(bar[static_cast<qsizetype>(i)]->text(), QString::fromUtf8(menus[i].title));
+      QCOMPARE(bar[static_cast<qsizetype>(i)]->text(), QString::fromStdString(menus[i].title));
+      // The example configuration exports no plot files: that entry is left out.
+      std::vector<MenuEntry> entries = menus[i].entries;
+      std::erase_if(entries, [](const MenuEntry& e) { return e.command == 150; });
       const QList<QAction*> items = menu->actions();
-      QCOMPARE(items.size(), static_cast<qsizetype>(menus[i].entries.size()));
-      for (size_t j = 0; j < menus[i].entries.size(); ++j) {
-        const MenuEntry& e = menus[i].entries[j];
+      QCOMPARE(items.size(), static_cast<qsizetype>(entries.size()));
+      for (size_t j = 0; j < entries.size(); ++j) {
+        const MenuEntry& e = entries[j];
         const QAction* a = items[static_cast<qsizetype>(j)];
         if (e.command == 0) {
           QVERIFY(a->isSeparator());
           continue;
         }
         QCOMPARE(a->data().toInt(), e.command);
-        QCOMPARE(a->text(), MenuText(e.text));
-        QCOMPARE(a->shortcuts(), QKeySequence::listFromString(QString::fromUtf8(e.shortcut)));
+        QCOMPARE(a->text(), QString::fromStdString(e.text));
+        QCOMPARE(a->shortcuts(), Keys(e.keys));
+        QCOMPARE(a->isCheckable(), e.checkable);
       }
     }
-    for (const MenuEntry& e : ExtraKeys()) {
-      const QAction* a = w.window->ActionFor(e.command);
+    for (const KeyBinding& k : ToolKeys()) {
+      const QAction* a = w.window->ActionFor(k.command);
       QVERIFY(a);
-      QVERIFY(!a->shortcuts().isEmpty());
+      QCOMPARE(a->shortcuts(), Keys(k.keys));
     }
   }
 
@@ -145,6 +153,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("Z zoom tool") << int(Qt::Key_Z) << 0 << 505;
     QTest::newRow("F3 select tool") << int(Qt::Key_F3) << 0 << 501;
     QTest::newRow("Ctrl+N previous view") << int(Qt::Key_N) << int(Qt::ControlModifier) << 503;
+    QTest::newRow("shifted letter") << int(Qt::Key_P) << int(Qt::ShiftModifier) << 502;
+    QTest::newRow("Ctrl+Ins copy, greyed") << int(Qt::Key_Insert) << int(Qt::ControlModifier) << 0;
   }
   void keyPressReachesItsCommand() {
     QFETCH(int, key);
@@ -156,7 +166,7 @@ class MainWindowTest : public QObject {
     RecordedWindow w(session);
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     QTest::keyClick(w.window.get(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(w.commands, std::vector<int>{command});
+    QCOMPARE(w.commands, command ? std::vector<int>{command} : std::vector<int>{});
   }
 
   void greyedEntryTakesNoKeyUntilTheMenuStateEnablesIt() {

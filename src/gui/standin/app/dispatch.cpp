@@ -5,24 +5,32 @@
 
 namespace orv {
 
-void DispatchCommand(Session& s, int command, int) {
+void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int) {
   switch (command) {
     case cmd::kOpen:
       OpenDocument(s);
       break;
-    case 138:
+    case cmd::kRedraw:
       s.shell.repaintRequested = true;
+      break;
+    case cmd::kAbout:
+      if (hooks.ui.aboutBox) hooks.ui.aboutBox();
       break;
     default:
       break;
   }
 }
 
-void MenuOpening(Session&, int) {}
-
-bool CloseRequested(Session& s) {
-  if (s.settingsWritable) WriteExitSettings(s.settings, s.prog, s.mode, s.shell.currentDir);
-  return true;
+std::optional<std::pair<int, int>> TakePostedCommand(Session& s) {
+  std::vector<int>& posted = s.shell.postedCommands;
+  if (posted.empty()) return std::nullopt;
+  const int command = posted.front();
+  posted.erase(posted.begin());
+  return std::pair{command, 0};
 }
+
+bool AskToSaveChanges(Session&) { return true; }
+void OnMenuOpened(Session&, MainMenu) {}
+void OnMenuBarActivated(Session&) {}
 
 }  // namespace orv

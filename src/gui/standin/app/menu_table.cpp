@@ -1,71 +1,76 @@
 #include "app/menu_table.h"
 
 namespace orv {
+namespace {
 
-const std::vector<Menu>& MenuBar() {
-  static const std::vector<Menu> menus = {
+MenuEntry Entry(int command, const char* text, std::vector<std::string> keys = {}) {
+  return MenuEntry{command, text, std::move(keys), false};
+}
+
+// A letter without modifiers, in both cases.
+std::vector<std::string> Letter(const char* letter) { return {letter, std::string("Shift+") + letter}; }
+
+MenuEntry Separator() { return MenuEntry{}; }
+
+std::vector<Menu> BuildMenus() {
+  MenuEntry useMaterial = Entry(154, "&Use Material");
+  useMaterial.checkable = true;
+  return {
       {"&File",
-       {{130, "&Open...", ""},
-        {142, "&Save", ""},
-        {143, "Save&As...", ""},
-        {0, "", ""},
-        {133, "&Output...", "F12"}}},
+       {Entry(130, "&Open..."), Entry(142, "&Save"), Entry(143, "Save&As..."),
+        Entry(150, "Save&Plot File..."), Separator(), Entry(133, "&Output...", {"F12"})}},
       {"&Edit",
-       {{149, "&Undo\tCtrl+Z", "Ctrl+Z; Alt+Backspace"},
-        {0, "", ""},
-        {108, "Cu&t\tCtrl+X", "Ctrl+X; Shift+Del"},
-        {107, "&Copy\tCtrl+C", "Ctrl+C; Ctrl+Ins"},
-        {131, "Paste &Back", "Shift+Ins"},
-        {105, "&Delete\tDel", "Del"},
-        {0, "", ""},
-        {145, "Select &All\tF2", "F2"},
-        {140, "&Reverse Select\tF4", "F4"},
-        {138, "&Redraw\tF7", "F7"}}},
+       {Entry(149, "&Undo", {"Ctrl+Z", "Alt+Backspace"}), Separator(),
+        Entry(108, "Cu&t", {"Ctrl+X", "Shift+Del"}), Entry(107, "&Copy", {"Ctrl+C", "Ctrl+Ins"}),
+        Entry(131, "Paste &Back", {"Shift+Ins"}), Entry(105, "&Delete", {"Del"}), Separator(),
+        Entry(145, "Select &All", {"F2"}), Entry(140, "&Reverse Select", {"F4"}), Separator(),
+        Entry(139, "&Repeat..."), Entry(138, "&Redraw", {"F7"})}},
       {"&ToolPaths",
-       {{113, "&Engrave...\tE", "E"},
-        {124, "&Male...\tM", "M"},
-        {114, "&Female...\tF", "F"},
-        {104, "&Cleanout...\tC", "C"},
-        {110, "&Drill...\tD", "D"}}},
-      {"&Setup", {{154, "&Use Material", ""}, {155, "Material &Size...", ""}}},
-      {"&Help", {{118, "&Index", ""}, {0, "", ""}, {101, "&About Orvane...", ""}}},
+       {Entry(113, "&Engrave...", Letter("E")), Entry(124, "&Male...", Letter("M")),
+        Entry(114, "&Female...", Letter("F")), Entry(104, "&Cleanout...", Letter("C")),
+        Entry(110, "&Drill...", Letter("D")), Separator(), Entry(147, "&Tool Edit...")}},
+      {"&Setup",
+       {Entry(153, "&Router Selection..."), Entry(144, "Start/End &Position..."), Separator(), useMaterial,
+        Entry(155, "Material &Size..."), Separator(), Entry(121, "&Horizontal Cutline", Letter("H")),
+        Entry(152, "&Move Cutline", Letter("G"))}},
+      {"&Help",
+       {Entry(118, "&Index"), Entry(116, "&Commands"), Entry(119, "&Procedures"), Entry(508, "&Tools"),
+        Entry(120, "&Defined Terms"), Entry(117, "&Using Help"), Separator(),
+        Entry(101, "&About Orvane...")}},
   };
+}
+
+}  // namespace
+
+const std::vector<Menu>& MainMenus() {
+  static const std::vector<Menu> menus = BuildMenus();
   return menus;
 }
 
-const std::vector<MenuEntry>& ExtraKeys() {
-  static const std::vector<MenuEntry> keys = {
-      {501, "", "F3"}, {502, "", "P"}, {503, "", "Ctrl+N"}, {505, "", "Z"}, {506, "", "N"},
-  };
+const std::vector<KeyBinding>& ToolKeys() {
+  static const std::vector<KeyBinding> keys = {
+      {501, {"F3"}}, {502, Letter("P")}, {503, {"Ctrl+N"}}, {505, Letter("Z")}, {506, Letter("N")}};
   return keys;
 }
 
-bool FollowsMenuState(int command) {
-  switch (command) {
-    case 104:
-    case 105:
-    case 107:
-    case 108:
-    case 110:
-    case 113:
-    case 114:
-    case 121:
-    case 124:
-    case 131:
-    case 133:
-    case 139:
-    case 140:
-    case 142:
-    case 144:
-    case 145:
-    case 149:
-    case 152:
-    case 154:
-    case 155:
-      return true;
-    default:
-      return false;
-  }
+int CommandOfKey(const std::string& key) {
+  for (const Menu& menu : MainMenus())
+    for (const MenuEntry& e : menu.entries)
+      for (const std::string& k : e.keys)
+        if (k == key) return e.command;
+  for (const KeyBinding& b : ToolKeys())
+    for (const std::string& k : b.keys)
+      if (k == key) return b.command;
+  return 0;
 }
+
+std::string MenuTextOf(int command) {
+  for (const Menu& menu : MainMenus())
+    for (const MenuEntry& e : menu.entries)
+      if (e.command == command && command != 0) return e.text;
+  return {};
+}
+
+bool PlotFileEntryShown(int exportPlotSetting) { return exportPlotSetting != 0; }
 
 }  // namespace orv
