@@ -58,9 +58,13 @@ bool GuiProgram::Start() {
     return true;
   };
   sink.takePosted = [this] { return TakePostedCommand(*session_); };
-  window_ = std::make_unique<MainWindow>(*session_, std::move(sink));
+  window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &palette_);
   services_.SetWindow(window_.get());
   hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
+  hooks_.palette.accept = [this](int command) { return palette_.AcceptPaletteCommand(command); };
+  hooks_.palette.press = [this](int command) { palette_.PressPaletteButton(command); };
+  hooks_.palette.enable = [this](int command, bool on) { palette_.EnablePaletteButton(command, on); };
+  hooks_.palette.choice = [this](int code) { return palette_.PaletteChoice(code); };
   services_.SetStatusLine(window_->Status());
   // The first argument that is not an option, and every one after it, names a file.
   bool names = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
+#include "app/palette.h"
 #include "qt_services.h"
 
 namespace orv {
@@ -51,6 +52,7 @@ class GuiProgram {
   std::unique_ptr<Session> session_;
   // What the core's commands ask of the windows: the dialogs, help, the palette.
   CommandHooks hooks_;
+  Palette palette_;
   std::unique_ptr<MainWindow> window_;
 };
 

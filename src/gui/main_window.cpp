@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "base/string_table.h"
 #include "design_view.h"
+#include "palette_widget.h"
 #include "status_line.h"
 
 #ifndef ORVANE_VERSION
@@ -57,15 +58,25 @@ bool FollowsMenuState(int command) {
 
 }  // namespace
 
-MainWindow::MainWindow(Session& session, CommandSink sink, QWidget* parent)
+MainWindow::MainWindow(Session& session, CommandSink sink, Palette* palette, QWidget* parent)
     : QMainWindow(parent), session_(session), sink_(std::move(sink)) {
   auto* centre = new QWidget(this);
   auto* layout = new QVBoxLayout(centre);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // The palette at the top left, the view beside it, the status line under both.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  if (palette) {
+    palette_ = new PaletteWidget(
+        *palette, [this](int code) { RunCommand(kPaletteNotification, code); }, centre);
+    row->addWidget(palette_, 0, Qt::AlignTop | Qt::AlignLeft);
+  }
   view_ = new DesignView(centre);
+  row->addWidget(view_, 1);
   status_ = new StatusLine(centre);
-  layout->addWidget(view_, 1);
+  layout->addLayout(row, 1);
   layout->addWidget(status_);
   setCentralWidget(centre);
   BuildMenus();
@@ -127,6 +138,7 @@ void MainWindow::Sync(bool redraw) {
     if (FollowsMenuState(command)) action->setEnabled(shell.menu.IsEnabled(command));
     if (action->isCheckable()) action->setChecked(shell.menu.IsChecked(command));
   }
+  if (palette_) palette_->Refresh();
   if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
   shell.repaintRequested = false;
   // Posted commands run after this one has returned to the event loop.

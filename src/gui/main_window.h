@@ -16,11 +16,13 @@ class QMenu;
 
 namespace orv {
 struct Session;
-}
+class Palette;
+}  // namespace orv
 
 namespace orv::gui {
 
 class DesignView;
+class PaletteWidget;
 class StatusLine;
 
 // Where the window hands what the user asks for.
@@ -38,7 +40,8 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  MainWindow(Session& session, CommandSink sink, QWidget* parent = nullptr);
+  // The palette's buttons show `palette` (none without it).
+  MainWindow(Session& session, CommandSink sink, Palette* palette = nullptr, QWidget* parent = nullptr);
 
   // Carries out one command as if chosen from the menu, then shows its effects.
   void RunCommand(int command, int parameter = 0);
@@ -49,6 +52,7 @@ class MainWindow : public QMainWindow {
 
   DesignView* View() const { return view_; }
   StatusLine* Status() const { return status_; }
+  PaletteWidget* PaletteButtons() const { return palette_; }
   // The action of a command (menu entry or key), or null.
   QAction* ActionFor(int command) const;
   void ShowAbout();
@@ -64,6 +68,7 @@ class MainWindow : public QMainWindow {
   CommandSink sink_;
   DesignView* view_ = nullptr;
   StatusLine* status_ = nullptr;
+  PaletteWidget* palette_ = nullptr;
   std::multimap<int, QAction*> actions_;
 };
 

@@ -13,16 +13,19 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 #include <functional>
 
 #include "app/menu_table.h"
+#include "app/palette.h"
 #include "app/session.h"
 #include "base/services.h"
 #include "base/string_table.h"
 #include "design_view.h"
 #include "gui_program.h"
+#include "palette_widget.h"
 #include "qt_services.h"
 #include "status_line.h"
 #include "support/recording_services.h"
@@ -62,14 +65,18 @@ void WhenModalAppears(std::function<void(QWidget*)> answer) {
 
 // A window whose commands are recorded instead of carried out.
 struct RecordedWindow {
-  explicit RecordedWindow(Session& session) {
+  explicit RecordedWindow(Session& session, Palette* palette = nullptr) {
     CommandSink sink;
-    sink.command = [this](int command, int) { commands.push_back(command); };
-    window = std::make_unique<MainWindow>(session, std::move(sink));
+    sink.command = [this](int command, int parameter) {
+      commands.push_back(command);
+      parameters.push_back(parameter);
+    };
+    window = std::make_unique<MainWindow>(session, std::move(sink), palette);
     window->show();
     QApplication::setActiveWindow(window.get());
   }
   std::vector<int> commands;
+  std::vector<int> parameters;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -181,6 +188,48 @@ class MainWindowTest : public QObject {
     w.window->Sync();
     QTest::keyClick(w.window.get(), Qt::Key_Delete);
     QCOMPARE(w.commands, std::vector<int>{cmd::kDelete});
+  }
+
+  void paletteGreysAndEnablesWithTheSelection() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    Palette palette;
+    RecordedWindow w(session, &palette);
+    PaletteWidget* buttons = w.window->PaletteButtons();
+    QVERIFY(buttons);
+    // Deselect, the five tool-path dialogs and the move tool need a selection.
+    const int followers[] = {0, 4, 5, 6, 7, 8, 9};
+    for (const int b : followers) QVERIFY2(!buttons->Button(b)->isEnabled(), PaletteIconName(b));
+    QVERIFY(buttons->Button(1)->isEnabled());  // the select tool is always there
+    palette.SetSelectionButtons(true);
+    w.window->Sync();
+    for (const int b : followers) QVERIFY2(buttons->Button(b)->isEnabled(), PaletteIconName(b));
+    palette.SetSelectionButtons(false);
+    w.window->Sync();
+    for (const int b : followers) QVERIFY2(!buttons->Button(b)->isEnabled(), PaletteIconName(b));
+  }
+
+  void paletteClickReachesTheDispatcherAndShowsThePressedButton() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    Palette palette;
+    RecordedWindow w(session, &palette);
+    PaletteWidget* buttons = w.window->PaletteButtons();
+    QTest::mouseClick(buttons->Button(3), Qt::LeftButton);  // the zoom tool
+    QCOMPARE(w.commands, std::vector<int>{kPaletteNotification});
+    QCOMPARE(w.parameters, std::vector<int>{kPaletteCodeClick});
+    QCOMPARE(palette.PaletteChoice(kPaletteCodeClick), 505);
+    QVERIFY(buttons->Button(3)->isChecked());
+    // The core presses another button: the window follows the model.
+    palette.PressPaletteButton(502);
+    w.window->Sync();
+    QVERIFY(!buttons->Button(3)->isChecked());
+    QVERIFY(buttons->Button(1)->isChecked());
+    // Pictures are drawn where the icons are installed or in the source tree.
+    if (QFileInfo::exists(PaletteIconDirectory() + "/zoom_tool.svg"))
+      QVERIFY(!buttons->Button(3)->icon().isNull());
   }
 
   void messageBoxButtonReachesTheCore_data() {
