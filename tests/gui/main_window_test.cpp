@@ -232,6 +232,27 @@ class MainWindowTest : public QObject {
       QVERIFY(!buttons->Button(3)->icon().isNull());
   }
 
+  void closingAsksTheCoreFirst() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    bool mayClose = false;
+    int asked = 0;
+    CommandSink sink;
+    sink.closing = [&] {
+      ++asked;
+      return mayClose;
+    };
+    MainWindow window(session, std::move(sink));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());  // Cancel: the window stays
+    QVERIFY(window.isVisible());
+    mayClose = true;
+    QVERIFY(window.close());
+    QCOMPARE(asked, 2);
+  }
+
   void messageBoxButtonReachesTheCore_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("answer");
