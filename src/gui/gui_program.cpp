@@ -6,6 +6,17 @@
 #include "base/config_dir.h"
 #include "main_window.h"
 
+// The core's own command line and start-up sequence, where the core has them
+// (they are being written beside this); until then the names and --config
+// are taken here and the settings read plainly.
+#if __has_include("app/command_line.h")
+#include <QMenuBar>
+#include <span>
+
+#include "app/command_line.h"
+#define ORVANE_CORE_DESKTOP_START 1
+#endif
+
 namespace orv::gui {
 
 GuiArguments SplitGuiArguments(const QStringList& arguments) {
@@ -38,11 +49,7 @@ GuiProgram::~GuiProgram() {
   window_.reset();
 }
 
-bool GuiProgram::Start() {
-  Session& s = *session_;
-  // Boxes before the window exists stand on their own.
-  if (!LoadSettingsAtStart(s)) return false;
-  // The menus follow the settings ("ExportPlot").
+void GuiProgram::MakeWindow() {
   CommandSink sink;
   sink.command = [this](int command, int parameter) {
     DispatchCommand(*session_, hooks_, command, parameter);
@@ -66,6 +73,29 @@ bool GuiProgram::Start() {
   hooks_.palette.enable = [this](int command, bool on) { palette_.EnablePaletteButton(command, on); };
   hooks_.palette.choice = [this](int code) { return palette_.PaletteChoice(code); };
   services_.SetStatusLine(window_->Status());
+}
+
+bool GuiProgram::Start() {
+  Session& s = *session_;
+#ifdef ORVANE_CORE_DESKTOP_START
+  const CommandLine line = ParseCommandLine(std::span<const std::string>(arguments_.rest));
+  // The Router Select dialog comes with the dialogs; without it a choice
+  // among several routers counts as cancelled.
+  if (!StartDesktop(s, line, RouterSelectRunner{})) return false;
+  // The menus follow the settings ("ExportPlot").
+  MakeWindow();
+  const WindowRect& r = line.window;
+  if (r.width > 0 && r.height > 0)
+    window_->setGeometry(r.x, r.y, r.width, r.height);
+  else if (r.x > 0 || r.y > 0)
+    window_->move(r.x, r.y);
+  // The plot modes show no menu bar.
+  window_->menuBar()->setVisible(s.mode == ProgramMode::kNormal);
+#else
+  // Boxes before the window exists stand on their own.
+  if (!LoadSettingsAtStart(s)) return false;
+  // The menus follow the settings ("ExportPlot").
+  MakeWindow();
   // The first argument that is not an option, and every one after it, names a file.
   bool names = false;
   for (const std::string& a : arguments_.rest) {
@@ -73,9 +103,10 @@ bool GuiProgram::Start() {
     names = true;
     s.shell.pendingNames.push_back(a);
   }
-  window_->show();
   // Open takes the first pending name, or shows the open dialog when there is none.
   s.shell.postedCommands.push_back(cmd::kOpen);
+#endif
+  window_->show();
   window_->Sync();
   return true;
 }

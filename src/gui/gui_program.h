@@ -47,6 +47,8 @@ class GuiProgram {
   QtServices& Services() { return services_; }
 
  private:
+  void MakeWindow();
+
   GuiArguments arguments_;
   QtServices services_;
   std::unique_ptr<Session> session_;
