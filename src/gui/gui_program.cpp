@@ -6,6 +6,17 @@
 #include "base/config_dir.h"
 #include "main_window.h"
 
+#ifndef ORVANE_GUI_STANDIN_DISPATCH
+#include <QMessageBox>
+
+#include "base/string_table.h"
+#include "dialogs/job_output_dialog.h"
+#include "dialogs/parameter_dialogs.h"
+#include "dialogs/repeats_dialog.h"
+#include "dialogs/setup_dialogs.h"
+#include "dialogs/tool_dialogs.h"
+#endif
+
 // The core's own command line and start-up sequence, where the core has them
 // (they are being written beside this); until then the names and --config
 // are taken here and the settings read plainly.
@@ -49,6 +60,53 @@ GuiProgram::~GuiProgram() {
   window_.reset();
 }
 
+#ifndef ORVANE_GUI_STANDIN_DISPATCH
+namespace {
+// PLACEHOLDER for the dialogs that are built next: says so, and the command
+// ends as if the dialog had been cancelled.
+void DialogPlaceholder(QWidget* window, const QString& dialog) {
+  QMessageBox::information(window, QString::fromUtf8(StringById(kProgramNameString)),
+                           QStringLiteral("%1\n\nThis dialog is a placeholder in this version: "
+                                          "the command ends as if it had been cancelled.")
+                               .arg(dialog));
+}
+}  // namespace
+
+void GuiProgram::BindDialogPlaceholders() {
+  CommandUi& ui = hooks_.ui;
+  QWidget* w = window_.get();
+  ui.parameterDialog = [w](ParameterDialog& d) {
+    DialogPlaceholder(w, QString::fromStdString(d.Caption()));
+    ParamDialogOutcome cancelled;
+    cancelled.result = ParamDialogResult::kCancel;
+    return cancelled;
+  };
+  ui.jobOutputDialog = [w](JobOutputDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Job Output"));
+    return kDialogCancel;
+  };
+  ui.startEndDialog = [w](StartEndDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Start/End Position"));
+    return false;
+  };
+  ui.repeatsDialog = [w](RepeatsDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Repeats"));
+    return RepeatsResult::kCancel;
+  };
+  ui.toolDialog = [w](ToolInfoDialog&) { DialogPlaceholder(w, QStringLiteral("Tool Information")); };
+  ui.routerSelectDialog = [w](RouterSelectDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Router Select"));
+    return false;
+  };
+  ui.materialSizeDialog = [w](MaterialSizeDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Material Size"));
+    return false;
+  };
+}
+#else
+void GuiProgram::BindDialogPlaceholders() {}
+#endif
+
 void GuiProgram::MakeWindow() {
   CommandSink sink;
   sink.command = [this](int command, int parameter) {
@@ -68,6 +126,7 @@ void GuiProgram::MakeWindow() {
   window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &palette_);
   services_.SetWindow(window_.get());
   hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
+  BindDialogPlaceholders();
   hooks_.palette.accept = [this](int command) { return palette_.AcceptPaletteCommand(command); };
   hooks_.palette.press = [this](int command) { palette_.PressPaletteButton(command); };
   hooks_.palette.enable = [this](int command, bool on) { palette_.EnablePaletteButton(command, on); };

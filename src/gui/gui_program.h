@@ -48,6 +48,7 @@ class GuiProgram {
 
  private:
   void MakeWindow();
+  void BindDialogPlaceholders();
 
   GuiArguments arguments_;
   QtServices services_;

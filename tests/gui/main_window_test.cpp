@@ -49,18 +49,18 @@ QList<QKeySequence> Keys(const std::vector<std::string>& keys) {
   return out;
 }
 
-// Runs `answer` on the next modal box once it is up.
-void WhenModalAppears(std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer;
+// Runs `answer` on the next modal box once it is up; the watch ends with `owner`.
+QTimer* WhenModalAppears(QObject* owner, std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer(owner);
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, answer] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       timer->stop();
-      timer->deleteLater();
       answer(modal);
     }
   });
   timer->start();
+  return timer;
 }
 
 // A window whose commands are recorded instead of carried out.
@@ -253,6 +253,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(asked, 2);
   }
 
+  void closePromptAppearsAfterAChangeAndNotBefore() {
+#ifdef ORVANE_GUI_STANDIN_DISPATCH
+    QSKIP("the core's dispatcher asks about changes; built here on its stand-in");
+#else
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    QString asked;
+    {
+      QObject watch;
+      WhenModalAppears(&watch, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        asked = box ? box->text() : QStringLiteral("?");
+        if (box) box->button(QMessageBox::Cancel)->click();
+      });
+      program.CurrentSession().shell.documentChanged = 1;
+      QVERIFY(!program.Window().close());  // Cancel stays
+    }
+    QCOMPARE(asked, QStringLiteral("sign.svg has changed\nSave current changes?"));
+    QVERIFY(program.Window().isVisible());
+    asked.clear();
+    {
+      QObject watch;
+      WhenModalAppears(&watch, [&](QWidget* modal) {
+        asked = QStringLiteral("a box");
+        modal->close();
+      });
+      program.CurrentSession().shell.documentChanged = 0;
+      QVERIFY(program.Window().close());
+    }
+    QVERIFY(asked.isEmpty());
+#endif
+  }
+
   void messageBoxButtonReachesTheCore_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("answer");
@@ -266,7 +303,8 @@ class MainWindowTest : public QObject {
     QtServices services;
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    WhenModalAppears([&](QWidget* modal) {
+    QObject watch;
+    WhenModalAppears(&watch, [&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       caption = box->windowTitle();
