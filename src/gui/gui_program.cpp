@@ -83,7 +83,7 @@ void GuiProgram::BindDialogPlaceholders() {
   };
   ui.jobOutputDialog = [w](JobOutputDialog&) {
     DialogPlaceholder(w, QStringLiteral("Job Output"));
-    return kDialogCancel;
+    return jo::kCancel;
   };
   ui.startEndDialog = [w](StartEndDialog&) {
     DialogPlaceholder(w, QStringLiteral("Start/End Position"));

@@ -210,6 +210,29 @@ class MainWindowTest : public QObject {
     for (const int b : followers) QVERIFY2(!buttons->Button(b)->isEnabled(), PaletteIconName(b));
   }
 
+  void selectAllByItsKeyEnablesThePaletteButtons() {
+#ifdef ORVANE_GUI_STANDIN_DISPATCH
+    QSKIP("the core's dispatcher selects; built here on its stand-in");
+#else
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    PaletteWidget* buttons = program.Window().PaletteButtons();
+    QVERIFY(!buttons->Button(4)->isEnabled());  // Male wants a selection
+    QApplication::setActiveWindow(&program.Window());
+    QVERIFY(QTest::qWaitForWindowActive(&program.Window()));
+    QTest::keyClick(&program.Window(), Qt::Key_F2);  // Select All
+    QVERIFY(buttons->Button(4)->isEnabled());
+    QVERIFY(program.Window().ActionFor(cmd::kMale)->isEnabled());
+    QTest::keyClick(&program.Window(), Qt::Key_F3);  // the select tool deselects everything
+    QVERIFY(!buttons->Button(4)->isEnabled());
+    QVERIFY(!program.Window().ActionFor(cmd::kMale)->isEnabled());
+#endif
+  }
+
   void paletteClickReachesTheDispatcherAndShowsThePressedButton() {
     orv::testing::RecordingServices services;
     orv::testing::TempDir dir;
