@@ -22,6 +22,12 @@ packages=(
   shared-mime-info
   libglib2.0-bin
   dpkg-dev
+  # The desktop program and its widget tests; xvfb, xauth and imagemagick for screenshots.
+  qt6-base-dev
+  qt6-svg-dev
+  xvfb
+  xauth
+  imagemagick
 )
 
 missing=()

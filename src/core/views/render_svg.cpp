@@ -157,11 +157,16 @@ class SvgBuilder {
 }  // namespace
 
 uint32_t RenderColourOf(const Program& s, uint8_t type) {
-  const char* key = PathTypeColourKey(type);
-  const size_t slot = SlotOf(key);
-  if (!s.prog.ReadString("Colors", key, "").empty()) return s.settings.colours[slot];
+  return RenderSlotColour(s, SlotOf(PathTypeColourKey(type)));
+}
+
+uint32_t RenderSlotColour(const Program& s, size_t slot) {
+  if (slot >= kColourCount) slot = kColourSource;
+  if (!s.prog.ReadString("Colors", kColourKeys[slot], "").empty()) return s.settings.colours[slot];
   return kDefaultColours[slot];
 }
+
+uint32_t RenderCutlineColour() { return kCutlineColour; }
 
 std::string RenderSvg(const Document& doc, const Program& program) {
   SvgBuilder svg(doc, program);

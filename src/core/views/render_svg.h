@@ -4,6 +4,7 @@
 // the material box while "Use Material" is on, and the cutlines of a
 // paneled job. Coordinates are those of the job on the router (the layout's
 // job matrix), in thousandths of an inch, y up.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ struct Program;
 // its key when the settings have one, else the program's own default.
 // Packed red | green << 8 | blue << 16.
 uint32_t RenderColourOf(const Program& program, uint8_t type);
+// The same for one colour slot of the settings (kColourSelect, ...).
+uint32_t RenderSlotColour(const Program& program, size_t slot);
+uint32_t RenderCutlineColour();
 
 // The whole SVG document. Curves stay cubic Béziers; every record is one
 // <path> carrying its type in data-type; cutlines are <line class="cutline">.

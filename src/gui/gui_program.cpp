@@ -1,0 +1,173 @@
+#include "gui_program.h"
+
+#include "app/dispatch.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "base/config_dir.h"
+#include "main_window.h"
+
+#ifndef ORVANE_GUI_STANDIN_DISPATCH
+#include <QMessageBox>
+
+#include "base/string_table.h"
+#include "dialogs/job_output_dialog.h"
+#include "dialogs/parameter_dialogs.h"
+#include "dialogs/repeats_dialog.h"
+#include "dialogs/setup_dialogs.h"
+#include "dialogs/tool_dialogs.h"
+#endif
+
+// The core's own command line and start-up sequence, where the core has them
+// (they are being written beside this); until then the names and --config
+// are taken here and the settings read plainly.
+#if __has_include("app/command_line.h")
+#include <QMenuBar>
+#include <span>
+
+#include "app/command_line.h"
+#define ORVANE_CORE_DESKTOP_START 1
+#endif
+
+namespace orv::gui {
+
+GuiArguments SplitGuiArguments(const QStringList& arguments) {
+  GuiArguments out;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == QLatin1String("--config")) {
+      if (i + 1 >= arguments.size()) {
+        out.error = "--config needs a directory";
+        return out;
+      }
+      out.configDir = arguments[++i].toStdString();
+    } else if (a.startsWith(QLatin1String("--config="))) {
+      out.configDir = a.mid(9).toStdString();
+    } else {
+      out.rest.push_back(a.toStdString());
+    }
+  }
+  return out;
+}
+
+GuiProgram::GuiProgram(GuiArguments arguments) : arguments_(std::move(arguments)) {
+  session_ = std::make_unique<Session>(services_, ConfigPathsFor(ResolveConfigDir(arguments_.configDir)));
+}
+
+GuiProgram::~GuiProgram() {
+  // The window goes first: the services still point at it.
+  services_.SetStatusLine(nullptr);
+  services_.SetWindow(nullptr);
+  window_.reset();
+}
+
+#ifndef ORVANE_GUI_STANDIN_DISPATCH
+namespace {
+// PLACEHOLDER for the dialogs that are built next: says so, and the command
+// ends as if the dialog had been cancelled.
+void DialogPlaceholder(QWidget* window, const QString& dialog) {
+  QMessageBox::information(window, QString::fromUtf8(StringById(kProgramNameString)),
+                           QStringLiteral("%1\n\nThis dialog is a placeholder in this version: "
+                                          "the command ends as if it had been cancelled.")
+                               .arg(dialog));
+}
+}  // namespace
+
+void GuiProgram::BindDialogPlaceholders() {
+  CommandUi& ui = hooks_.ui;
+  QWidget* w = window_.get();
+  ui.parameterDialog = [w](ParameterDialog& d) {
+    DialogPlaceholder(w, QString::fromStdString(d.Caption()));
+    ParamDialogOutcome cancelled;
+    cancelled.result = ParamDialogResult::kCancel;
+    return cancelled;
+  };
+  ui.jobOutputDialog = [w](JobOutputDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Job Output"));
+    return jo::kCancel;
+  };
+  ui.startEndDialog = [w](StartEndDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Start/End Position"));
+    return false;
+  };
+  ui.repeatsDialog = [w](RepeatsDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Repeats"));
+    return RepeatsResult::kCancel;
+  };
+  ui.toolDialog = [w](ToolInfoDialog&) { DialogPlaceholder(w, QStringLiteral("Tool Information")); };
+  ui.routerSelectDialog = [w](RouterSelectDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Router Select"));
+    return false;
+  };
+  ui.materialSizeDialog = [w](MaterialSizeDialog&) {
+    DialogPlaceholder(w, QStringLiteral("Material Size"));
+    return false;
+  };
+}
+#else
+void GuiProgram::BindDialogPlaceholders() {}
+#endif
+
+void GuiProgram::MakeWindow() {
+  CommandSink sink;
+  sink.command = [this](int command, int parameter) {
+    DispatchCommand(*session_, hooks_, command, parameter);
+  };
+  sink.menuOpening = [this](int menu) {
+    OnMenuBarActivated(*session_);
+    OnMenuOpened(*session_, static_cast<MainMenu>(menu));
+  };
+  sink.closing = [this] {
+    if (!AskToSaveChanges(*session_)) return false;
+    Session& run = *session_;
+    if (run.settingsWritable) WriteExitSettings(run.settings, run.prog, run.mode, run.shell.currentDir);
+    return true;
+  };
+  sink.takePosted = [this] { return TakePostedCommand(*session_); };
+  window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &palette_);
+  services_.SetWindow(window_.get());
+  hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
+  BindDialogPlaceholders();
+  hooks_.palette.accept = [this](int command) { return palette_.AcceptPaletteCommand(command); };
+  hooks_.palette.press = [this](int command) { palette_.PressPaletteButton(command); };
+  hooks_.palette.enable = [this](int command, bool on) { palette_.EnablePaletteButton(command, on); };
+  hooks_.palette.choice = [this](int code) { return palette_.PaletteChoice(code); };
+  services_.SetStatusLine(window_->Status());
+}
+
+bool GuiProgram::Start() {
+  Session& s = *session_;
+#ifdef ORVANE_CORE_DESKTOP_START
+  const CommandLine line = ParseCommandLine(std::span<const std::string>(arguments_.rest));
+  // The Router Select dialog comes with the dialogs; without it a choice
+  // among several routers counts as cancelled.
+  if (!StartDesktop(s, line, RouterSelectRunner{})) return false;
+  // The menus follow the settings ("ExportPlot").
+  MakeWindow();
+  const WindowRect& r = line.window;
+  if (r.width > 0 && r.height > 0)
+    window_->setGeometry(r.x, r.y, r.width, r.height);
+  else if (r.x > 0 || r.y > 0)
+    window_->move(r.x, r.y);
+  // The plot modes show no menu bar.
+  window_->menuBar()->setVisible(s.mode == ProgramMode::kNormal);
+#else
+  // Boxes before the window exists stand on their own.
+  if (!LoadSettingsAtStart(s)) return false;
+  // The menus follow the settings ("ExportPlot").
+  MakeWindow();
+  // The first argument that is not an option, and every one after it, names a file.
+  bool names = false;
+  for (const std::string& a : arguments_.rest) {
+    if (!names && !a.empty() && a.front() == '-') continue;
+    names = true;
+    s.shell.pendingNames.push_back(a);
+  }
+  // Open takes the first pending name, or shows the open dialog when there is none.
+  s.shell.postedCommands.push_back(cmd::kOpen);
+#endif
+  window_->show();
+  window_->Sync();
+  return true;
+}
+
+}  // namespace orv::gui

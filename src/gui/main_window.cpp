@@ -1,0 +1,172 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/dispatch.h"
+#include "app/menu_table.h"
+#include "app/session.h"
+#include "base/string_table.h"
+#include "design_view.h"
+#include "palette_widget.h"
+#include "status_line.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "0"
+#endif
+
+namespace orv::gui {
+
+namespace {
+
+constexpr int kSavePlotFile = 150;
+
+// The entries the core's menu state greys and enables; the others (Open,
+// Save As, the help, ...) are always there to choose.
+bool FollowsMenuState(int command) {
+  switch (command) {
+    case cmd::kCleanout:
+    case cmd::kDelete:
+    case cmd::kCopy:
+    case cmd::kCut:
+    case cmd::kDrill:
+    case cmd::kEngrave:
+    case cmd::kFemale:
+    case cmd::kMale:
+    case cmd::kRepeat:
+    case cmd::kHorizontalCutline:
+    case cmd::kPaste:
+    case cmd::kOutput:
+    case cmd::kReverseSelect:
+    case cmd::kSave:
+    case cmd::kStartEndPosition:
+    case cmd::kSelectAll:
+    case cmd::kUndo:
+    case cmd::kCutlinePanels:
+    case cmd::kUseMaterial:
+    case cmd::kMaterialSize:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Session& session, CommandSink sink, Palette* palette, QWidget* parent)
+    : QMainWindow(parent), session_(session), sink_(std::move(sink)) {
+  auto* centre = new QWidget(this);
+  auto* layout = new QVBoxLayout(centre);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // The palette at the top left, the view beside it, the status line under both.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  if (palette) {
+    palette_ = new PaletteWidget(
+        *palette, [this](int code) { RunCommand(kPaletteNotification, code); }, centre);
+    row->addWidget(palette_, 0, Qt::AlignTop | Qt::AlignLeft);
+  }
+  view_ = new DesignView(centre);
+  row->addWidget(view_, 1);
+  status_ = new StatusLine(centre);
+  layout->addLayout(row, 1);
+  layout->addWidget(status_);
+  setCentralWidget(centre);
+  BuildMenus();
+  Sync();
+}
+
+QAction* MainWindow::MakeAction(int command, const std::string& text, const std::vector<std::string>& keys) {
+  auto* action = new QAction(QString::fromStdString(text), this);
+  action->setData(command);
+  // The first key is the one the menu shows.
+  QList<QKeySequence> sequences;
+  for (const std::string& k : keys) sequences << QKeySequence::fromString(QString::fromStdString(k));
+  action->setShortcuts(sequences);
+  // Keys work wherever the focus is in the window, not only over the menu.
+  action->setShortcutContext(Qt::WindowShortcut);
+  connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+  actions_.emplace(command, action);
+  return action;
+}
+
+void MainWindow::BuildMenus() {
+  const std::vector<Menu>& menus = MainMenus();
+  for (size_t i = 0; i < menus.size(); ++i) {
+    QMenu* menu = menuBar()->addMenu(QString::fromStdString(menus[i].title));
+    const int index = static_cast<int>(i);
+    connect(menu, &QMenu::aboutToShow, this, [this, index] {
+      if (sink_.menuOpening) sink_.menuOpening(index);
+      Sync(false);
+    });
+    for (const MenuEntry& e : menus[i].entries) {
+      if (e.command == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      if (e.command == kSavePlotFile && !PlotFileEntryShown(session_.settings.exportPlot)) continue;
+      QAction* action = MakeAction(e.command, e.text, e.keys);
+      action->setCheckable(e.checkable);
+      menu->addAction(action);
+    }
+  }
+  // Keys without a menu entry still need an action of the window to reach it.
+  for (const KeyBinding& k : ToolKeys()) addAction(MakeAction(k.command, {}, k.keys));
+}
+
+QAction* MainWindow::ActionFor(int command) const {
+  const auto it = actions_.find(command);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::RunCommand(int command, int parameter) {
+  if (sink_.command) sink_.command(command, parameter);
+  Sync();
+}
+
+void MainWindow::Sync(bool redraw) {
+  ShellState& shell = session_.shell;
+  setWindowTitle(QString::fromStdString(shell.title));
+  for (const auto& [command, action] : actions_) {
+    if (FollowsMenuState(command)) action->setEnabled(shell.menu.IsEnabled(command));
+    if (action->isCheckable()) action->setChecked(shell.menu.IsChecked(command));
+  }
+  if (palette_) palette_->Refresh();
+  if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
+  shell.repaintRequested = false;
+  // Posted commands run after this one has returned to the event loop.
+  if (sink_.takePosted) {
+    while (const auto posted = sink_.takePosted())
+      QTimer::singleShot(0, this, [this, p = *posted] { RunCommand(p.first, p.second); });
+  }
+  if (shell.closeRequested) {
+    shell.closeRequested = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (sink_.closing && !sink_.closing()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MainWindow::ShowAbout() {
+  const QString name = QString::fromUtf8(StringById(kProgramNameString));
+  QMessageBox::about(
+      this, QStringLiteral("About ") + name,
+      QStringLiteral("<b>%1</b> %2<p>Tool paths and router files for sign making.</p>"
+                     "<p>Licensed under the GNU General Public License, version 3 or later.</p>")
+          .arg(name, QStringLiteral(ORVANE_VERSION)));
+}
+
+}  // namespace orv::gui

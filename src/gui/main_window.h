@@ -1,0 +1,75 @@
+#pragma once
+// The main window: the menu bar and the keys built from the core's menu
+// table, the central view and the status line. Every command goes to the
+// core's dispatcher; what is enabled, checked and shown comes back from the
+// session afterwards.
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace orv {
+struct Session;
+class Palette;
+}  // namespace orv
+
+namespace orv::gui {
+
+class DesignView;
+class PaletteWidget;
+class StatusLine;
+
+// Where the window hands what the user asks for.
+struct CommandSink {
+  std::function<void(int command, int parameter)> command;
+  // A menu of the bar (by its index) is about to open.
+  std::function<void(int menuIndex)> menuOpening;
+  // The user closes the window: false keeps it open.
+  std::function<bool()> closing;
+  // The next command the core posted for itself, with its parameter.
+  std::function<std::optional<std::pair<int, int>>()> takePosted;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The palette's buttons show `palette` (none without it).
+  MainWindow(Session& session, CommandSink sink, Palette* palette = nullptr, QWidget* parent = nullptr);
+
+  // Carries out one command as if chosen from the menu, then shows its effects.
+  void RunCommand(int command, int parameter = 0);
+  // Title, menu states, the view and the posted commands after the core
+  // changed the session; the view is drawn anew unless `redraw` is false and
+  // the core asked for no repaint.
+  void Sync(bool redraw = true);
+
+  DesignView* View() const { return view_; }
+  StatusLine* Status() const { return status_; }
+  PaletteWidget* PaletteButtons() const { return palette_; }
+  // The action of a command (menu entry or key), or null.
+  QAction* ActionFor(int command) const;
+  void ShowAbout();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QAction* MakeAction(int command, const std::string& text, const std::vector<std::string>& keys);
+
+  Session& session_;
+  CommandSink sink_;
+  DesignView* view_ = nullptr;
+  StatusLine* status_ = nullptr;
+  PaletteWidget* palette_ = nullptr;
+  std::multimap<int, QAction*> actions_;
+};
+
+}  // namespace orv::gui

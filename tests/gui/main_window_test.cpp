@@ -1,0 +1,422 @@
+// The desktop program's widgets on the offscreen platform: start-up on the
+// example configuration, the menus and keys, and the Qt services the core
+// talks to.
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+
+#include "app/menu_table.h"
+#include "app/palette.h"
+#include "app/session.h"
+#include "base/services.h"
+#include "base/string_table.h"
+#include "design_view.h"
+#include "gui_program.h"
+#include "palette_widget.h"
+#include "qt_services.h"
+#include "status_line.h"
+#include "support/recording_services.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace orv;
+using namespace orv::gui;
+
+namespace {
+
+// The example configuration, copied: a run writes its settings back.
+std::string ExampleConfig(const orv::testing::TempDir& dir) {
+  fs::copy(fs::path(ORVANE_SOURCE_DIR) / "examples/config", dir.Path(), fs::copy_options::recursive);
+  return dir.Path();
+}
+
+QList<QKeySequence> Keys(const std::vector<std::string>& keys) {
+  QList<QKeySequence> out;
+  for (const std::string& k : keys) out << QKeySequence::fromString(QString::fromStdString(k));
+  return out;
+}
+
+// Runs `answer` on the next modal box once it is up; the watch ends with `owner`.
+QTimer* WhenModalAppears(QObject* owner, std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      answer(modal);
+    }
+  });
+  timer->start();
+  return timer;
+}
+
+// A window whose commands are recorded instead of carried out.
+struct RecordedWindow {
+  explicit RecordedWindow(Session& session, Palette* palette = nullptr) {
+    CommandSink sink;
+    sink.command = [this](int command, int parameter) {
+      commands.push_back(command);
+      parameters.push_back(parameter);
+    };
+    window = std::make_unique<MainWindow>(session, std::move(sink), palette);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+  }
+  std::vector<int> commands;
+  std::vector<int> parameters;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsOnTheExampleConfigurationAndDesign() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    // Open is posted, as at every start; it takes the name from the command line.
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    QVERIFY(program.Window().isVisible());
+    QVERIFY(program.CurrentSession().shell.pendingNames.empty());
+    const Scene& scene = program.Window().View()->CurrentScene();
+    QVERIFY(scene.records.size() > 5);
+    QVERIFY(!scene.bounds.Empty());
+    // The view paints it: something other than white shows.
+    const QImage image = program.Window().View()->grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; y += 2)
+      for (int x = 0; x < image.width() && !inked; x += 2) inked = image.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked);
+  }
+
+  void configurationOptionIsTakenOffTheCommandLine() {
+    const GuiArguments a =
+        SplitGuiArguments({"orvane", "-w10", "--config", "/cfg", "sign.svg", "--config=/x"});
+    QCOMPARE(QString::fromStdString(a.configDir), QStringLiteral("/x"));
+    QCOMPARE(a.rest, (std::vector<std::string>{"-w10", "sign.svg"}));
+    QVERIFY(!SplitGuiArguments({"orvane", "--config"}).error.empty());
+  }
+
+  void menusHoldEveryEntryWithItsShortcut() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    RecordedWindow w(session);
+    const QList<QAction*> bar = w.window->menuBar()->actions();
+    const std::vector<Menu>& menus = MainMenus();
+    QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
+    for (size_t i = 0; i < menus.size(); ++i) {
+      const QMenu* menu = bar[static_cast<qsizetype>(i)]->menu();
+      QVERIFY(menu);
+      QCOMPARE(bar[static_cast<qsizetype>(i)]->text(), QString::fromStdString(menus[i].title));
+      // The example configuration exports no plot files: that entry is left out.
+      std::vector<MenuEntry> entries = menus[i].entries;
+      std::erase_if(entries, [](const MenuEntry& e) { return e.command == 150; });
+      const QList<QAction*> items = menu->actions();
+      QCOMPARE(items.size(), static_cast<qsizetype>(entries.size()));
+      for (size_t j = 0; j < entries.size(); ++j) {
+        const MenuEntry& e = entries[j];
+        const QAction* a = items[static_cast<qsizetype>(j)];
+        if (e.command == 0) {
+          QVERIFY(a->isSeparator());
+          continue;
+        }
+        QCOMPARE(a->data().toInt(), e.command);
+        QCOMPARE(a->text(), QString::fromStdString(e.text));
+        QCOMPARE(a->shortcuts(), Keys(e.keys));
+        QCOMPARE(a->isCheckable(), e.checkable);
+      }
+    }
+    for (const KeyBinding& k : ToolKeys()) {
+      const QAction* a = w.window->ActionFor(k.command);
+      QVERIFY(a);
+      QCOMPARE(a->shortcuts(), Keys(k.keys));
+    }
+  }
+
+  void keyPressReachesItsCommand_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("command");
+    QTest::newRow("F7 redraws") << int(Qt::Key_F7) << 0 << 138;
+    QTest::newRow("Z zoom tool") << int(Qt::Key_Z) << 0 << 505;
+    QTest::newRow("F3 select tool") << int(Qt::Key_F3) << 0 << 501;
+    QTest::newRow("Ctrl+N previous view") << int(Qt::Key_N) << int(Qt::ControlModifier) << 503;
+    QTest::newRow("shifted letter") << int(Qt::Key_P) << int(Qt::ShiftModifier) << 502;
+    QTest::newRow("Ctrl+Ins copy, greyed") << int(Qt::Key_Insert) << int(Qt::ControlModifier) << 0;
+  }
+  void keyPressReachesItsCommand() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, command);
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    RecordedWindow w(session);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTest::keyClick(w.window.get(), static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(w.commands, command ? std::vector<int>{command} : std::vector<int>{});
+  }
+
+  void greyedEntryTakesNoKeyUntilTheMenuStateEnablesIt() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    RecordedWindow w(session);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTest::keyClick(w.window.get(), Qt::Key_Delete);
+    QVERIFY(w.commands.empty());  // nothing selected: Delete is greyed
+    session.shell.menu.SetSelectionEntries(true);
+    w.window->Sync();
+    QTest::keyClick(w.window.get(), Qt::Key_Delete);
+    QCOMPARE(w.commands, std::vector<int>{cmd::kDelete});
+  }
+
+  void paletteGreysAndEnablesWithTheSelection() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    Palette palette;
+    RecordedWindow w(session, &palette);
+    PaletteWidget* buttons = w.window->PaletteButtons();
+    QVERIFY(buttons);
+    // Deselect, the five tool-path dialogs and the move tool need a selection.
+    const int followers[] = {0, 4, 5, 6, 7, 8, 9};
+    for (const int b : followers) QVERIFY2(!buttons->Button(b)->isEnabled(), PaletteIconName(b));
+    QVERIFY(buttons->Button(1)->isEnabled());  // the select tool is always there
+    palette.SetSelectionButtons(true);
+    w.window->Sync();
+    for (const int b : followers) QVERIFY2(buttons->Button(b)->isEnabled(), PaletteIconName(b));
+    palette.SetSelectionButtons(false);
+    w.window->Sync();
+    for (const int b : followers) QVERIFY2(!buttons->Button(b)->isEnabled(), PaletteIconName(b));
+  }
+
+  void selectAllByItsKeyEnablesThePaletteButtons() {
+#ifdef ORVANE_GUI_STANDIN_DISPATCH
+    QSKIP("the core's dispatcher selects; built here on its stand-in");
+#else
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    PaletteWidget* buttons = program.Window().PaletteButtons();
+    QVERIFY(!buttons->Button(4)->isEnabled());  // Male wants a selection
+    QApplication::setActiveWindow(&program.Window());
+    QVERIFY(QTest::qWaitForWindowActive(&program.Window()));
+    QTest::keyClick(&program.Window(), Qt::Key_F2);  // Select All
+    QVERIFY(buttons->Button(4)->isEnabled());
+    QVERIFY(program.Window().ActionFor(cmd::kMale)->isEnabled());
+    QTest::keyClick(&program.Window(), Qt::Key_F3);  // the select tool deselects everything
+    QVERIFY(!buttons->Button(4)->isEnabled());
+    QVERIFY(!program.Window().ActionFor(cmd::kMale)->isEnabled());
+#endif
+  }
+
+  void paletteClickReachesTheDispatcherAndShowsThePressedButton() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    Palette palette;
+    RecordedWindow w(session, &palette);
+    PaletteWidget* buttons = w.window->PaletteButtons();
+    QTest::mouseClick(buttons->Button(3), Qt::LeftButton);  // the zoom tool
+    QCOMPARE(w.commands, std::vector<int>{kPaletteNotification});
+    QCOMPARE(w.parameters, std::vector<int>{kPaletteCodeClick});
+    QCOMPARE(palette.PaletteChoice(kPaletteCodeClick), 505);
+    QVERIFY(buttons->Button(3)->isChecked());
+    // The core presses another button: the window follows the model.
+    palette.PressPaletteButton(502);
+    w.window->Sync();
+    QVERIFY(!buttons->Button(3)->isChecked());
+    QVERIFY(buttons->Button(1)->isChecked());
+    // Pictures are drawn where the icons are installed or in the source tree.
+    if (QFileInfo::exists(PaletteIconDirectory() + "/zoom_tool.svg"))
+      QVERIFY(!buttons->Button(3)->icon().isNull());
+  }
+
+  void closingAsksTheCoreFirst() {
+    orv::testing::RecordingServices services;
+    orv::testing::TempDir dir;
+    Session session(services, ConfigPathsFor(ExampleConfig(dir)));
+    bool mayClose = false;
+    int asked = 0;
+    CommandSink sink;
+    sink.closing = [&] {
+      ++asked;
+      return mayClose;
+    };
+    MainWindow window(session, std::move(sink));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());  // Cancel: the window stays
+    QVERIFY(window.isVisible());
+    mayClose = true;
+    QVERIFY(window.close());
+    QCOMPARE(asked, 2);
+  }
+
+  void closePromptAppearsAfterAChangeAndNotBefore() {
+#ifdef ORVANE_GUI_STANDIN_DISPATCH
+    QSKIP("the core's dispatcher asks about changes; built here on its stand-in");
+#else
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    QString asked;
+    {
+      QObject watch;
+      WhenModalAppears(&watch, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        asked = box ? box->text() : QStringLiteral("?");
+        if (box) box->button(QMessageBox::Cancel)->click();
+      });
+      program.CurrentSession().shell.documentChanged = 1;
+      QVERIFY(!program.Window().close());  // Cancel stays
+    }
+    QCOMPARE(asked, QStringLiteral("sign.svg has changed\nSave current changes?"));
+    QVERIFY(program.Window().isVisible());
+    asked.clear();
+    {
+      QObject watch;
+      WhenModalAppears(&watch, [&](QWidget* modal) {
+        asked = QStringLiteral("a box");
+        modal->close();
+      });
+      program.CurrentSession().shell.documentChanged = 0;
+      QVERIFY(program.Window().close());
+    }
+    QVERIFY(asked.isEmpty());
+#endif
+  }
+
+  void messageBoxButtonReachesTheCore_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << int(Answer::kYes);
+    QTest::newRow("No") << int(QMessageBox::No) << int(Answer::kNo);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << int(Answer::kCancel);
+  }
+  void messageBoxButtonReachesTheCore() {
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    QtServices services;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QObject watch;
+    WhenModalAppears(&watch, [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+    });
+    services.messageBuffer = FormatStringById(807, "SIGN.RJF");
+    const Answer a = ShowMessage(services, 0, -807, {Buttons::kYesNoCancel, Icon::kQuestion, false});
+    QCOMPARE(int(a), answer);
+    QCOMPARE(caption, QStringLiteral("Orvane"));
+    QCOMPARE(text, QStringLiteral("SIGN.RJF has changed\nSave current changes?"));
+    QCOMPARE(icon, QMessageBox::Question);
+  }
+
+  void shorterStatusTextLeavesNoRemains() {
+    StatusLine line;
+    line.resize(400, line.sizeHint().height());
+    line.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&line));
+    line.ShowText(QStringLiteral("Reading object 00017 of 00020, a long text that fills the line"));
+    line.ShowText(QStringLiteral("Done"));
+    StatusLine fresh;
+    fresh.resize(line.size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.ShowText(QStringLiteral("Done"));
+    QCOMPARE(line.grab().toImage(), fresh.grab().toImage());
+    line.Clear();
+    QVERIFY(line.Text().isEmpty());
+  }
+
+  void statusGoesThroughTheServices() {
+    QtServices services;
+    StatusLine line;
+    services.SetStatusLine(&line);
+    services.ShowStatus("00003 of 00010 Objects read");
+    QCOMPARE(line.Text(), QStringLiteral("00003 of 00010 Objects read"));
+    services.ClearStatus();
+    QVERIFY(line.Text().isEmpty());
+  }
+
+  void clipboardKeepsBlocksUnderAMimeTypeOfOurOwn() {
+    QtServices services;
+    const std::vector<uint8_t> bytes = {0x64, 0x00, 0x00, 0xff, 0x7f};
+    QVERIFY(services.PutClipboard("RJFFORMAT", bytes));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasFormat(QStringLiteral("application/x-orvane-rjfformat")));
+    QCOMPARE(services.GetClipboard("RJFFORMAT"), std::optional<std::vector<uint8_t>>(bytes));
+    QVERIFY(!services.GetClipboard("OTHER").has_value());
+    QGuiApplication::clipboard()->setText(QStringLiteral("text from elsewhere"));
+    QVERIFY(!services.GetClipboard("RJFFORMAT").has_value());
+    services.PutClipboard("RJFFORMAT", bytes);
+    services.EmptyClipboard();
+    QVERIFY(!services.GetClipboard("RJFFORMAT").has_value());
+  }
+
+  void stopInTheProgressBoxReachesTheCore() {
+    QWidget window;
+    window.show();
+    QtServices services;
+    services.SetWindow(&window);
+    services.OpenProgress("Cleanout");
+    services.StepProgress(40);
+    QVERIFY(!services.ProgressStopRequested());
+    auto* box = window.findChild<QProgressDialog*>();
+    QVERIFY(box);
+    QCOMPARE(box->value(), 40);
+    QPushButton* stop = box->findChild<QPushButton*>();
+    QVERIFY(stop);
+    QCOMPARE(stop->text(), QStringLiteral("Stop"));
+    stop->click();
+    QVERIFY(services.ProgressStopRequested());
+    services.CloseProgress();
+    QVERIFY(!window.findChild<QProgressDialog*>());
+    QVERIFY(!services.ProgressStopRequested());
+  }
+
+  void waitCursorNestsAndEnds() {
+    QtServices services;
+    {
+      WaitCursor outer(services);
+      WaitCursor inner(services);
+      QVERIFY(QApplication::overrideCursor());
+      QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
