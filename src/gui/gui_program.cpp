@@ -1,32 +1,21 @@
 #include "gui_program.h"
 
+#include <QMenuBar>
+#include <QMessageBox>
+#include <span>
+
+#include "app/command_line.h"
 #include "app/dispatch.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/config_dir.h"
-#include "main_window.h"
-
-#ifndef ORVANE_GUI_STANDIN_DISPATCH
-#include <QMessageBox>
-
 #include "base/string_table.h"
 #include "dialogs/job_output_dialog.h"
 #include "dialogs/parameter_dialogs.h"
 #include "dialogs/repeats_dialog.h"
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/tool_dialogs.h"
-#endif
-
-// The core's own command line and start-up sequence, where the core has them
-// (they are being written beside this); until then the names and --config
-// are taken here and the settings read plainly.
-#if __has_include("app/command_line.h")
-#include <QMenuBar>
-#include <span>
-
-#include "app/command_line.h"
-#define ORVANE_CORE_DESKTOP_START 1
-#endif
+#include "main_window.h"
 
 namespace orv::gui {
 
@@ -60,7 +49,6 @@ GuiProgram::~GuiProgram() {
   window_.reset();
 }
 
-#ifndef ORVANE_GUI_STANDIN_DISPATCH
 namespace {
 // PLACEHOLDER for the dialogs that are built next: says so, and the command
 // ends as if the dialog had been cancelled.
@@ -103,9 +91,6 @@ void GuiProgram::BindDialogPlaceholders() {
     return false;
   };
 }
-#else
-void GuiProgram::BindDialogPlaceholders() {}
-#endif
 
 void GuiProgram::MakeWindow() {
   CommandSink sink;
@@ -136,7 +121,6 @@ void GuiProgram::MakeWindow() {
 
 bool GuiProgram::Start() {
   Session& s = *session_;
-#ifdef ORVANE_CORE_DESKTOP_START
   const CommandLine line = ParseCommandLine(std::span<const std::string>(arguments_.rest));
   // The Router Select dialog comes with the dialogs; without it a choice
   // among several routers counts as cancelled.
@@ -150,21 +134,6 @@ bool GuiProgram::Start() {
     window_->move(r.x, r.y);
   // The plot modes show no menu bar.
   window_->menuBar()->setVisible(s.mode == ProgramMode::kNormal);
-#else
-  // Boxes before the window exists stand on their own.
-  if (!LoadSettingsAtStart(s)) return false;
-  // The menus follow the settings ("ExportPlot").
-  MakeWindow();
-  // The first argument that is not an option, and every one after it, names a file.
-  bool names = false;
-  for (const std::string& a : arguments_.rest) {
-    if (!names && !a.empty() && a.front() == '-') continue;
-    names = true;
-    s.shell.pendingNames.push_back(a);
-  }
-  // Open takes the first pending name, or shows the open dialog when there is none.
-  s.shell.postedCommands.push_back(cmd::kOpen);
-#endif
   window_->show();
   window_->Sync();
   return true;

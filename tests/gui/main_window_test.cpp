@@ -211,9 +211,6 @@ class MainWindowTest : public QObject {
   }
 
   void selectAllByItsKeyEnablesThePaletteButtons() {
-#ifdef ORVANE_GUI_STANDIN_DISPATCH
-    QSKIP("the core's dispatcher selects; built here on its stand-in");
-#else
     orv::testing::TempDir dir;
     const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
     GuiProgram program(
@@ -230,7 +227,6 @@ class MainWindowTest : public QObject {
     QTest::keyClick(&program.Window(), Qt::Key_F3);  // the select tool deselects everything
     QVERIFY(!buttons->Button(4)->isEnabled());
     QVERIFY(!program.Window().ActionFor(cmd::kMale)->isEnabled());
-#endif
   }
 
   void paletteClickReachesTheDispatcherAndShowsThePressedButton() {
@@ -277,9 +273,6 @@ class MainWindowTest : public QObject {
   }
 
   void closePromptAppearsAfterAChangeAndNotBefore() {
-#ifdef ORVANE_GUI_STANDIN_DISPATCH
-    QSKIP("the core's dispatcher asks about changes; built here on its stand-in");
-#else
     orv::testing::TempDir dir;
     const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
     GuiProgram program(
@@ -310,7 +303,6 @@ class MainWindowTest : public QObject {
       QVERIFY(program.Window().close());
     }
     QVERIFY(asked.isEmpty());
-#endif
   }
 
   void messageBoxButtonReachesTheCore_data() {
