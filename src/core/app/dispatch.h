@@ -51,8 +51,9 @@ struct CommandUi {
 
 // The tool palette as the commands see it.
 struct PaletteHooks {
-  // AcceptPaletteCommand: the command to carry out, or 0 when its button is
-  // missing or greyed (the previous button is then shown again).
+  // AcceptPaletteCommand: the command to carry out, or 0 when it has no
+  // button (504; the previous button is then shown again). A greyed button's
+  // command is taken: greying only stops clicks.
   std::function<int(int command)> accept;
   // PressPaletteButton: the command's button shown pressed.
   std::function<void(int command)> press;
