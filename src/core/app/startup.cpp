@@ -82,6 +82,8 @@ bool StartDesktop(Session& s, const CommandLine& line, const RouterSelectRunner&
   s.shell.pendingNames = line.names;
   s.shell.initialWindow = line.window;
   s.shell.title = StartTitle(s.mode);
+  // The plot modes run without a menu bar.
+  s.shell.interaction.menuBarShown = s.mode == ProgramMode::kNormal;
   GreyEntriesAtStart(s.shell.menu);
   if (!LoadSettingsAtStart(s)) {
     s.shell.closeRequested = true;

@@ -75,6 +75,7 @@ TEST_F(StartupTest, QuickPlotWithANameReadsItWithoutTheOpenDialog) {
   Session& s = *session_;
   EXPECT_EQ(s.mode, ProgramMode::kQuickPlot);
   EXPECT_EQ(s.shell.title, "Orvane - QuickPlot");
+  EXPECT_FALSE(s.shell.interaction.menuBarShown);  // the plot modes have no menu bar
   ASSERT_EQ(s.shell.postedCommands, std::vector<int>{cmd::kOpen});
   s.shell.postedCommands.clear();
   OpenDocument(s);  // the posted Open
