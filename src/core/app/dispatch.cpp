@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/document_open.h"
+#include "app/palette.h"
 #include "app/save.h"
 #include "app/session.h"
 #include "base/string_table.h"
@@ -317,10 +318,6 @@ bool FollowsMenuState(int command) {
   }
 }
 
-bool IsCutlineState(int st) {
-  return st == state::kDraggingCutline || st == state::kPlacingCutlines || st == state::kMovingCutline;
-}
-
 void Dispatch::Run(int command, int param) {
   switch (command) {
     case cmd::kAbout:
@@ -464,22 +461,6 @@ void Dispatch::SyncPalette() {
   hooks.palette.enable(cmd::kPreviousView, shell().zoomHistoryDepth > 0);
 }
 
-// Commands with a palette button (the palette's notification aside).
-bool HasPaletteButton(int command) {
-  switch (command) {
-    case cmd::kCleanout:
-    case cmd::kDrill:
-    case cmd::kEngrave:
-    case cmd::kFemale:
-    case cmd::kHorizontalCutline:
-    case cmd::kMale:
-    case cmd::kCutlinePanels:
-      return true;
-    default:
-      return command >= cmd::kSelectTool && command <= cmd::kMoveTool;
-  }
-}
-
 }  // namespace
 
 void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int param) {
@@ -498,7 +479,7 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   }
   if (IsCutlineState(ia.state)) {
     // Cutline work takes only its own tool, which it then leaves.
-    if (HasPaletteButton(command) && command == ia.state) {
+    if (IsPaletteCommand(command) && command == ia.state) {
       s.shell.repaintRequested = true;
       s.shell.menu.Check(cmd::kHorizontalCutline, false);
       d.BackToSelect(command);
@@ -507,7 +488,7 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   }
   // A greyed entry's keys do nothing, as the entry itself does nothing.
   if (!EntryEnabled(s, command)) return;
-  if (HasPaletteButton(command)) {
+  if (IsPaletteCommand(command)) {
     if (hooks.palette.accept) {
       command = hooks.palette.accept(command);
     } else if (command == cmd::kPreviousView2) {
