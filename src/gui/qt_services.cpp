@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "base/string_table.h"
+#include "help_window.h"
 
 namespace orv::gui {
 
@@ -94,6 +95,8 @@ Answer QtServices::MessageBox(const MessageRequest& r) {
   box.setWindowModality(r.style.taskModal || !window_ ? Qt::ApplicationModal : Qt::WindowModal);
   if (!r.details.empty()) box.setInformativeText(QString::fromStdString(r.details));
   if (r.style.buttons == Buttons::kYesNo) box.setEscapeButton(QMessageBox::No);
+  // F1 in the box shows the topic of its message.
+  box.setProperty(kHelpContextProperty, r.helpContext);
   // A wait cursor of the work that asks must not hide the pointer over the box.
   const bool waiting = waitDepth_ > 0;
   if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
