@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -146,6 +147,19 @@ class HelpWindowTest : public QObject {
     QCOMPARE(asked, std::vector<int>{838});
   }
 
+  void f1InAMenuAsksForTheHighlightedEntrysTopic() {
+    QWidget owner;
+    owner.setProperty(kHelpContextProperty, 7001);
+    QMenu menu(&owner);
+    QAction* open = menu.addAction(QStringLiteral("&Open..."));
+    open->setData(130);
+    // Nothing highlighted: the owner's context.
+    QCOMPARE(HelpContextOf(&menu), 7001);
+    menu.setActiveAction(open);
+    QCOMPARE(HelpContextOf(&menu), 130);
+    QCOMPARE(HelpContextOf(nullptr), 0);
+  }
+
   void f1InTheProgramsMessageBoxShowsTheTopic() {
     StartedProgram run;
     QVERIFY(run.Start());
@@ -185,6 +199,24 @@ class HelpWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F1);
     QCOMPARE(run.ShownPage(), QStringLiteral("index.html"));
+  }
+
+  void aboutBoxNamesTheVersionAndLicence() {
+    StartedProgram run;
+    QVERIFY(run.Start());
+    QString title, text;
+    QObject watch;
+    WhenModalAppears(&watch, [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      title = box->windowTitle();
+      text = box->text();
+      box->accept();
+    });
+    run.program->Window().ActionFor(101)->trigger();
+    QCOMPARE(title, QStringLiteral("About Orvane"));
+    QVERIFY2(text.contains(QStringLiteral(ORVANE_VERSION)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("GNU General Public License, version 3")), qPrintable(text));
   }
 
   void helpClosesWithTheProgram() {
