@@ -80,6 +80,7 @@ class FirstPaint : public QObject {
  public:
   explicit FirstPaint(QElapsedTimer& clock) : clock_(clock) {}
   qint64 elapsedNs = -1;
+  qint64 paintStartNs = -1;  // when that paint began
   size_t records = 0;
 
  protected:
@@ -87,6 +88,7 @@ class FirstPaint : public QObject {
     auto* view = qobject_cast<orv::gui::DesignView*>(watched);
     if (elapsedNs >= 0 || !view || event->type() != QEvent::Paint || view->CurrentScene().records.empty())
       return false;
+    paintStartNs = clock_.nsecsElapsed();
     static_cast<QObject*>(view)->event(event);
     elapsedNs = clock_.nsecsElapsed();
     records = view->CurrentScene().records.size();
@@ -98,8 +100,16 @@ class FirstPaint : public QObject {
   QElapsedTimer& clock_;
 };
 
-// Milliseconds from making the program to its first painted design, or -1.
-double GuiStart(const std::string& config, const std::string& design, size_t* records) {
+struct GuiTimes {
+  double total = -1;    // making the program to the end of the first paint of the design
+  double started = 0;   // Start returned: settings read, window shown
+  double painting = 0;  // that paint alone
+  size_t records = 0;
+};
+
+// From making the program to its first painted design, in milliseconds.
+GuiTimes GuiStart(const std::string& config, const std::string& design) {
+  GuiTimes t;
   QElapsedTimer clock;
   FirstPaint paint(clock);
   QCoreApplication::instance()->installEventFilter(&paint);
@@ -108,11 +118,15 @@ double GuiStart(const std::string& config, const std::string& design, size_t* re
   clock.start();
   orv::gui::GuiProgram program(orv::gui::SplitGuiArguments(
       {"orvane", "--config", QString::fromStdString(config), QString::fromStdString(design)}));
-  if (!program.Start()) return -1;
+  if (!program.Start()) return t;
+  t.started = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   QApplication::exec();
   QCoreApplication::instance()->removeEventFilter(&paint);
-  *records = paint.records;
-  return paint.elapsedNs < 0 ? -1 : static_cast<double>(paint.elapsedNs) / 1e6;
+  if (paint.elapsedNs < 0) return t;
+  t.records = paint.records;
+  t.total = static_cast<double>(paint.elapsedNs) / 1e6;
+  t.painting = static_cast<double>(paint.elapsedNs - paint.paintStartNs) / 1e6;
+  return t;
 }
 
 // Milliseconds of one `orvane-cli --config DIR info FILE`, or -1.
@@ -162,16 +176,20 @@ int main(int argc, char** argv) {
   std::vector<double> gui, cli;
   int status = 0;
   for (int round = 0; round <= rounds; ++round) {
-    size_t records = 0;
-    const double g = GuiStart(config, design, &records);
+    const GuiTimes t = GuiStart(config, design);
+    const double g = t.total;
     const double c = CliInfo(config, design);
     if (g < 0 || c < 0) {
       std::fprintf(stderr, "gui_startup_bench: round %d failed (gui %.1f, cli %.1f)\n", round, g, c);
       status = 1;
       break;
     }
-    std::printf("%s %d: orvane first paint %.1f ms (%zu records), orvane-cli info %.1f ms, ratio %.2f\n",
-                round == 0 ? "warm-up" : "round", round, g, records, c, g / c);
+    std::printf(
+        "%s %d: orvane first paint %.1f ms (started %.1f, opened and laid out %.1f, painted %.1f; %zu "
+        "records), "
+        "orvane-cli info %.1f ms, ratio %.2f\n",
+        round == 0 ? "warm-up" : "round", round, g, t.started, g - t.painting - t.started, t.painting,
+        t.records, c, g / c);
     if (round == 0) continue;
     gui.push_back(g);
     cli.push_back(c);
