@@ -129,6 +129,9 @@ void QtServices::SetWaitCursor(bool on) {
 
 void QtServices::YieldToOthers() {
   if (!OnGuiThread()) return;
+  // A read yields for every record; the events every few milliseconds are enough.
+  if (sinceYield_.isValid() && sinceYield_.elapsed() < kEventIntervalMs) return;
+  sinceYield_.start();
   // The window repaints, but no click starts a second command in the middle of this one.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -142,7 +145,15 @@ void QtServices::KeepResponsive() {
 }
 
 void QtServices::ShowStatus(std::string_view text) {
-  if (statusLine_ && OnGuiThread()) statusLine_->ShowText(FromUtf8(text));
+  if (!statusLine_ || !OnGuiThread()) return;
+  // Work that reports every record would spend its time drawing the line:
+  // texts that follow one another closely are drawn with the next paint.
+  if (sinceStatus_.isValid() && sinceStatus_.elapsed() < kEventIntervalMs) {
+    statusLine_->ShowTextLater(FromUtf8(text));
+    return;
+  }
+  sinceStatus_.start();
+  statusLine_->ShowText(FromUtf8(text));
 }
 
 void QtServices::ClearStatus() {
