@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/help_topics.h"
@@ -199,6 +200,28 @@ class HelpWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F1);
     QCOMPARE(run.ShownPage(), QStringLiteral("index.html"));
+  }
+
+  void unreadableHelpSaysSoWithTheReason() {
+    orv::testing::TempDir help;
+    std::ofstream(fs::path(help.Path()) / "topics.tsv") << "not a topic line\n";
+    qputenv("ORVANE_HELP_DIR", QByteArray::fromStdString(help.Path()));
+    StartedProgram run;
+    QVERIFY(run.Start());
+    QString text, details;
+    QObject watch;
+    WhenModalAppears(&watch, [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      text = box->text();
+      details = box->informativeText();
+      box->button(QMessageBox::Ok)->click();
+    });
+    run.program->Window().ActionFor(118)->trigger();
+    qunsetenv("ORVANE_HELP_DIR");
+    QCOMPARE(text, QStringLiteral("The help cannot be shown."));
+    QVERIFY2(details.contains(QStringLiteral("topics.tsv")), qPrintable(details));
+    QVERIFY(!run.program->Help());
   }
 
   void aboutBoxNamesTheVersionAndLicence() {
