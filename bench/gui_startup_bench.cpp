@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   }
   std::printf("design: %d shapes, %ju bytes\n", kShapes, static_cast<uintmax_t>(fs::file_size(design)));
 
-  std::vector<double> gui, cli;
+  std::vector<double> gui, cli, ratios;
   int status = 0;
   for (int round = 0; round <= rounds; ++round) {
     const GuiTimes t = GuiStart(config, design);
@@ -193,11 +193,12 @@ int main(int argc, char** argv) {
     if (round == 0) continue;
     gui.push_back(g);
     cli.push_back(c);
+    ratios.push_back(g / c);
   }
   if (!gui.empty()) {
     const double g = Median(gui), c = Median(cli);
     std::printf("median of %zu: orvane start to first paint %.1f ms, orvane-cli info %.1f ms, ratio %.2f\n",
-                gui.size(), g, c, g / c);
+                gui.size(), g, c, Median(ratios));
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
