@@ -1,11 +1,14 @@
 #include "gui_program.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <span>
 
 #include "app/command_line.h"
 #include "app/dispatch.h"
+#include "app/help_keys.h"
+#include "app/help_topics.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/config_dir.h"
@@ -15,9 +18,15 @@
 #include "dialogs/repeats_dialog.h"
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/tool_dialogs.h"
+#include "help_window.h"
 #include "main_window.h"
 
 namespace orv::gui {
+
+namespace {
+// "The help cannot be shown." with the reason as its details.
+constexpr int kHelpMissingString = 2080;
+}  // namespace
 
 GuiArguments SplitGuiArguments(const QStringList& arguments) {
   GuiArguments out;
@@ -46,7 +55,25 @@ GuiProgram::~GuiProgram() {
   // The window goes first: the services still point at it.
   services_.SetStatusLine(nullptr);
   services_.SetWindow(nullptr);
+  helpKeys_.reset();
+  help_.reset();
   window_.reset();
+}
+
+// The help folder is looked for the first time help is asked for.
+void GuiProgram::ShowHelp(int context) {
+  if (!help_) {
+    const std::string dir = FindHelpDir(QCoreApplication::applicationDirPath().toStdString());
+    std::string error = "no folder with a topics.tsv was found";
+    std::optional<HelpTopics> topics;
+    if (!dir.empty()) topics = HelpTopics::Load(dir, &error);
+    if (!topics) {
+      ShowMessage(services_, 0, kHelpMissingString, {Buttons::kOk, Icon::kExclamation, false}, error);
+      return;
+    }
+    help_ = std::make_unique<HelpWindow>(std::move(*topics));
+  }
+  help_->ShowTopic(context);
 }
 
 namespace {
@@ -105,12 +132,18 @@ void GuiProgram::MakeWindow() {
     if (!AskToSaveChanges(*session_)) return false;
     Session& run = *session_;
     if (run.settingsWritable) WriteExitSettings(run.settings, run.prog, run.mode, run.shell.currentDir);
+    // The help goes with the program.
+    if (help_) help_->close();
     return true;
   };
   sink.takePosted = [this] { return TakePostedCommand(*session_); };
+  sink.helpKey = [this](HelpKey key) { PressHelpKey(*session_, hooks_, key); };
   window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &palette_);
   services_.SetWindow(window_.get());
   hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
+  hooks_.ui.showHelp = [this](int context) { ShowHelp(context); };
+  helpKeys_ = std::make_unique<HelpKeyFilter>([this](int context) { ShowHelp(context); });
+  QCoreApplication::instance()->installEventFilter(helpKeys_.get());
   BindDialogPlaceholders();
   hooks_.palette.accept = [this](int command) { return palette_.AcceptPaletteCommand(command); };
   hooks_.palette.press = [this](int command) { palette_.PressPaletteButton(command); };

@@ -16,6 +16,8 @@ struct Session;
 
 namespace orv::gui {
 
+class HelpKeyFilter;
+class HelpWindow;
 class MainWindow;
 
 struct GuiArguments {
@@ -45,6 +47,10 @@ class GuiProgram {
   Session& CurrentSession() { return *session_; }
   MainWindow& Window() { return *window_; }
   QtServices& Services() { return services_; }
+  // The help window once it has been shown, else null.
+  HelpWindow* Help() { return help_.get(); }
+  // Shows the topic of a help context (0: the index).
+  void ShowHelp(int context);
 
  private:
   void MakeWindow();
@@ -57,6 +63,8 @@ class GuiProgram {
   CommandHooks hooks_;
   Palette palette_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<HelpWindow> help_;
+  std::unique_ptr<HelpKeyFilter> helpKeys_;
 };
 
 }  // namespace orv::gui

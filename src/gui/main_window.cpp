@@ -119,6 +119,20 @@ void MainWindow::BuildMenus() {
   }
   // Keys without a menu entry still need an action of the window to reach it.
   for (const KeyBinding& k : ToolKeys()) addAction(MakeAction(k.command, {}, k.keys));
+  const auto helpKey = [this](const QKeySequence& keys, HelpKey key) {
+    auto* action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, key] {
+      if (sink_.helpKey) sink_.helpKey(key);
+      Sync(false);
+    });
+    addAction(action);
+    return action;
+  };
+  helpKey(QKeySequence(Qt::Key_F1), HelpKey::kF1);
+  helpKey(QKeySequence(Qt::SHIFT | Qt::Key_F1), HelpKey::kShiftF1);
+  leaveHelpMode_ = helpKey(QKeySequence(Qt::Key_Escape), HelpKey::kEscape);
 }
 
 QAction* MainWindow::ActionFor(int command) const {
@@ -139,6 +153,13 @@ void MainWindow::Sync(bool redraw) {
     if (action->isCheckable()) action->setChecked(shell.menu.IsChecked(command));
   }
   if (palette_) palette_->Refresh();
+  // Help mode: the help cursor, and Escape leaves it.
+  const bool helpMode = shell.interaction.helpMode;
+  if (helpMode)
+    setCursor(Qt::WhatsThisCursor);
+  else
+    unsetCursor();
+  if (leaveHelpMode_) leaveHelpMode_->setEnabled(helpMode);
   if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
   shell.repaintRequested = false;
   // Posted commands run after this one has returned to the event loop.

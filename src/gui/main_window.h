@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/help_keys.h"
+
 class QAction;
 class QMenu;
 
@@ -34,6 +36,8 @@ struct CommandSink {
   std::function<bool()> closing;
   // The next command the core posted for itself, with its parameter.
   std::function<std::optional<std::pair<int, int>>()> takePosted;
+  // F1, Shift+F1 or Escape in the window (help mode and the index).
+  std::function<void(HelpKey)> helpKey;
 };
 
 class MainWindow : public QMainWindow {
@@ -70,6 +74,7 @@ class MainWindow : public QMainWindow {
   StatusLine* status_ = nullptr;
   PaletteWidget* palette_ = nullptr;
   std::multimap<int, QAction*> actions_;
+  QAction* leaveHelpMode_ = nullptr;  // Escape, taken only in help mode
 };
 
 }  // namespace orv::gui

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "base/string_table.h"
+#include "help_window.h"
 
 namespace orv::gui {
 
@@ -94,6 +95,8 @@ Answer QtServices::MessageBox(const MessageRequest& r) {
   box.setWindowModality(r.style.taskModal || !window_ ? Qt::ApplicationModal : Qt::WindowModal);
   if (!r.details.empty()) box.setInformativeText(QString::fromStdString(r.details));
   if (r.style.buttons == Buttons::kYesNo) box.setEscapeButton(QMessageBox::No);
+  // F1 in the box shows the topic of its message.
+  box.setProperty(kHelpContextProperty, r.helpContext);
   // A wait cursor of the work that asks must not hide the pointer over the box.
   const bool waiting = waitDepth_ > 0;
   if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -126,6 +129,9 @@ void QtServices::SetWaitCursor(bool on) {
 
 void QtServices::YieldToOthers() {
   if (!OnGuiThread()) return;
+  // A read yields for every record; the events every few milliseconds are enough.
+  if (sinceYield_.isValid() && sinceYield_.elapsed() < kEventIntervalMs) return;
+  sinceYield_.start();
   // The window repaints, but no click starts a second command in the middle of this one.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -139,7 +145,15 @@ void QtServices::KeepResponsive() {
 }
 
 void QtServices::ShowStatus(std::string_view text) {
-  if (statusLine_ && OnGuiThread()) statusLine_->ShowText(FromUtf8(text));
+  if (!statusLine_ || !OnGuiThread()) return;
+  // Work that reports every record would spend its time drawing the line:
+  // texts that follow one another closely are drawn with the next paint.
+  if (sinceStatus_.isValid() && sinceStatus_.elapsed() < kEventIntervalMs) {
+    statusLine_->ShowTextLater(FromUtf8(text));
+    return;
+  }
+  sinceStatus_.start();
+  statusLine_->ShowText(FromUtf8(text));
 }
 
 void QtServices::ClearStatus() {

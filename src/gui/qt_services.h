@@ -61,6 +61,8 @@ class QtServices : public Services {
   // Set by the Stop button; read by the work, which may ask from a worker thread.
   std::atomic<bool> stopRequested_{false};
   QElapsedTimer sinceEvents_;
+  QElapsedTimer sinceYield_;
+  QElapsedTimer sinceStatus_;
   int waitDepth_ = 0;
 };
 

@@ -28,6 +28,11 @@ void StatusLine::ShowText(const QString& text) {
   if (isVisible()) repaint();
 }
 
+void StatusLine::ShowTextLater(const QString& text) {
+  text_ = text;
+  update();
+}
+
 void StatusLine::Clear() {
   text_.clear();
   if (isVisible()) repaint();

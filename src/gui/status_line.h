@@ -14,6 +14,8 @@ class StatusLine : public QWidget {
   explicit StatusLine(QWidget* parent = nullptr);
 
   void ShowText(const QString& text);
+  // The text, painted with the next paint rather than at once.
+  void ShowTextLater(const QString& text);
   void Clear();
   const QString& Text() const { return text_; }
 

@@ -362,6 +362,28 @@ class MainWindowTest : public QObject {
     QVERIFY(line.Text().isEmpty());
   }
 
+  void statusTextsInQuickSuccessionEndOnTheLastOne() {
+    QtServices services;
+    StatusLine line;
+    line.resize(400, line.sizeHint().height());
+    line.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&line));
+    services.SetStatusLine(&line);
+    for (int i = 1; i <= 500; ++i) {
+      services.ShowStatus(QStringLiteral("%1 of 00500 Objects read").arg(i, 5, 10, QChar('0')).toStdString());
+      services.YieldToOthers();
+    }
+    QCOMPARE(line.Text(), QStringLiteral("00500 of 00500 Objects read"));
+    // Once the work gives the events back, the line shows that text and nothing older.
+    QCoreApplication::processEvents();
+    StatusLine fresh;
+    fresh.resize(line.size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.ShowText(line.Text());
+    QCOMPARE(line.grab().toImage(), fresh.grab().toImage());
+  }
+
   void clipboardKeepsBlocksUnderAMimeTypeOfOurOwn() {
     QtServices services;
     const std::vector<uint8_t> bytes = {0x64, 0x00, 0x00, 0xff, 0x7f};
