@@ -71,6 +71,23 @@ void PaintScene(QPainter& painter, const Scene& scene, const QRect& area) {
   painter.restore();
 }
 
+Qt::CursorShape ArtCursorShape(ArtCursor cursor) {
+  switch (cursor) {
+    case ArtCursor::kZoom:
+      return Qt::CrossCursor;
+    case ArtCursor::kCutline:
+      return Qt::SplitVCursor;
+    case ArtCursor::kMove:
+      return Qt::SizeAllCursor;
+    case ArtCursor::kMoveCutline:
+      return Qt::SizeVerCursor;
+    case ArtCursor::kArrow:
+    case ArtCursor::kPointerSelect:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
 DesignView::DesignView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -4,6 +4,7 @@
 // zoom, mouse selection and rulers replaces it.)
 #include <QWidget>
 
+#include "app/interaction.h"
 #include "views/scene.h"
 
 class QPainter;
@@ -12,6 +13,9 @@ namespace orv::gui {
 
 // Paints `scene` fitted into `area` on a white ground.
 void PaintScene(QPainter& painter, const Scene& scene, const QRect& area);
+
+// The mouse cursor the view shows for the core's art-window cursor.
+Qt::CursorShape ArtCursorShape(ArtCursor cursor);
 
 class DesignView : public QWidget {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 
 #include "app/dispatch.h"
 #include "app/menu_table.h"
+#include "app/move_keys.h"
 #include "app/session.h"
 #include "base/string_table.h"
 #include "design_view.h"
@@ -159,6 +161,11 @@ void MainWindow::Sync(bool redraw) {
     setCursor(Qt::WhatsThisCursor);
   else
     unsetCursor();
+  // The view's own cursor would hide the help cursor over it.
+  if (helpMode)
+    view_->unsetCursor();
+  else
+    view_->setCursor(ArtCursorShape(shell.interaction.cursor));
   if (leaveHelpMode_) leaveHelpMode_->setEnabled(helpMode);
   if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
   shell.repaintRequested = false;
@@ -179,6 +186,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (text.size() == 1 && text[0].unicode() < 0x80) {
+    ShellState& shell = session_.shell;
+    if (TypeMoveKey(shell.move, shell, shell.interaction.state, static_cast<char>(text[0].unicode()))) {
+      Sync(false);
+      event->accept();
+      return;
+    }
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !session_.shell.interaction.helpMode)
+    view_->setCursor(ArtCursorShape(CursorOnActivation(session_, isActiveWindow())));
+  QMainWindow::changeEvent(event);
 }
 
 void MainWindow::ShowAbout() {

@@ -107,6 +107,36 @@ class MainWindowTest : public QObject {
     QVERIFY(inked);
   }
 
+  // Typed characters turn the move transform, except while cutlines are
+  // placed; the view's cursor follows the tool.
+  void moveKeysAndCursorFollowTheInteractionState() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    QVERIFY(QTest::qWaitForWindowActive(&program.Window()));
+    MainWindow& window = program.Window();
+    const MoveTransform& move = program.CurrentSession().shell.move;
+    QCOMPARE(window.View()->cursor().shape(), Qt::ArrowCursor);
+    QTest::keyClick(&window, '9');
+    QCOMPARE(move.angleDegrees, 90);
+    QTest::keyClick(window.View(), 'x');
+    QCOMPARE(move.xFactor, -1);
+
+    window.RunCommand(cmd::kZoomView);
+    QCOMPARE(window.View()->cursor().shape(), Qt::CrossCursor);
+    window.RunCommand(cmd::kBackToSelect);
+    QCOMPARE(window.View()->cursor().shape(), Qt::ArrowCursor);
+
+    window.RunCommand(cmd::kHorizontalCutline);
+    QCOMPARE(program.CurrentSession().shell.interaction.state, state::kPlacingCutlines);
+    QCOMPARE(window.View()->cursor().shape(), Qt::SplitVCursor);
+    QTest::keyClick(&window, '9');
+    QCOMPARE(move.angleDegrees, 90);
+  }
+
   void configurationOptionIsTakenOffTheCommandLine() {
     const GuiArguments a =
         SplitGuiArguments({"orvane", "-w10", "--config", "/cfg", "sign.svg", "--config=/x"});
