@@ -1,5 +1,7 @@
 #include "app/menu_table.h"
 
+#include "base/string_table.h"
+
 namespace orv {
 namespace {
 
@@ -9,6 +11,13 @@ MenuEntry Entry(int command, const char* text, std::vector<std::string> keys = {
 
 // A letter without modifiers, in both cases.
 std::vector<std::string> Letter(const char* letter) { return {letter, std::string("Shift+") + letter}; }
+
+// An entry whose text is a string of the table. The table's text may name
+// its key after a tab; the menu shows the first of `keys` there instead.
+MenuEntry TableEntry(int command, int stringNumber, std::vector<std::string> keys) {
+  const std::string text = StringById(stringNumber);
+  return Entry(command, text.substr(0, text.find('\t')).c_str(), std::move(keys));
+}
 
 MenuEntry Separator() { return MenuEntry{}; }
 
@@ -20,9 +29,9 @@ std::vector<Menu> BuildMenus() {
        {Entry(130, "&Open..."), Entry(142, "&Save"), Entry(143, "Save&As..."),
         Entry(150, "Save&Plot File..."), Separator(), Entry(133, "&Output...", {"F12"})}},
       {"&Edit",
-       {Entry(149, "&Undo", {"Ctrl+Z", "Alt+Backspace"}), Separator(),
-        Entry(108, "Cu&t", {"Ctrl+X", "Shift+Del"}), Entry(107, "&Copy", {"Ctrl+C", "Ctrl+Ins"}),
-        Entry(131, "Paste &Back", {"Shift+Ins"}), Entry(105, "&Delete", {"Del"}), Separator(),
+       {TableEntry(149, 2042, {"Ctrl+Z", "Alt+Backspace"}), Separator(),
+        TableEntry(108, 2043, {"Ctrl+X", "Shift+Del"}), TableEntry(107, 2044, {"Ctrl+C", "Ctrl+Ins"}),
+        TableEntry(131, 2045, {"Shift+Ins"}), Entry(105, "&Delete", {"Del"}), Separator(),
         Entry(145, "Select &All", {"F2"}), Entry(140, "&Reverse Select", {"F4"}), Separator(),
         Entry(139, "&Repeat..."), Entry(138, "&Redraw", {"F7"})}},
       {"&ToolPaths",

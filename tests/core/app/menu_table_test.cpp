@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "base/string_table.h"
+
 namespace orv {
 namespace {
 
@@ -57,6 +59,22 @@ TEST(MenuTable, NoKeyIsBoundTwice) {
   for (const Menu& menu : MainMenus())
     for (const MenuEntry& e : menu.entries) note(e.command, e.keys);
   for (const KeyBinding& b : ToolKeys()) note(b.command, b.keys);
+}
+
+// The Edit entries whose texts are strings of the table: the text before the
+// tab, and the key the table names shown first.
+TEST(MenuTable, EditTextsComeFromTheStringTable) {
+  for (const auto& [command, number] : {std::pair{149, 2042}, {108, 2043}, {107, 2044}, {131, 2045}}) {
+    const std::string text = StringById(number);
+    const size_t tab = text.find('\t');
+    EXPECT_EQ(MenuTextOf(command), text.substr(0, tab)) << number;
+    if (tab == std::string::npos) continue;
+    for (const Menu& menu : MainMenus())
+      for (const MenuEntry& e : menu.entries)
+        if (e.command == command) {
+          EXPECT_EQ(e.keys.at(0), text.substr(tab + 1)) << number;
+        }
+  }
 }
 
 TEST(MenuTable, TextsAndMarks) {
