@@ -162,7 +162,7 @@ void QtServices::ClearStatus() {
 
 void QtServices::OpenProgress(std::string_view caption) {
   delete progress_;
-  progress_ = new QProgressDialog(FromUtf8(caption), QStringLiteral("Stop"), 0, 100, window_);
+  progress_ = new QProgressDialog(FromUtf8(caption), QString::fromUtf8(StringById(2090)), 0, 100, window_);
   progress_->setWindowTitle(QString::fromUtf8(StringById(kProgramNameString)));
   progress_->setWindowModality(Qt::WindowModal);
   progress_->setMinimumDuration(0);
@@ -196,18 +196,18 @@ void QtServices::CloseProgress() {
 
 std::optional<std::string> QtServices::Choose(const FileChooserRequest& r, bool save) {
   const QString title = !r.title.empty() ? QString::fromStdString(r.title)
-                        : save           ? QStringLiteral("Save As")
-                                         : QStringLiteral("Open");
+                        : save           ? QString::fromUtf8(StringById(2092))
+                                         : QString::fromUtf8(StringById(2091));
   QFileDialog dialog(window_, title, QString::fromStdString(r.initialPath));
   // Qt's own dialog: the same on every desktop, and one a test can answer.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
-  if (!r.filter.empty()) filters << PatternFilter(QStringLiteral("Jobs"), r.filter);
+  if (!r.filter.empty()) filters << PatternFilter(QString::fromUtf8(StringById(2093)), r.filter);
   // Open reads designs too.
-  if (!save) filters << PatternFilter(QStringLiteral("Designs"), "*.plt;*.svg");
-  filters << QStringLiteral("All files (*)");
+  if (!save) filters << PatternFilter(QString::fromUtf8(StringById(2094)), "*.plt;*.svg");
+  filters << QString::fromUtf8(StringById(2095)) + QStringLiteral(" (*)");
   dialog.setNameFilters(filters);
   std::string suffix = r.defaultExtension;
   if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
