@@ -95,11 +95,8 @@ class SvgBuilder {
 
  private:
   void Record(std::span<const uint8_t> bytes) {
-    if (bytes.size() < rec::kHeaderSize) return;
+    if (!RecordIsDrawn(bytes, doc_)) return;
     const uint8_t type = bytes[rec::kType];
-    const uint8_t state = bytes[rec::kState];
-    if ((state & OF_DELETED) || !(state & OF_VISIBLE)) return;
-    if (type == PT_MATERIAL_BOX && !doc_.useMaterial) return;
     const std::vector<Node> nodes = ReadNodes(bytes);
     if (nodes.empty()) return;
     const uint8_t* b = bytes.data();
@@ -167,6 +164,13 @@ uint32_t RenderSlotColour(const Program& s, size_t slot) {
 }
 
 uint32_t RenderCutlineColour() { return kCutlineColour; }
+
+bool RecordIsDrawn(std::span<const uint8_t> record, const Document& doc) {
+  if (record.size() < rec::kHeaderSize) return false;
+  const uint8_t state = record[rec::kState];
+  if ((state & OF_DELETED) || !(state & OF_VISIBLE)) return false;
+  return record[rec::kType] != PT_MATERIAL_BOX || doc.useMaterial;
+}
 
 std::string RenderSvg(const Document& doc, const Program& program) {
   SvgBuilder svg(doc, program);

@@ -6,6 +6,7 @@
 // job matrix), in thousandths of an inch, y up.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace orv {
@@ -20,6 +21,10 @@ uint32_t RenderColourOf(const Program& program, uint8_t type);
 // The same for one colour slot of the settings (kColourSelect, ...).
 uint32_t RenderSlotColour(const Program& program, size_t slot);
 uint32_t RenderCutlineColour();
+
+// Whether a record is drawn at all: not deleted, visible, and the material
+// box only while "Use Material" is on. False for bytes too short to be one.
+bool RecordIsDrawn(std::span<const uint8_t> record, const Document& doc);
 
 // The whole SVG document. Curves stay cubic Béziers; every record is one
 // <path> carrying its type in data-type; cutlines are <line class="cutline">.

@@ -44,11 +44,9 @@ class SceneBuilder {
 
  private:
   void Record(std::span<const uint8_t> bytes) {
-    if (bytes.size() < rec::kHeaderSize) return;
+    if (!RecordIsDrawn(bytes, doc_)) return;
     const uint8_t type = bytes[rec::kType];
     const uint8_t state = bytes[rec::kState];
-    if ((state & OF_DELETED) || !(state & OF_VISIBLE)) return;
-    if (type == PT_MATERIAL_BOX && !doc_.useMaterial) return;
     const std::vector<Node> nodes = ReadNodes(bytes);
     if (nodes.empty()) return;
     const uint8_t* b = bytes.data();

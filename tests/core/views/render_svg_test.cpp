@@ -108,6 +108,29 @@ TEST_F(RenderSvgTest, DeletedRecordsAndTheMaterialBoxWhileOffAreLeftOut) {
   EXPECT_EQ(paths.count(PT_MATERIAL_BOX), 0u);
 }
 
+// The art window and the picture leave out the same records.
+TEST_F(RenderSvgTest, WhichRecordsAreDrawn) {
+  struct Case {
+    uint8_t type, state;
+    bool useMaterial, drawn;
+  } cases[] = {
+      {PT_SHAPE, OF_VISIBLE, false, true},
+      {PT_SHAPE, OF_VISIBLE | OF_SELECTED, false, true},
+      {PT_SHAPE, 0, false, false},
+      {PT_SHAPE, OF_VISIBLE | OF_DELETED, true, false},
+      {PT_MATERIAL_BOX, OF_VISIBLE, true, true},
+      {PT_MATERIAL_BOX, OF_VISIBLE, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> record(rec::kHeaderSize);
+    record[rec::kType] = c.type;
+    record[rec::kState] = c.state;
+    S().doc.useMaterial = c.useMaterial;
+    EXPECT_EQ(RecordIsDrawn(record, S().doc), c.drawn) << int(c.type) << " " << int(c.state);
+  }
+  EXPECT_FALSE(RecordIsDrawn(std::vector<uint8_t>(rec::kHeaderSize - 1, OF_VISIBLE), S().doc));
+}
+
 TEST_F(RenderSvgTest, CutlinesBetweenRowBands) {
   Add(kDesignList, PT_SHAPE, 0);
   RecomputeLayout(S().doc);
