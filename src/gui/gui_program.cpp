@@ -138,17 +138,13 @@ void GuiProgram::MakeWindow() {
   };
   sink.takePosted = [this] { return TakePostedCommand(*session_); };
   sink.helpKey = [this](HelpKey key) { PressHelpKey(*session_, hooks_, key); };
-  window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &palette_);
+  window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &session_->shell.palette);
   services_.SetWindow(window_.get());
   hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
   hooks_.ui.showHelp = [this](int context) { ShowHelp(context); };
   helpKeys_ = std::make_unique<HelpKeyFilter>([this](int context) { ShowHelp(context); });
   QCoreApplication::instance()->installEventFilter(helpKeys_.get());
   BindDialogPlaceholders();
-  hooks_.palette.accept = [this](int command) { return palette_.AcceptPaletteCommand(command); };
-  hooks_.palette.press = [this](int command) { palette_.PressPaletteButton(command); };
-  hooks_.palette.enable = [this](int command, bool on) { palette_.EnablePaletteButton(command, on); };
-  hooks_.palette.choice = [this](int code) { return palette_.PaletteChoice(code); };
   services_.SetStatusLine(window_->Status());
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/palette.h"
 #include "qt_services.h"
 
 namespace orv {
@@ -59,9 +58,8 @@ class GuiProgram {
   GuiArguments arguments_;
   QtServices services_;
   std::unique_ptr<Session> session_;
-  // What the core's commands ask of the windows: the dialogs, help, the palette.
+  // What the core's commands ask of the windows: the dialogs and help.
   CommandHooks hooks_;
-  Palette palette_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<HelpWindow> help_;
   std::unique_ptr<HelpKeyFilter> helpKeys_;

@@ -28,36 +28,6 @@ namespace {
 
 constexpr int kSavePlotFile = 150;
 
-// The entries the core's menu state greys and enables; the others (Open,
-// Save As, the help, ...) are always there to choose.
-bool FollowsMenuState(int command) {
-  switch (command) {
-    case cmd::kCleanout:
-    case cmd::kDelete:
-    case cmd::kCopy:
-    case cmd::kCut:
-    case cmd::kDrill:
-    case cmd::kEngrave:
-    case cmd::kFemale:
-    case cmd::kMale:
-    case cmd::kRepeat:
-    case cmd::kHorizontalCutline:
-    case cmd::kPaste:
-    case cmd::kOutput:
-    case cmd::kReverseSelect:
-    case cmd::kSave:
-    case cmd::kStartEndPosition:
-    case cmd::kSelectAll:
-    case cmd::kUndo:
-    case cmd::kCutlinePanels:
-    case cmd::kUseMaterial:
-    case cmd::kMaterialSize:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Session& session, CommandSink sink, Palette* palette, QWidget* parent)
@@ -151,7 +121,7 @@ void MainWindow::Sync(bool redraw) {
   ShellState& shell = session_.shell;
   setWindowTitle(QString::fromStdString(shell.title));
   for (const auto& [command, action] : actions_) {
-    if (FollowsMenuState(command)) action->setEnabled(shell.menu.IsEnabled(command));
+    action->setEnabled(EntryEnabled(session_, command));
     if (action->isCheckable()) action->setChecked(shell.menu.IsChecked(command));
   }
   if (palette_) palette_->Refresh();

@@ -224,7 +224,7 @@ class MainWindowTest : public QObject {
     orv::testing::RecordingServices services;
     orv::testing::TempDir dir;
     Session session(services, ConfigPathsFor(ExampleConfig(dir)));
-    Palette palette;
+    Palette& palette = session.shell.palette;
     RecordedWindow w(session, &palette);
     PaletteWidget* buttons = w.window->PaletteButtons();
     QVERIFY(buttons);
@@ -263,7 +263,7 @@ class MainWindowTest : public QObject {
     orv::testing::RecordingServices services;
     orv::testing::TempDir dir;
     Session session(services, ConfigPathsFor(ExampleConfig(dir)));
-    Palette palette;
+    Palette& palette = session.shell.palette;
     RecordedWindow w(session, &palette);
     PaletteWidget* buttons = w.window->PaletteButtons();
     QTest::mouseClick(buttons->Button(3), Qt::LeftButton);  // the zoom tool

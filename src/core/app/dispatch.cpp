@@ -42,9 +42,7 @@ struct Dispatch {
   Interaction& ia() { return s.shell.interaction; }
   ObjectLists& lists() { return s.doc.lists; }
 
-  void Press(int command) {
-    if (hooks.palette.press) hooks.palette.press(command);
-  }
+  void Press(int command) { s.shell.palette.PressPaletteButton(command); }
 
   // The leaving command becomes the previous state.
   void BackToSelect(int leaving) {
@@ -449,16 +447,16 @@ void Dispatch::Run(int command, int param) {
 }
 
 void Dispatch::SyncPalette() {
-  if (!hooks.palette.enable) return;
   const MenuState& menu = shell().menu;
+  Palette& palette = shell().palette;
   // Deselect and move follow the selection entries, of which Delete is one.
   const bool selection = menu.IsEnabled(cmd::kDelete);
-  hooks.palette.enable(cmd::kSelectTool, selection);
-  hooks.palette.enable(cmd::kMoveTool, selection);
+  palette.EnablePaletteButton(cmd::kSelectTool, selection);
+  palette.EnablePaletteButton(cmd::kMoveTool, selection);
   for (int c : {cmd::kMale, cmd::kFemale, cmd::kEngrave, cmd::kCleanout, cmd::kDrill, cmd::kHorizontalCutline,
                 cmd::kCutlinePanels})
-    hooks.palette.enable(c, menu.IsEnabled(c));
-  hooks.palette.enable(cmd::kPreviousView, shell().zoomHistoryDepth > 0);
+    palette.EnablePaletteButton(c, menu.IsEnabled(c));
+  palette.EnablePaletteButton(cmd::kPreviousView, shell().zoomHistoryDepth > 0);
 }
 
 }  // namespace
@@ -469,7 +467,7 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   Dispatch d{s, hooks};
   const bool fromPalette = command == cmd::kPaletteNotification;
   if (fromPalette) {
-    command = hooks.palette.choice ? hooks.palette.choice(param) : -1;
+    command = s.shell.palette.PaletteChoice(param);
     if (command < 0) return;
   }
   if (ia.helpMode && (fromPalette || (command >= cmd::kAbout && command <= 155))) {
@@ -489,11 +487,8 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   // A greyed entry's keys do nothing, as the entry itself does nothing.
   if (!EntryEnabled(s, command)) return;
   if (IsPaletteCommand(command)) {
-    if (hooks.palette.accept) {
-      command = hooks.palette.accept(command);
-    } else if (command == cmd::kPreviousView2) {
-      command = 0;  // no button of its own
-    }
+    // 0: no button of its own (504).
+    command = s.shell.palette.AcceptPaletteCommand(command);
     if (command == 0) return;
   }
   d.Run(command, param);

@@ -4,8 +4,8 @@
 // carries out the command on the document and keeps the menu state, the
 // changed counter and the command Undo takes back. What a command must ask
 // the user beyond message boxes and choosers (its dialogs, the help) goes
-// through CommandUi; the tool palette through PaletteHooks. A front end
-// fills both; tests give scripted answers.
+// through CommandUi, which a front end fills and tests script; the tool
+// palette is the session's own.
 #include <functional>
 #include <optional>
 #include <utility>
@@ -49,23 +49,8 @@ struct CommandUi {
   std::function<void(int topic)> showHelp;
 };
 
-// The tool palette as the commands see it.
-struct PaletteHooks {
-  // AcceptPaletteCommand: the command to carry out, or 0 when it has no
-  // button (504; the previous button is then shown again). A greyed button's
-  // command is taken: greying only stops clicks.
-  std::function<int(int command)> accept;
-  // PressPaletteButton: the command's button shown pressed.
-  std::function<void(int command)> press;
-  // EnablePaletteButton.
-  std::function<void(int command, bool on)> enable;
-  // PaletteChoice: the command a palette notification chose, or -1.
-  std::function<int(int notification)> choice;
-};
-
 struct CommandHooks {
   CommandUi ui;
-  PaletteHooks palette;
 };
 
 // Carries out one command. `param` is the notification of 1111 and the

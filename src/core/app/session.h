@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/interaction.h"
+#include "app/palette.h"
 #include "base/services.h"
 #include "edit/edit_state.h"
 #include "edit/repeat_settings.h"
@@ -44,6 +45,9 @@ struct ShellState : EditState {
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
   Interaction interaction;
+  // The tool palette's model: the commands press and grey its buttons, the
+  // window paints it.
+  Palette palette;
 };
 
 // The program, its open document and the shell's state. The program's

@@ -1,5 +1,5 @@
 // The main window's commands on a session opened on the example sign, with
-// the palette and the dialogs scripted.
+// the dialogs scripted.
 #include "app/dispatch.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/menu_table.h"
+#include "app/palette.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "dialogs/job_output_dialog.h"
@@ -41,15 +42,9 @@ class DispatchTest : public ::testing::Test {
     fs::copy_file(ORVANE_SOURCE_DIR "/examples/config/Orvane.ini", dir_ / "config" / "Orvane.ini");
     fs::copy_file(ORVANE_SOURCE_DIR "/examples/sign.plt", dir_ / "jobs" / "sign.plt");
 
-    hooks_.palette.accept = [this](int c) {
-      palette_.push_back("accept " + std::to_string(c));
-      return refused_ == c ? 0 : c;
-    };
-    hooks_.palette.press = [this](int c) { palette_.push_back("press " + std::to_string(c)); };
-    hooks_.palette.enable = [this](int c, bool on) { enabled_[c] = on; };
-    hooks_.palette.choice = [this](int notification) { return notification == 1 ? chosen_ : -1; };
     hooks_.ui.parameterDialog = [this](ParameterDialog& d) {
       ++dialogs_;
+      pressedInDialog_ = Sh().palette.PressedButton();
       if (!generate_) return ParamDialogOutcome{d.Cancel(), std::nullopt};
       if (!d.BasicTool()) d.ChooseBasicTool(2);
       return d.Generate(S().generationParams);
@@ -60,6 +55,10 @@ class DispatchTest : public ::testing::Test {
   Session& S() { return *session_; }
   ShellState& Sh() { return session_->shell; }
   Interaction& Ia() { return session_->shell.interaction; }
+  // The session's palette: which command's button is pressed, and whether a
+  // command's button is enabled.
+  int Pressed() { return PaletteButtonCommand(Sh().palette.PressedButton()); }
+  bool ButtonEnabled(int command) { return Sh().palette.IsButtonEnabled(PaletteGreyedButtonOf(command)); }
 
   // Starts the program and opens the example through command 130.
   void Start(ProgramMode mode = ProgramMode::kNormal) {
@@ -101,11 +100,8 @@ class DispatchTest : public ::testing::Test {
   RecordingServices services_;
   std::unique_ptr<Session> session_;
   CommandHooks hooks_;
-  std::vector<std::string> palette_;
-  std::map<int, bool> enabled_;
   std::vector<int> help_;
-  int refused_ = 0;
-  int chosen_ = -1;
+  int pressedInDialog_ = -1;
   int dialogs_ = 0;
   bool generate_ = true;
 };
@@ -117,7 +113,7 @@ TEST_F(DispatchTest, OpenAtStartLeavesTheFirstStateForSelect) {
   EXPECT_EQ(Sh().lastUndoableCommand, kNoUndoableCommand);
   EXPECT_EQ(Sh().documentChanged, 0);
   EXPECT_GT(Live(kDesignList), 0u);
-  EXPECT_EQ(palette_.back(), "press 502");
+  EXPECT_EQ(Pressed(), cmd::kBackToSelect);
 }
 
 // Which state a command leads to from which state.
@@ -183,10 +179,10 @@ TEST_F(DispatchTest, ZTwiceEntersAndLeavesTheZoomTool) {
   Start();
   Key("Z");
   EXPECT_EQ(Ia().state, state::kZoom);
-  EXPECT_EQ(palette_.back(), "press 505");
+  EXPECT_EQ(Pressed(), cmd::kZoomView);
   Key("Shift+Z");
   EXPECT_EQ(Ia().state, state::kSelect);
-  EXPECT_EQ(palette_.back(), "press 502");
+  EXPECT_EQ(Pressed(), cmd::kBackToSelect);
 }
 
 TEST_F(DispatchTest, CommandsWaitWhileTheArtWindowIsBusy) {
@@ -218,7 +214,7 @@ TEST_F(DispatchTest, CtrlZIsUndoAndCtrlNThePreviousView) {
   EXPECT_FALSE(Sh().relayoutDeferred) << "the relayout waited for the unzoom";
   EXPECT_EQ(Ia().previousState, kNoUndoableCommand);
   EXPECT_TRUE(Ia().windowRepaintRequested);
-  EXPECT_FALSE(enabled_.at(cmd::kPreviousView));
+  EXPECT_FALSE(ButtonEnabled(cmd::kPreviousView));
 }
 
 TEST_F(DispatchTest, UndoAfterSaveMarksTheDocumentChangedAgain) {
@@ -262,10 +258,13 @@ TEST_F(DispatchTest, GenerateMakesTheCommandUndoable) {
   EXPECT_EQ(Sh().documentChanged, 1);
   EXPECT_TRUE(Sh().menu.IsEnabled(cmd::kUndo));
   EXPECT_TRUE(Sh().menu.IsEnabled(cmd::kOutput));
-  EXPECT_FALSE(enabled_.at(cmd::kMale)) << "the palette follows the greyed selection entries";
+  EXPECT_FALSE(ButtonEnabled(cmd::kMale)) << "the palette follows the greyed selection entries";
   EXPECT_EQ(Ia().state, state::kSelect);
   EXPECT_EQ(Ia().previousState, cmd::kMale);
-  EXPECT_EQ(palette_, (std::vector<std::string>{"press 502", "accept 124", "press 124", "press 502"}));
+  EXPECT_EQ(PaletteButtonCommand(pressedInDialog_), cmd::kMale)
+      << "its button pressed while the dialog is open";
+  EXPECT_EQ(Pressed(), cmd::kBackToSelect);
+  EXPECT_EQ(Sh().palette.CurrentPaletteCommand(), cmd::kBackToSelect);
   Key("Ctrl+Z");
   EXPECT_EQ(Live(kPathList), 0u);
   EXPECT_EQ(Sh().documentChanged, 0);
@@ -304,19 +303,18 @@ TEST_F(DispatchTest, CancelReHighlightsThePathsOfTheSelectedShapes) {
 TEST_F(DispatchTest, GreyedEntriesAndRefusedButtonsDoNothing) {
   Start();
   SelectFirstShape();
-  refused_ = cmd::kMale;
-  Run(cmd::kMale);
-  EXPECT_EQ(dialogs_, 0);
   Sh().menu.SetSelectionEntries(false);
   Key("Del");
   Key("M");
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), 1u);
   EXPECT_EQ(dialogs_, 0);
-  // No button of its own: 504 is refused even without a palette.
-  hooks_.palette = {};
+  // No button of its own: the palette refuses 504 and shows the select
+  // tool's button again.
   Sh().zoomHistoryDepth = 1;
   Run(cmd::kPreviousView2);
   EXPECT_EQ(Sh().zoomHistoryDepth, 1u);
+  EXPECT_EQ(Pressed(), cmd::kBackToSelect);
+  EXPECT_EQ(Sh().palette.CurrentPaletteCommand(), cmd::kBackToSelect);
 }
 
 TEST_F(DispatchTest, HelpModeShowsTheTopicInstead) {
@@ -329,7 +327,7 @@ TEST_F(DispatchTest, HelpModeShowsTheTopicInstead) {
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), 1u);
   // The palette's choice in help mode: the pressed button's command.
   Ia().helpMode = true;
-  chosen_ = cmd::kZoomView;
+  ASSERT_TRUE(Sh().palette.ClickButton(PaletteButtonOf(cmd::kZoomView)));
   Run(cmd::kPaletteNotification, 1);
   EXPECT_EQ(help_.back(), cmd::kZoomView);
   EXPECT_EQ(Ia().state, state::kSelect);
@@ -348,8 +346,8 @@ TEST_F(DispatchTest, SelectAllAndReverse) {
   Key("F2");
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), shapes);
   EXPECT_TRUE(Sh().menu.IsEnabled(cmd::kDelete));
-  EXPECT_TRUE(enabled_.at(cmd::kSelectTool));
-  EXPECT_TRUE(enabled_.at(cmd::kMoveTool));
+  EXPECT_TRUE(ButtonEnabled(cmd::kSelectTool));
+  EXPECT_TRUE(ButtonEnabled(cmd::kMoveTool));
   Key("F4");
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), 0u);
   EXPECT_FALSE(Sh().menu.IsEnabled(cmd::kDelete));
@@ -357,7 +355,7 @@ TEST_F(DispatchTest, SelectAllAndReverse) {
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), shapes);
   Key("F3");
   EXPECT_EQ(Live(kDesignList, OF_SELECTED), 0u);
-  EXPECT_FALSE(enabled_.at(cmd::kMoveTool));
+  EXPECT_FALSE(ButtonEnabled(cmd::kMoveTool));
 }
 
 // The edit ending of each editing command, with the view zoomed or not.
@@ -394,7 +392,7 @@ TEST_F(DispatchTest, EditCommandsEndTheEdit) {
     EXPECT_TRUE(Sh().menu.IsEnabled(cmd::kUndo));
     EXPECT_EQ(Sh().documentChanged, 2);
     EXPECT_EQ(Sh().menu.IsEnabled(cmd::kDelete), c.selectionAfter);
-    EXPECT_EQ(enabled_.at(cmd::kMoveTool), c.selectionAfter);
+    EXPECT_EQ(ButtonEnabled(cmd::kMoveTool), c.selectionAfter);
     EXPECT_EQ(Ia().windowRepaintRequested, c.wholeWindow);
     EXPECT_EQ(Sh().relayoutDeferred, c.zoomDepth > 0);
     EXPECT_TRUE(Sh().repaintRequested);
