@@ -79,42 +79,44 @@ void GuiProgram::ShowHelp(int context) {
 namespace {
 // PLACEHOLDER for the dialogs that are built next: says so, and the command
 // ends as if the dialog had been cancelled.
-void DialogPlaceholder(QWidget* window, const QString& dialog) {
-  QMessageBox::information(window, QString::fromUtf8(StringById(kProgramNameString)),
-                           QStringLiteral("%1\n\nThis dialog is a placeholder in this version: "
-                                          "the command ends as if it had been cancelled.")
-                               .arg(dialog));
+// "The %s dialog is a placeholder in this version. ..."
+constexpr int kDialogPlaceholderMessage = 2096;
+
+// Said through the core's message box, so F1 in it shows its topic.
+void DialogPlaceholder(Services& services, const std::string& dialog) {
+  services.messageBuffer = FormatStringById(kDialogPlaceholderMessage, dialog.c_str());
+  ShowMessage(services, 0, -kDialogPlaceholderMessage, MessageStyle{Buttons::kOk, Icon::kInformation, false});
 }
 }  // namespace
 
 void GuiProgram::BindDialogPlaceholders() {
   CommandUi& ui = hooks_.ui;
-  QWidget* w = window_.get();
-  ui.parameterDialog = [w](ParameterDialog& d) {
-    DialogPlaceholder(w, QString::fromStdString(d.Caption()));
+  orv::Services* services = &session_->services;
+  ui.parameterDialog = [services](ParameterDialog& d) {
+    DialogPlaceholder(*services, d.Caption());
     ParamDialogOutcome cancelled;
     cancelled.result = ParamDialogResult::kCancel;
     return cancelled;
   };
-  ui.jobOutputDialog = [w](JobOutputDialog&) {
-    DialogPlaceholder(w, QStringLiteral("Job Output"));
+  ui.jobOutputDialog = [services](JobOutputDialog&) {
+    DialogPlaceholder(*services, "Job Output");
     return jo::kCancel;
   };
-  ui.startEndDialog = [w](StartEndDialog&) {
-    DialogPlaceholder(w, QStringLiteral("Start/End Position"));
+  ui.startEndDialog = [services](StartEndDialog&) {
+    DialogPlaceholder(*services, "Start/End Position");
     return false;
   };
-  ui.repeatsDialog = [w](RepeatsDialog&) {
-    DialogPlaceholder(w, QStringLiteral("Repeats"));
+  ui.repeatsDialog = [services](RepeatsDialog&) {
+    DialogPlaceholder(*services, "Repeats");
     return RepeatsResult::kCancel;
   };
-  ui.toolDialog = [w](ToolInfoDialog&) { DialogPlaceholder(w, QStringLiteral("Tool Information")); };
-  ui.routerSelectDialog = [w](RouterSelectDialog&) {
-    DialogPlaceholder(w, QStringLiteral("Router Select"));
+  ui.toolDialog = [services](ToolInfoDialog&) { DialogPlaceholder(*services, "Tool Information"); };
+  ui.routerSelectDialog = [services](RouterSelectDialog&) {
+    DialogPlaceholder(*services, "Router Select");
     return false;
   };
-  ui.materialSizeDialog = [w](MaterialSizeDialog&) {
-    DialogPlaceholder(w, QStringLiteral("Material Size"));
+  ui.materialSizeDialog = [services](MaterialSizeDialog&) {
+    DialogPlaceholder(*services, "Material Size");
     return false;
   };
 }
