@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -80,6 +81,48 @@ struct RecordedWindow {
   std::unique_ptr<MainWindow> window;
 };
 
+// Answers every modal box while it lives: a save chooser with `savePath`,
+// an open chooser with Cancel, a message box with Cancel, else No, else its
+// first button; the texts of the message boxes are kept in order.
+struct ModalAnswerer {
+  explicit ModalAnswerer(QString path) : savePath(std::move(path)) {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+        // A name refused once is not offered again.
+        if (chooser->acceptMode() == QFileDialog::AcceptSave && !texts.contains(QStringLiteral("<saved>"))) {
+          chooser->selectFile(savePath);
+          QMetaObject::invokeMethod(chooser, "accept");
+          texts << QStringLiteral("<saved>");
+        } else {
+          chooser->reject();
+          texts << QStringLiteral("<chooser>");
+        }
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        texts << box->text();
+        QAbstractButton* b = box->button(QMessageBox::Cancel);
+        if (!b) b = box->button(QMessageBox::No);
+        if (!b && !box->buttons().isEmpty()) b = box->buttons().first();
+        if (b)
+          b->click();
+        else
+          box->close();
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        texts << QStringLiteral("<dialog>");
+        dialog->reject();
+      } else {
+        modal->close();
+      }
+    });
+    timer.start();
+  }
+  QString savePath;
+  QStringList texts;
+  QTimer timer;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -135,6 +178,160 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.View()->cursor().shape(), Qt::SplitVCursor);
     QTest::keyClick(&window, '9');
     QCOMPARE(move.angleDegrees, 90);
+  }
+
+  // A user's pass over the whole program on the example sign: every key,
+  // menu entry and palette button in a plausible order, each answered where
+  // it asks, with the interaction state, the changed counter, the last
+  // undoable command and the selection after each.
+  void everyCommandDoesWhatItSaysInAUsersPass() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    MainWindow& window = program.Window();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const Session& s = program.CurrentSession();
+    const QString saved = QString::fromStdString((fs::path(dir.Path()) / "SAVED.RJF").string());
+    ModalAnswerer answers(saved);
+
+    enum Kind { kKey, kMenu, kButton };
+    struct Step {
+      const char* name;
+      Kind kind;
+      const char* key;  // kKey
+      int command;      // kMenu: the entry; kButton: the button's command
+      int state;
+      int changed;
+      int lastUndoable;
+      int selected;     // -1: not checked
+      const char* box;  // a text the step's message box holds; "" none
+    };
+    constexpr int kNone = 129;
+    const Step steps[] = {
+        {"F2 selects all", kKey, "F2", 0, 502, 0, kNone, 1, ""},
+        {"E cancelled", kKey, "E", 0, 502, 0, kNone, 1, "placeholder"},
+        {"M cancelled", kKey, "M", 0, 502, 0, kNone, 1, "placeholder"},
+        {"F cancelled", kKey, "F", 0, 502, 0, kNone, 1, "placeholder"},
+        {"C cancelled", kKey, "C", 0, 502, 0, kNone, 1, "placeholder"},
+        {"D cancelled", kKey, "D", 0, 502, 0, kNone, 1, "placeholder"},
+        {"Engrave entry", kMenu, "", 113, 502, 0, kNone, 1, "placeholder"},
+        {"Male button", kButton, "", 124, 502, 0, kNone, 1, "placeholder"},
+        {"Female button", kButton, "", 114, 502, 0, kNone, 1, "placeholder"},
+        {"Engrave button", kButton, "", 113, 502, 0, kNone, 1, "placeholder"},
+        {"Cleanout button", kButton, "", 104, 502, 0, kNone, 1, "placeholder"},
+        {"Drill button", kButton, "", 110, 502, 0, kNone, 1, "placeholder"},
+        {"Copy", kKey, "Ctrl+C", 0, 502, 1, 107, 1, ""},
+        {"Paste", kKey, "Shift+Ins", 0, 502, 2, 131, 1, ""},
+        {"Undo Paste", kKey, "Ctrl+Z", 0, 502, 2, kNone, -1, ""},
+        {"F2 before Cut", kKey, "F2", 0, 502, 2, kNone, 1, ""},
+        {"Cut", kKey, "Ctrl+X", 0, 502, 2, 108, 0, ""},
+        {"Undo Cut", kKey, "Ctrl+Z", 0, 502, 2, kNone, -1, ""},
+        {"Paste of an emptied clipboard", kMenu, "", 131, 502, 2, kNone, -1, ""},
+        {"F2 again", kKey, "F2", 0, 502, 2, kNone, 1, ""},
+        {"Z zooms", kKey, "Z", 0, 505, 2, kNone, 1, ""},
+        {"Z again", kKey, "Z", 0, 502, 2, kNone, 1, ""},
+        {"N moves", kKey, "N", 0, 506, 2, kNone, 1, ""},
+        {"N again", kKey, "N", 0, 502, 2, kNone, 1, ""},
+        {"H places cutlines", kKey, "H", 0, 121, 2, kNone, -1, ""},
+        {"H again", kKey, "H", 0, 502, 2, kNone, -1, ""},
+        {"G moves a cutline", kKey, "G", 0, 152, 2, kNone, -1, ""},
+        {"G again", kKey, "G", 0, 502, 2, kNone, -1, ""},
+        {"F2 before Delete", kKey, "F2", 0, 502, 2, kNone, 1, ""},
+        {"Delete", kKey, "Del", 0, 502, 2, 105, 0, ""},
+        {"Undo Delete", kKey, "Alt+Backspace", 0, 502, 2, kNone, -1, ""},
+        {"Save As", kMenu, "", 143, 502, 0, kNone, -1, "<saved>"},
+        {"F4 reverses", kKey, "F4", 0, 502, 0, kNone, -1, ""},
+        {"F3 deselects", kKey, "F3", 0, 502, 0, kNone, 0, ""},
+        {"Zoom button", kButton, "", 505, 505, 0, kNone, 0, ""},
+        {"Select button", kButton, "", 502, 502, 0, kNone, 0, ""},
+        {"Cutline button", kButton, "", 121, 121, 0, kNone, 0, ""},
+        {"Cutline button again", kButton, "", 121, 502, 0, kNone, 0, ""},
+        {"Move cutline button", kButton, "", 152, 152, 0, kNone, 0, ""},
+        {"Move cutline button again", kButton, "", 152, 502, 0, kNone, 0, ""},
+        {"F7 redraws", kKey, "F7", 0, 502, 0, kNone, 0, ""},
+        {"Repeat needs a selection", kMenu, "", 139, 502, 0, kNone, 0, ""},
+        {"F2 for Repeat", kKey, "F2", 0, 502, 0, kNone, 1, ""},
+        {"Repeat, cancelled, deselects", kMenu, "", 139, 502, 0, kNone, 0, "placeholder"},
+        {"Tool Edit", kMenu, "", 147, 502, 0, kNone, 0, "placeholder"},
+        {"Router Selection", kMenu, "", 153, 502, 0, kNone, 0, "placeholder"},
+        {"Start/End Position", kMenu, "", 144, 502, 0, kNone, 0, "placeholder"},
+        {"Material Size", kMenu, "", 155, 502, 0, kNone, 0, "placeholder"},
+        {"F12 Output, greyed without paths", kKey, "F12", 0, 502, 0, kNone, 0, ""},
+        {"Ctrl+N previous view", kKey, "Ctrl+N", 0, 502, 0, kNone, 0, ""},
+        {"Save", kMenu, "", 142, 502, 0, kNone, 0, ""},
+        {"Open, cancelled", kMenu, "", 130, 502, 0, kNone, -1, "<chooser>"},
+        {"F2 for the buttons", kKey, "F2", 0, 502, 0, kNone, 1, ""},
+        {"Move button", kButton, "", 506, 506, 0, kNone, 1, ""},
+        {"Move button again", kButton, "", 506, 502, 0, kNone, 1, ""},
+        {"Deselect button", kButton, "", 501, 502, 0, kNone, 0, ""},
+        {"Use Material", kMenu, "", 154, 502, 0, kNone, 0, ""},
+        {"Use Material again", kMenu, "", 154, 502, 0, kNone, 0, ""},
+        {"Help index", kMenu, "", 118, 502, 0, kNone, 0, "*"},
+        {"Help commands", kMenu, "", 116, 502, 0, kNone, 0, "*"},
+        {"Help procedures", kMenu, "", 119, 502, 0, kNone, 0, "*"},
+        {"Help tools", kMenu, "", 508, 502, 0, kNone, 0, "*"},
+        {"Help terms", kMenu, "", 120, 502, 0, kNone, 0, "*"},
+        {"Using help", kMenu, "", 117, 502, 0, kNone, 0, "*"},
+        {"About", kMenu, "", 101, 502, 0, kNone, -1, "*"},
+    };
+    bool usedMaterial = s.doc.useMaterial;
+    for (const Step& step : steps) {
+      // The example settings keep jobs in the jobs folder; the test's is its own.
+      if (step.command == 143) program.CurrentSession().shell.jobsDir = dir.Path();
+      const qsizetype before = answers.texts.size();
+      // The offscreen platform has no window manager to give the
+      // activation back to the window once a box has closed.
+      QApplication::setActiveWindow(&window);
+      QVERIFY2(QTest::qWaitForWindowActive(&window), step.name);
+      switch (step.kind) {
+        case kKey:
+          QTest::keySequence(&window, QKeySequence::fromString(QString::fromLatin1(step.key)));
+          break;
+        case kMenu: {
+          QAction* a = window.ActionFor(step.command);
+          QVERIFY2(a, step.name);
+          a->trigger();
+          break;
+        }
+        case kButton: {
+          int b = 0;
+          while (b < kPaletteButtonCount && PaletteButtonCommand(b) != step.command) ++b;
+          QVERIFY2(b < kPaletteButtonCount, step.name);
+          QVERIFY2(window.PaletteButtons()->Button(b)->isEnabled(), step.name);
+          QTest::mouseClick(window.PaletteButtons()->Button(b), Qt::LeftButton);
+          break;
+        }
+      }
+      QCoreApplication::processEvents();
+      QVERIFY2(!QApplication::activeModalWidget(), step.name);
+      QVERIFY2(s.shell.interaction.state == step.state,
+               qPrintable(QStringLiteral("%1: state %2").arg(step.name).arg(s.shell.interaction.state)));
+      QVERIFY2(s.shell.documentChanged == step.changed,
+               qPrintable(QStringLiteral("%1: changed %2").arg(step.name).arg(s.shell.documentChanged)));
+      QVERIFY2(
+          s.shell.lastUndoableCommand == step.lastUndoable,
+          qPrintable(QStringLiteral("%1: last undoable %2").arg(step.name).arg(s.shell.lastUndoableCommand)));
+      if (step.selected >= 0)
+        QVERIFY2(window.ActionFor(cmd::kDelete)->isEnabled() == (step.selected == 1), step.name);
+      if (step.command == cmd::kUseMaterial) {
+        QVERIFY2(s.doc.useMaterial == !usedMaterial, step.name);
+        usedMaterial = s.doc.useMaterial;
+        QCOMPARE(window.ActionFor(cmd::kUseMaterial)->isChecked(), usedMaterial);
+      }
+      const QStringList shown = answers.texts.mid(before);
+      if (QByteArray(step.box) == "*") {
+        // Help shows its window, or says where it looked.
+      } else if (*step.box)
+        QVERIFY2(shown.size() == 1 && shown[0].contains(QString::fromLatin1(step.box)),
+                 qPrintable(QStringLiteral("%1: %2").arg(step.name, shown.join(" | "))));
+      else
+        QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step.name, shown.join(" | "))));
+    }
+    QVERIFY2(fs::exists(answers.savePath.toStdString()), qPrintable(answers.savePath));
   }
 
   void configurationOptionIsTakenOffTheCommandLine() {
