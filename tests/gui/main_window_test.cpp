@@ -276,6 +276,11 @@ class MainWindowTest : public QObject {
         {"Help tools", kMenu, "", 508, 502, 0, kNone, 0, "*"},
         {"Help terms", kMenu, "", 120, 502, 0, kNone, 0, "*"},
         {"Using help", kMenu, "", 117, 502, 0, kNone, 0, "*"},
+        {"Undo with nothing to undo", kKey, "Ctrl+Z", 0, 502, 0, kNone, 0, ""},
+        {"Z for P", kKey, "Z", 0, 505, 0, kNone, 0, ""},
+        {"P back to select", kKey, "P", 0, 502, 0, kNone, 0, ""},
+        {"Z, then F3", kKey, "Z", 0, 505, 0, kNone, 0, ""},
+        {"F3 leaves the zoom tool", kKey, "F3", 0, 502, 0, kNone, 0, ""},
         {"About", kMenu, "", 101, 502, 0, kNone, -1, "*"},
     };
     bool usedMaterial = s.doc.useMaterial;
@@ -294,6 +299,9 @@ class MainWindowTest : public QObject {
         case kMenu: {
           QAction* a = window.ActionFor(step.command);
           QVERIFY2(a, step.name);
+          // As the user does: the entry's menu opens first.
+          for (QAction* title : window.menuBar()->actions())
+            if (title->menu() && title->menu()->actions().contains(a)) emit title->menu()->aboutToShow();
           a->trigger();
           break;
         }
@@ -317,6 +325,10 @@ class MainWindowTest : public QObject {
           qPrintable(QStringLiteral("%1: last undoable %2").arg(step.name).arg(s.shell.lastUndoableCommand)));
       if (step.selected >= 0)
         QVERIFY2(window.ActionFor(cmd::kDelete)->isEnabled() == (step.selected == 1), step.name);
+      // The palette shows the tool in use.
+      for (int b = 0; b < kPaletteButtonCount; ++b)
+        if (PaletteButtonCommand(b) == step.state)
+          QVERIFY2(window.PaletteButtons()->Button(b)->isChecked(), step.name);
       if (step.command == cmd::kUseMaterial) {
         QVERIFY2(s.doc.useMaterial == !usedMaterial, step.name);
         usedMaterial = s.doc.useMaterial;

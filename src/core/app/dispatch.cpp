@@ -49,7 +49,9 @@ struct Dispatch {
     ia().previousState = leaving;
     ia().state = state::kSelect;
     ia().cursor = ArtCursor::kPointerSelect;
-    if (leaving != cmd::kBackToSelect) Press(cmd::kBackToSelect);
+    // Also for 502 itself: typed as P it comes by no button, and the
+    // button of the tool just left must not stay pressed.
+    Press(cmd::kBackToSelect);
   }
 
   void EnterTool(int toolState, ArtCursor cursor) {

@@ -185,6 +185,21 @@ TEST_F(DispatchTest, ZTwiceEntersAndLeavesTheZoomTool) {
   EXPECT_EQ(Pressed(), cmd::kBackToSelect);
 }
 
+// However a tool is left for the select tool, the palette shows the select
+// tool pressed: P names the select tool itself.
+TEST_F(DispatchTest, LeavingAToolByAnyKeyShowsTheSelectToolPressed) {
+  Start();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Z", "P"}, {"Z", "Shift+P"}, {"Z", "F3"}, {"Z", "Z"}};
+  for (const auto& [enter, leave] : cases) {
+    Key(enter.c_str());
+    ASSERT_EQ(Pressed(), cmd::kZoomView) << enter;
+    Key(leave.c_str());
+    EXPECT_EQ(Ia().state, state::kSelect) << leave;
+    EXPECT_EQ(Pressed(), cmd::kBackToSelect) << leave;
+  }
+}
+
 TEST_F(DispatchTest, CommandsWaitWhileTheArtWindowIsBusy) {
   Start();
   SelectFirstShape();
