@@ -359,6 +359,17 @@ class MainWindowTest : public QObject {
         QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step.name, shown.join(" | "))));
     }
     QVERIFY2(fs::exists(answers.savePath.toStdString()), qPrintable(answers.savePath));
+    // In help mode a tool-path key shows its topic, not its dialog.
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Shift+F1")));
+    QVERIFY(s.shell.interaction.helpMode);
+    const qsizetype before = answers.texts.size();
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("E")));
+    QCoreApplication::processEvents();
+    QVERIFY(!s.shell.interaction.helpMode);
+    QVERIFY(!answers.texts.mid(before).join(' ').contains(QStringLiteral("placeholder")));
+    QCOMPARE(s.shell.interaction.state, 502);
   }
 
   void configurationOptionIsTakenOffTheCommandLine() {
