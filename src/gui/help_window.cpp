@@ -68,9 +68,9 @@ HelpWindow::HelpWindow(HelpTopics topics, QWidget* parent)
   split->addWidget(index_);
   split->addWidget(browser_);
   split->setStretchFactor(1, 1);
-  split->setSizes({200, 560});
+  split->setSizes({300, 600});  // wide enough for the message titles
   layout->addWidget(split, 1);
-  resize(800, 600);
+  resize(920, 640);
 
   connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
   connect(forward_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
