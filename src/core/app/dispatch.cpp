@@ -64,7 +64,7 @@ struct Dispatch {
   // layout was recomputed now, the art window alone while zoomed.
   void RepaintAfterEdit() {
     shell().repaintRequested = true;
-    if (shell().zoomHistoryDepth == 0) ia().windowRepaintRequested = true;
+    if (!shell().zoom.Zoomed()) ia().windowRepaintRequested = true;
   }
 
   void DeselectEverything() {
@@ -162,7 +162,7 @@ struct Dispatch {
     if (!changed) return;
     ia().rulersRepaintRequested = true;
     shell().repaintRequested = true;
-    if (shell().zoomHistoryDepth == 0) {
+    if (!shell().zoom.Zoomed()) {
       LayoutJob(s.doc);
     } else {
       shell().relayoutDeferred = true;
@@ -187,12 +187,12 @@ struct Dispatch {
   }
 
   void PreviousView() {
-    if (shell().zoomHistoryDepth == 0 || ia().state == cmd::kPreviousView) return;
-    --shell().zoomHistoryDepth;
+    if (!shell().zoom.Zoomed() || ia().state == cmd::kPreviousView) return;
+    shell().zoom.PopView();
     ia().state = state::kSelect;
     ia().previousState = kNoPreviousState;
     ia().cursor = ArtCursor::kPointerSelect;
-    if (shell().relayoutDeferred && shell().zoomHistoryDepth == 0) {
+    if (shell().relayoutDeferred && !shell().zoom.Zoomed()) {
       RecomputeExtentsAndLayout(s.doc);
       shell().relayoutDeferred = false;
     }
@@ -458,7 +458,7 @@ void Dispatch::SyncPalette() {
   for (int c : {cmd::kMale, cmd::kFemale, cmd::kEngrave, cmd::kCleanout, cmd::kDrill, cmd::kHorizontalCutline,
                 cmd::kCutlinePanels})
     palette.EnablePaletteButton(c, menu.IsEnabled(c));
-  palette.EnablePaletteButton(cmd::kPreviousView, shell().zoomHistoryDepth > 0);
+  palette.EnablePaletteButton(cmd::kPreviousView, shell().zoom.Zoomed());
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ bool ReadDocument(Session& s, const std::string& path) {
     WaitCursor wait(s.services);
     ResetObjectLists(s.doc.lists);
     s.doc.readNotes.clear();
-    s.shell.zoomHistoryDepth = 0;
+    s.shell.zoom.ResetZoomHistory();
     if (std::fabs(s.doc.materialHeightInches) <= 1e-6 || std::fabs(s.doc.materialLengthInches) <= 1e-6)
       ReadMaterialSize(s.prog, s.settings.metric, s.doc.materialHeightInches, s.doc.materialLengthInches);
 
@@ -154,7 +154,7 @@ bool ReadDocument(Session& s, const std::string& path) {
   WaitCursor wait(s.services);
   if (!MergeJobTools(s)) {
     ResetObjectLists(s.doc.lists);
-    s.shell.zoomHistoryDepth = 0;
+    s.shell.zoom.ResetZoomHistory();
     EndWithoutDocument(s);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/menu_state.h"
+#include "edit/zoom_history.h"
 
 namespace orv {
 
@@ -15,8 +16,8 @@ inline constexpr int kNoUndoableCommand = 129;
 
 struct EditState {
   MenuState menu;
-  int documentChanged = 0;  // 0 unchanged, 1 or 2 changed
-  size_t zoomHistoryDepth = 0;
+  int documentChanged = 0;     // 0 unchanged, 1 or 2 changed
+  ZoomHistory zoom;            // the art window's earlier views; zoomed while it holds any
   std::string panelSelection;  // panels to plot, "All" by default
   bool repaintRequested = false;
   bool relayoutDeferred = false;                 // zoomed view: extents and layout wait for the unzoom

@@ -118,7 +118,7 @@ void Commit(Document& doc, EditState& shell) {
     }
     group->Clear(GF_NEW);
   }
-  if (shell.zoomHistoryDepth > 0) {
+  if (shell.zoom.Zoomed()) {
     shell.relayoutDeferred = true;
   } else {
     RecomputeExtentsAndLayout(doc);
@@ -189,7 +189,7 @@ bool IsUndoableCommand(int command) {
 }
 
 void RelayoutOrDefer(Document& doc, EditState& shell) {
-  if (shell.zoomHistoryDepth == 0) {
+  if (!shell.zoom.Zoomed()) {
     RecomputeExtentsAndLayout(doc);
   } else {
     shell.relayoutDeferred = true;

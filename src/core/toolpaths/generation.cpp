@@ -71,7 +71,7 @@ struct PassLists {
 void BumpDocumentChanged(EditState& edit) { edit.documentChanged = std::min(edit.documentChanged + 1, 2); }
 
 void RefreshExtentsOrDefer(Document& doc, EditState& edit) {
-  if (edit.zoomHistoryDepth > 0) {
+  if (edit.zoom.Zoomed()) {
     edit.relayoutDeferred = true;
   } else {
     RecomputeExtentsAndLayout(doc);

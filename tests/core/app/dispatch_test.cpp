@@ -23,6 +23,7 @@
 #include "model/object_record.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "support/zoom_depth.h"
 
 namespace orv {
 namespace {
@@ -219,13 +220,13 @@ TEST_F(DispatchTest, CtrlZIsUndoAndCtrlNThePreviousView) {
   SelectFirstShape();
   Key("Del");
   EXPECT_EQ(Live(kDesignList), shapes - 1);
-  Sh().zoomHistoryDepth = 1;
+  test::SetZoomDepth(Sh().zoom, 1);
   Key("Ctrl+Z");
   EXPECT_EQ(Live(kDesignList), shapes) << "Ctrl+Z undoes";
-  EXPECT_EQ(Sh().zoomHistoryDepth, 1u) << "and leaves the view as it is";
+  EXPECT_EQ(Sh().zoom.Depth(), 1u) << "and leaves the view as it is";
   EXPECT_TRUE(Sh().relayoutDeferred);
   Key("Ctrl+N");
-  EXPECT_EQ(Sh().zoomHistoryDepth, 0u);
+  EXPECT_EQ(Sh().zoom.Depth(), 0u);
   EXPECT_FALSE(Sh().relayoutDeferred) << "the relayout waited for the unzoom";
   EXPECT_EQ(Ia().previousState, kNoUndoableCommand);
   EXPECT_TRUE(Ia().windowRepaintRequested);
@@ -325,9 +326,9 @@ TEST_F(DispatchTest, GreyedEntriesAndRefusedButtonsDoNothing) {
   EXPECT_EQ(dialogs_, 0);
   // No button of its own: the palette refuses 504 and shows the select
   // tool's button again.
-  Sh().zoomHistoryDepth = 1;
+  test::SetZoomDepth(Sh().zoom, 1);
   Run(cmd::kPreviousView2);
-  EXPECT_EQ(Sh().zoomHistoryDepth, 1u);
+  EXPECT_EQ(Sh().zoom.Depth(), 1u);
   EXPECT_EQ(Pressed(), cmd::kBackToSelect);
   EXPECT_EQ(Sh().palette.CurrentPaletteCommand(), cmd::kBackToSelect);
 }
@@ -398,7 +399,7 @@ TEST_F(DispatchTest, EditCommandsEndTheEdit) {
       Run(cmd::kCopy);
       SelectFirstShape();
     }
-    Sh().zoomHistoryDepth = c.zoomDepth;
+    test::SetZoomDepth(Sh().zoom, c.zoomDepth);
     Sh().documentChanged = 1;
     Sh().relayoutDeferred = false;
     Ia().windowRepaintRequested = false;
@@ -558,7 +559,7 @@ TEST_F(DispatchTest, StartEndPositionRelaysTheJobOutUnlessZoomed) {
     return d.Ok();
   };
   for (size_t zoom : {size_t{0}, size_t{1}}) {
-    Sh().zoomHistoryDepth = zoom;
+    test::SetZoomDepth(Sh().zoom, zoom);
     Sh().relayoutDeferred = false;
     Ia().rulersRepaintRequested = false;
     const unsigned before = p.Flag(LayoutFlags::kStart);

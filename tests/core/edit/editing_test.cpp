@@ -6,6 +6,7 @@
 
 #include "edit/clipboard.h"
 #include "edit_fixture.h"
+#include "support/zoom_depth.h"
 
 namespace orv {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(EditingTest, EditEndingFollowsTheZoomAndCountsChanges) {
   for (const Case& c : cases) {
     SetUp();
     Shape(5000, 6000);
-    S().shell.zoomHistoryDepth = c.zoomDepth;
+    test::SetZoomDepth(S().shell.zoom, c.zoomDepth);
     S().shell.documentChanged = c.changedBefore;
     S().shell.menu.SetSelectionEntries(c.entries != SelectionEntries::kEnabled);
 
@@ -137,7 +138,7 @@ TEST_F(EditingTest, UndoOnlyAfterAnUndoableCommandAndTogglesTheChangedCounter) {
 TEST_F(EditingTest, ZoomedUndoDefersTheRelayout) {
   Shape(0, 0);
   ASSERT_TRUE(DeleteCommand(S().doc, S().shell));
-  S().shell.zoomHistoryDepth = 1;
+  test::SetZoomDepth(S().shell.zoom, 1);
   S().shell.relayoutDeferred = false;
   ASSERT_TRUE(UndoCommand(S().doc, S().shell, S().services));
   EXPECT_TRUE(S().shell.relayoutDeferred);

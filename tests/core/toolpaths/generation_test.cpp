@@ -18,6 +18,7 @@
 #include "dialogs/edit_path_group.h"
 #include "model/record_builder.h"
 #include "support/temp_dir.h"
+#include "support/zoom_depth.h"
 #include "toolpaths/lead_in_out.h"
 #include "toolpaths/offset_engine.h"
 #include "toolpaths/working_form.h"
@@ -883,7 +884,7 @@ TEST_F(EditGroupTest, DeleteTakesTheGroupsPathsByFlag) {
   Params(tp::KIND_ENGRAVE, Quarter());
   ASSERT_EQ(GenerateNew(session.doc, session.shell, session.services, session.settings, runParams), 1);
   const ObjectHandle engraved = Paths().back();
-  session.shell.zoomHistoryDepth = 1;
+  test::SetZoomDepth(session.shell.zoom, 1);
   const R r = EditPathGroup(session.doc, session.shell, session.services, session, oldPaths[0],
                             [](ParameterDialog& d) {
                               return ParamDialogOutcome{d.Delete(), std::nullopt};
