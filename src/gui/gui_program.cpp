@@ -140,7 +140,7 @@ void GuiProgram::MakeWindow() {
   };
   sink.takePosted = [this] { return TakePostedCommand(*session_); };
   sink.helpKey = [this](HelpKey key) { PressHelpKey(*session_, hooks_, key); };
-  window_ = std::make_unique<MainWindow>(*session_, std::move(sink), &session_->shell.palette);
+  window_ = std::make_unique<MainWindow>(*session_, std::move(sink));
   services_.SetWindow(window_.get());
   hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };
   hooks_.ui.showHelp = [this](int context) { ShowHelp(context); };

@@ -30,7 +30,7 @@ constexpr int kSavePlotFile = 150;
 
 }  // namespace
 
-MainWindow::MainWindow(Session& session, CommandSink sink, Palette* palette, QWidget* parent)
+MainWindow::MainWindow(Session& session, CommandSink sink, QWidget* parent)
     : QMainWindow(parent), session_(session), sink_(std::move(sink)) {
   auto* centre = new QWidget(this);
   auto* layout = new QVBoxLayout(centre);
@@ -40,11 +40,9 @@ MainWindow::MainWindow(Session& session, CommandSink sink, Palette* palette, QWi
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  if (palette) {
-    palette_ = new PaletteWidget(
-        *palette, [this](int code) { RunCommand(kPaletteNotification, code); }, centre);
-    row->addWidget(palette_, 0, Qt::AlignTop | Qt::AlignLeft);
-  }
+  palette_ = new PaletteWidget(
+      session_.shell.palette, [this](int code) { RunCommand(kPaletteNotification, code); }, centre);
+  row->addWidget(palette_, 0, Qt::AlignTop | Qt::AlignLeft);
   view_ = new DesignView(centre);
   row->addWidget(view_, 1);
   status_ = new StatusLine(centre);

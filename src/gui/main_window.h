@@ -18,7 +18,6 @@ class QMenu;
 
 namespace orv {
 struct Session;
-class Palette;
 }  // namespace orv
 
 namespace orv::gui {
@@ -44,8 +43,8 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // The palette's buttons show `palette` (none without it).
-  MainWindow(Session& session, CommandSink sink, Palette* palette = nullptr, QWidget* parent = nullptr);
+  // The palette's buttons show the session's palette model.
+  MainWindow(Session& session, CommandSink sink, QWidget* parent = nullptr);
 
   // Carries out one command as if chosen from the menu, then shows its effects.
   void RunCommand(int command, int parameter = 0);

@@ -25,12 +25,15 @@
 #include "base/services.h"
 #include "base/string_table.h"
 #include "design_view.h"
+#include "dialogs/job_output_dialog.h"
+#include "dialogs/parameter_dialogs.h"
 #include "gui_program.h"
 #include "palette_widget.h"
 #include "qt_services.h"
 #include "status_line.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "toolpaths/generation.h"
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -66,13 +69,13 @@ QTimer* WhenModalAppears(QObject* owner, std::function<void(QWidget*)> answer) {
 
 // A window whose commands are recorded instead of carried out.
 struct RecordedWindow {
-  explicit RecordedWindow(Session& session, Palette* palette = nullptr) {
+  explicit RecordedWindow(Session& session) {
     CommandSink sink;
     sink.command = [this](int command, int parameter) {
       commands.push_back(command);
       parameters.push_back(parameter);
     };
-    window = std::make_unique<MainWindow>(session, std::move(sink), palette);
+    window = std::make_unique<MainWindow>(session, std::move(sink));
     window->show();
     QApplication::setActiveWindow(window.get());
   }
@@ -372,6 +375,52 @@ class MainWindowTest : public QObject {
     QCOMPARE(s.shell.interaction.state, 502);
   }
 
+  // Output on a job with tool paths: F12 opens the Job Output dialog (a
+  // placeholder for now), whose Cancel reaches the command after it; the job
+  // saved and opened again can be output as well.
+  void outputOfAJobWithPathsReachesTheJobOutputDialog() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    const QString saved = QString::fromStdString((fs::path(dir.Path()) / "ENGRAVED.RJF").string());
+    const QString config = QString::fromStdString(ExampleConfig(dir));
+    {
+      GuiProgram program(SplitGuiArguments({"orvane", "--config", config, sign}));
+      QVERIFY(program.Start());
+      QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+      MainWindow& window = program.Window();
+      Session& s = program.CurrentSession();
+      QVERIFY(!window.ActionFor(cmd::kOutput)->isEnabled());
+      window.RunCommand(cmd::kSelectAll);
+      std::optional<ParameterDialog> d = ParameterDialog::OpenDefault(s.services, s, tp::KIND_ENGRAVE);
+      QVERIFY(d);
+      d->ChooseBasicTool(0);
+      const ParamDialogOutcome outcome = d->Generate(s.generationParams);
+      QVERIFY(outcome.result == ParamDialogResult::kGenerate && outcome.params);
+      s.generationParams = *outcome.params;
+      QVERIFY(GenerateNew(s.doc, s.shell, s.services, s.settings, s.generationParams) != 0);
+      window.RunCommand(cmd::kBackToSelect);
+      QVERIFY(window.ActionFor(cmd::kOutput)->isEnabled());
+
+      ModalAnswerer answers(saved);
+      QApplication::setActiveWindow(&window);
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      QTest::keyClick(&window, Qt::Key_F12);
+      QTRY_COMPARE(answers.texts.size(), 1);
+      QVERIFY2(answers.texts[0].contains(QStringLiteral("Job Output")), qPrintable(answers.texts[0]));
+      QTRY_VERIFY(s.shell.postedCommands.empty());
+      QCOMPARE(s.shell.interaction.outputResult, jo::kCancel);
+      QCOMPARE(s.shell.interaction.state, state::kSelect);
+      QVERIFY(window.ActionFor(cmd::kOutput)->isEnabled());
+      s.shell.jobsDir = dir.Path();  // jobs are saved only in the jobs folder
+      window.RunCommand(cmd::kSaveAs);
+      QTRY_VERIFY2(fs::exists(saved.toStdString()), qPrintable(answers.texts.join(" | ")));
+    }
+    GuiProgram reopened(SplitGuiArguments({"orvane", "--config", config, saved}));
+    QVERIFY(reopened.Start());
+    QTRY_COMPARE(reopened.Window().windowTitle(), QStringLiteral("Orvane - ENGRAVED.RJF"));
+    QVERIFY(reopened.Window().ActionFor(cmd::kOutput)->isEnabled());
+  }
+
   void configurationOptionIsTakenOffTheCommandLine() {
     const GuiArguments a =
         SplitGuiArguments({"orvane", "-w10", "--config", "/cfg", "sign.svg", "--config=/x"});
@@ -460,7 +509,7 @@ class MainWindowTest : public QObject {
     orv::testing::TempDir dir;
     Session session(services, ConfigPathsFor(ExampleConfig(dir)));
     Palette& palette = session.shell.palette;
-    RecordedWindow w(session, &palette);
+    RecordedWindow w(session);
     PaletteWidget* buttons = w.window->PaletteButtons();
     QVERIFY(buttons);
     // Deselect, the five tool-path dialogs and the move tool need a selection.
@@ -499,7 +548,7 @@ class MainWindowTest : public QObject {
     orv::testing::TempDir dir;
     Session session(services, ConfigPathsFor(ExampleConfig(dir)));
     Palette& palette = session.shell.palette;
-    RecordedWindow w(session, &palette);
+    RecordedWindow w(session);
     PaletteWidget* buttons = w.window->PaletteButtons();
     QTest::mouseClick(buttons->Button(3), Qt::LeftButton);  // the zoom tool
     QCOMPARE(w.commands, std::vector<int>{kPaletteNotification});

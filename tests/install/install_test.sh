@@ -66,6 +66,16 @@ elif ! ls "$work"/job/spool/*.zeb >/dev/null 2>&1; then
   fail "the installed main-job.sh wrote no router file"
 fi
 
+# The installed desktop program comes up on the installed example and keeps
+# running until it is stopped (no window manager needed offscreen).
+if [ "$gui" = 1 ]; then
+  mkdir -p "$work/home"
+  QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/home" timeout 4 \
+    "$usr/bin/orvane" --config "$data/examples/config" "$data/examples/sign.svg" >"$work/orvane.log" 2>&1
+  rc=$?
+  [ $rc -eq 124 ] || { cat "$work/orvane.log"; fail "the installed orvane ended by itself (exit $rc)"; }
+fi
+
 # --- The desktop entry --------------------------------------------------------
 desktop=$usr/share/applications/orvane.desktop
 if have desktop-file-validate; then
