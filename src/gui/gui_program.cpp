@@ -92,7 +92,9 @@ void DialogPlaceholder(Services& services, const std::string& dialog) {
 void GuiProgram::BindDialogPlaceholders() {
   CommandUi& ui = hooks_.ui;
   orv::Services* services = &session_->services;
-  ui.parameterDialog = [services](ParameterDialog& d) {
+  ui.parameterDialog = [this, services](ParameterDialog& d) {
+    // The command's palette button shows pressed while its dialog is open.
+    window_->Sync();
     DialogPlaceholder(*services, d.Caption());
     ParamDialogOutcome cancelled;
     cancelled.result = ParamDialogResult::kCancel;

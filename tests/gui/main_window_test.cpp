@@ -543,6 +543,29 @@ class MainWindowTest : public QObject {
     QVERIFY(!program.Window().ActionFor(cmd::kMale)->isEnabled());
   }
 
+  // A tool-path command shows its button pressed while its dialog is open
+  // and the select tool's once the dialog is done.
+  void toolPathButtonStaysPressedWhileItsDialogIsOpen() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    MainWindow& window = program.Window();
+    window.RunCommand(cmd::kSelectAll);
+    int male = 0;
+    while (PaletteButtonCommand(male) != cmd::kMale) ++male;
+    bool pressedWhileOpen = false;
+    WhenModalAppears(&window, [&](QWidget* box) {
+      pressedWhileOpen = window.PaletteButtons()->Button(male)->isChecked();
+      box->close();
+    });
+    window.RunCommand(cmd::kMale);
+    QVERIFY(pressedWhileOpen);
+    QVERIFY(!window.PaletteButtons()->Button(male)->isChecked());
+  }
+
   void paletteClickReachesTheDispatcherAndShowsThePressedButton() {
     orv::testing::RecordingServices services;
     orv::testing::TempDir dir;
