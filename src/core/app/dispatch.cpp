@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/art_window.h"
 #include "app/document_open.h"
 #include "app/palette.h"
 #include "app/save.h"
@@ -44,8 +45,14 @@ struct Dispatch {
 
   void Press(int command) { s.shell.palette.PressPaletteButton(command); }
 
+  // Any other tool, or the zoom tool chosen again, leaves the zoom tool.
+  void LeaveZoom() {
+    if (ia().state == state::kZoom) LeaveZoomTool(shell().art, shell().menu);
+  }
+
   // The leaving command becomes the previous state.
   void BackToSelect(int leaving) {
+    LeaveZoom();
     ia().previousState = leaving;
     ia().state = state::kSelect;
     ia().cursor = ArtCursor::kPointerSelect;
@@ -55,6 +62,7 @@ struct Dispatch {
   }
 
   void EnterTool(int toolState, ArtCursor cursor) {
+    LeaveZoom();
     ia().previousState = ia().state;
     ia().state = toolState;
     ia().cursor = cursor;
@@ -188,14 +196,12 @@ struct Dispatch {
 
   void PreviousView() {
     if (!shell().zoom.Zoomed() || ia().state == cmd::kPreviousView) return;
-    shell().zoom.PopView();
+    LeaveZoom();
+    ZoomBack(shell().art, shell().zoom);
     ia().state = state::kSelect;
     ia().previousState = kNoPreviousState;
     ia().cursor = ArtCursor::kPointerSelect;
-    if (shell().relayoutDeferred && !shell().zoom.Zoomed()) {
-      RecomputeExtentsAndLayout(s.doc);
-      shell().relayoutDeferred = false;
-    }
+    AfterZoomedOut(s);
     ia().windowRepaintRequested = true;
   }
 
@@ -207,6 +213,7 @@ struct Dispatch {
     }
     Press(command);
     EnterTool(command, cursor);
+    if (command == state::kZoom) EnterZoomTool(shell().art, shell().menu);
   }
 
   // Every live shape, and every live path but the material box.
@@ -495,6 +502,7 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
   }
   d.Run(command, param);
   s.shell.menu.SetOutput(HasLiveOutputPath(s.doc.lists));
+  UpdateArtWindow(s);
   d.SyncPalette();
 }
 

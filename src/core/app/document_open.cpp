@@ -135,6 +135,7 @@ bool ReadDocument(Session& s, const std::string& path) {
     ResetObjectLists(s.doc.lists);
     s.doc.readNotes.clear();
     s.shell.zoom.ResetZoomHistory();
+    Unzoom(s.shell.art, s.shell.zoom);  // a view of the last document means nothing now
     if (std::fabs(s.doc.materialHeightInches) <= 1e-6 || std::fabs(s.doc.materialLengthInches) <= 1e-6)
       ReadMaterialSize(s.prog, s.settings.metric, s.doc.materialHeightInches, s.doc.materialLengthInches);
 

@@ -16,6 +16,7 @@
 #include "model/document.h"
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
+#include "views/art_view.h"
 #include "views/move_transform.h"
 
 namespace orv {
@@ -48,6 +49,8 @@ struct ShellState : EditState {
   // The tool palette's model: the commands press and grey its buttons, the
   // window paints it.
   Palette palette;
+  // The art window's view, its drawing area and its zoom tool.
+  ArtView art;
 };
 
 // The program, its open document and the shell's state. The program's

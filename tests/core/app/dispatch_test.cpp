@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/art_window.h"
 #include "app/menu_table.h"
 #include "app/palette.h"
 #include "app/session.h"
@@ -181,9 +183,17 @@ TEST_F(DispatchTest, ZTwiceEntersAndLeavesTheZoomTool) {
   Key("Z");
   EXPECT_EQ(Ia().state, state::kZoom);
   EXPECT_EQ(Pressed(), cmd::kZoomView);
+  EXPECT_TRUE(Sh().menu.IsChecked(cmd::kZoomView));
   Key("Shift+Z");
   EXPECT_EQ(Ia().state, state::kSelect);
   EXPECT_EQ(Pressed(), cmd::kBackToSelect);
+  EXPECT_FALSE(Sh().menu.IsChecked(cmd::kZoomView));
+  // Another tool leaves it as well.
+  SelectFirstShape();
+  Key("Z");
+  Key("N");
+  EXPECT_EQ(Ia().state, state::kMove);
+  EXPECT_FALSE(Sh().menu.IsChecked(cmd::kZoomView));
 }
 
 // However a tool is left for the select tool, the palette shows the select
@@ -198,6 +208,7 @@ TEST_F(DispatchTest, LeavingAToolByAnyKeyShowsTheSelectToolPressed) {
     Key(leave.c_str());
     EXPECT_EQ(Ia().state, state::kSelect) << leave;
     EXPECT_EQ(Pressed(), cmd::kBackToSelect) << leave;
+    EXPECT_FALSE(Sh().menu.IsChecked(cmd::kZoomView)) << leave;
   }
 }
 
@@ -230,6 +241,117 @@ TEST_F(DispatchTest, CtrlZIsUndoAndCtrlNThePreviousView) {
   EXPECT_FALSE(Sh().relayoutDeferred) << "the relayout waited for the unzoom";
   EXPECT_EQ(Ia().previousState, kNoUndoableCommand);
   EXPECT_TRUE(Ia().windowRepaintRequested);
+  EXPECT_FALSE(ButtonEnabled(cmd::kPreviousView));
+}
+
+// A main window of 1000 x 800 with its palette, rulers, status line and
+// scroll bars, for the art window's view.
+ArtFrame Window() {
+  ArtFrame f;
+  f.clientWidth = 1000, f.clientHeight = 800;
+  f.paletteWidth = 60, f.yRulerWidth = 20, f.xRulerHeight = 16, f.fontHeight = 14;
+  f.frameWidth = 4, f.borderWidth = 1, f.borderHeight = 1;
+  f.vScrollWidth = 16, f.hScrollHeight = 16;
+  return f;
+}
+
+ViewRect Rect(int x, int y, int w, int h) {
+  return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w), static_cast<int16_t>(h)};
+}
+
+TEST_F(DispatchTest, TheZoomToolZoomsIntoItsBandAndZoomBackRestoresTheView) {
+  Start();
+  FitArtWindow(S(), Window());
+  const ViewRect whole = Sh().art.view;
+  EXPECT_EQ(whole, LayoutDisplayView(S().doc.layout)) << "the view starts as the layout's";
+  Key("Z");
+  EXPECT_EQ(Sh().art.unzoomed, whole);
+  const LogicalPoint a{whole.originX + 1000, whole.originY + 1000};
+  ZoomToolPress(S(), a);
+  Ia().windowRepaintRequested = false;
+  EXPECT_TRUE(ZoomToolRightPress(S(), {a.x + 3000, a.y + 2000}));
+  EXPECT_EQ(Sh().art.view, Rect(a.x, a.y, 3000, 2000));
+  EXPECT_EQ(Sh().zoom.Depth(), 1u);
+  EXPECT_TRUE(Ia().windowRepaintRequested);
+  EXPECT_EQ(Ia().state, state::kSelect);
+  EXPECT_EQ(Ia().previousState, state::kZoom);
+  EXPECT_EQ(Pressed(), cmd::kBackToSelect);
+  EXPECT_FALSE(Sh().menu.IsChecked(cmd::kZoomView));
+  EXPECT_TRUE(ButtonEnabled(cmd::kPreviousView));
+  EXPECT_LE(Sh().art.areaWidth, 884) << "room for the scroll bars";
+
+  // Too narrow a band: no zoom, but the select tool all the same.
+  Key("Z");
+  ZoomToolPress(S(), {a.x + 10, a.y + 10});
+  EXPECT_FALSE(ZoomToolRightPress(S(), {a.x + 110, a.y + 1000}));
+  EXPECT_EQ(Sh().zoom.Depth(), 1u);
+  EXPECT_EQ(Ia().state, state::kSelect);
+
+  Key("Ctrl+N");
+  EXPECT_EQ(Sh().art.view, whole);
+  EXPECT_FALSE(ButtonEnabled(cmd::kPreviousView));
+  EXPECT_EQ(Sh().art.areaWidth, 900) << "no scroll bars";
+}
+
+TEST_F(DispatchTest, ZoomedBackTheViewShowsTheLayoutAsItIsNow) {
+  Start();
+  FitArtWindow(S(), Window());
+  const ViewRect whole = Sh().art.view;
+  Key("Z");
+  ZoomToolPress(S(), {whole.originX + 500, whole.originY + 500});
+  ASSERT_TRUE(ZoomToolRightPress(S(), {whole.originX + 2500, whole.originY + 2500}));
+  const ViewRect zoomed = Sh().art.view;
+  // The material box widens the job and the layout is rebuilt at once.
+  Run(cmd::kUseMaterial);
+  ASSERT_NE(LayoutDisplayView(S().doc.layout), whole);
+  EXPECT_EQ(Sh().art.view, zoomed) << "a zoomed view stays";
+  Key("Ctrl+N");
+  EXPECT_EQ(Sh().art.view, LayoutDisplayView(S().doc.layout));
+}
+
+TEST_F(DispatchTest, OpeningForgetsTheViewsOfTheDocumentBefore) {
+  Start();
+  FitArtWindow(S(), Window());
+  const ViewRect whole = Sh().art.view;
+  Key("Z");
+  ZoomToolPress(S(), {whole.originX + 500, whole.originY + 500});
+  ASSERT_TRUE(ZoomToolRightPress(S(), {whole.originX + 2500, whole.originY + 2500}));
+  Key("Z");
+  Sh().pendingNames.push_back((dir_ / "jobs" / "sign.plt").string());
+  Run(cmd::kOpen);
+  EXPECT_FALSE(Sh().zoom.Zoomed());
+  EXPECT_FALSE(Sh().art.unzoomed);
+  EXPECT_EQ(Sh().art.view, whole);
+  EXPECT_FALSE(Sh().menu.IsChecked(cmd::kZoomView));
+  EXPECT_FALSE(ButtonEnabled(cmd::kPreviousView));
+}
+
+TEST_F(DispatchTest, TheWheelZoomsAboutTheMouseAndScrollsAZoomedView) {
+  Start();
+  FitArtWindow(S(), Window());
+  const ViewRect whole = Sh().art.view;
+  const LogicalPoint mid{whole.originX + whole.extentX / 2, whole.originY + whole.extentY / 2};
+  EXPECT_FALSE(WheelArtWindow(S(), mid, 0, -120, false).moved) << "nothing to scroll";
+
+  WheelArtWindow(S(), mid, 0, 120, true);
+  EXPECT_EQ(Sh().zoom.Depth(), 1u);
+  EXPECT_EQ(Sh().art.view.extentX, static_cast<int>(std::lround(whole.extentX * 0.8)));
+  EXPECT_TRUE(ButtonEnabled(cmd::kPreviousView));
+
+  SelectFirstShape();
+  Key("Del");
+  ASSERT_TRUE(Sh().relayoutDeferred);
+  Ia().rulersRepaintRequested = false;
+  const int y = Sh().art.view.originY;
+  EXPECT_TRUE(WheelArtWindow(S(), mid, 0, -120, false).moved);
+  EXPECT_LT(Sh().art.view.originY, y) << "towards the user is down";
+  EXPECT_TRUE(Ia().rulersRepaintRequested);
+  EXPECT_TRUE(ScrollArtWindow(S(), ScrollAxis::kHorizontal, ScrollAction::kPageForward).moved);
+
+  WheelArtWindow(S(), mid, 0, -240, true);
+  EXPECT_FALSE(Sh().zoom.Zoomed()) << "out as far as the whole job";
+  EXPECT_FALSE(Sh().relayoutDeferred) << "the relayout waited for the unzoom";
+  EXPECT_EQ(Sh().art.view, LayoutDisplayView(S().doc.layout));
   EXPECT_FALSE(ButtonEnabled(cmd::kPreviousView));
 }
 
