@@ -22,6 +22,7 @@
 #include "model/object_record.h"
 #include "output/spooling.h"
 #include "toolpaths/generation.h"
+#include "views/selection.h"
 
 namespace orv {
 
@@ -65,12 +66,6 @@ struct Dispatch {
   void RepaintAfterEdit() {
     shell().repaintRequested = true;
     if (!shell().zoom.Zoomed()) ia().windowRepaintRequested = true;
-  }
-
-  void DeselectEverything() {
-    DeselectAll(lists(), kDesignList);
-    DeselectAll(lists(), kPathList);
-    shell().menu.SetSelectionEntries(false);
   }
 
   // Tool-path commands: the kind's dialog, then Cancel or Generate.
@@ -209,50 +204,17 @@ struct Dispatch {
     EnterTool(command, cursor);
   }
 
-  // Every live shape, and every live path but the material box.
-  template <typename F>
-  void ForEachSelectable(F f) {
-    for (uint32_t i = 0; i < lists().design.count; ++i)
-      if (auto r = RecordOf(lists().heap, lists().At(kDesignList, i)); r && !r->Has(OF_DELETED)) f(*r);
-    for (uint32_t i = 0; i < lists().path.count; ++i)
-      if (auto r = RecordOf(lists().heap, lists().At(kPathList, i));
-          r && !r->Has(OF_DELETED) && r->Type() != PT_MATERIAL_BOX)
-        f(*r);
-  }
-
   void SelectAll() {
-    if (lists().design.count == 0) {
-      shell().menu.SetSelectionEntries(false);
-      s.services.Beep();
-      return;
-    }
-    bool any = false;
-    ForEachSelectable([&](auto& r) {
-      r.Set(OF_SELECTED | OF_REDRAW);
-      any = true;
-    });
-    if (any) {
-      shell().menu.SetSelectionEntries(true);
-    } else {
-      s.services.Beep();
-    }
+    const bool design = lists().design.count != 0;
+    orv::SelectAll(lists(), shell(), s.services);
+    if (!design) return;
     ia().windowRepaintRequested = true;
     shell().repaintRequested = true;
   }
 
   void ReverseSelection() {
     if (lists().design.count == 0) return;
-    bool any = false;
-    ForEachSelectable([&](auto& r) {
-      if (r.Has(OF_SELECTED)) {
-        r.Clear(OF_SELECTED);
-      } else {
-        r.Set(OF_SELECTED);
-        any = true;
-      }
-      r.Set(OF_REDRAW);
-    });
-    shell().menu.SetSelectionEntries(any);
+    orv::ReverseSelection(lists(), shell());
     ia().windowRepaintRequested = true;
     shell().repaintRequested = true;
   }
@@ -340,7 +302,7 @@ void Dispatch::Run(int command, int param) {
       if (CutCommand(s.doc, shell(), s.services)) {
         RepaintAfterEdit();
       } else {
-        DeselectEverything();
+        DeselectEverything(lists(), shell());
         ia().windowRepaintRequested = true;
       }
       break;
@@ -427,7 +389,7 @@ void Dispatch::Run(int command, int param) {
       break;
     }
     case cmd::kSelectTool:
-      DeselectEverything();
+      DeselectEverything(lists(), shell());
       shell().repaintRequested = true;
       BackToSelect(command);
       break;
