@@ -231,7 +231,6 @@ struct Dispatch {
   }
 
   void Run(int command, int param);
-  void SyncPalette();
 };
 
 int KindOfCommand(int command) {
@@ -410,9 +409,9 @@ void Dispatch::Run(int command, int param) {
   }
 }
 
-void Dispatch::SyncPalette() {
-  const MenuState& menu = shell().menu;
-  Palette& palette = shell().palette;
+void SyncPalette(Session& s) {
+  const MenuState& menu = s.shell.menu;
+  Palette& palette = s.shell.palette;
   // Deselect and move follow the selection entries, of which Delete is one.
   const bool selection = menu.IsEnabled(cmd::kDelete);
   palette.EnablePaletteButton(cmd::kSelectTool, selection);
@@ -420,7 +419,7 @@ void Dispatch::SyncPalette() {
   for (int c : {cmd::kMale, cmd::kFemale, cmd::kEngrave, cmd::kCleanout, cmd::kDrill, cmd::kHorizontalCutline,
                 cmd::kCutlinePanels})
     palette.EnablePaletteButton(c, menu.IsEnabled(c));
-  palette.EnablePaletteButton(cmd::kPreviousView, shell().zoom.Zoomed());
+  palette.EnablePaletteButton(cmd::kPreviousView, s.shell.zoom.Zoomed());
 }
 
 }  // namespace
@@ -456,8 +455,12 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
     if (command == 0) return;
   }
   d.Run(command, param);
+  RefreshAfterCommand(s);
+}
+
+void RefreshAfterCommand(Session& s) {
   s.shell.menu.SetOutput(HasLiveOutputPath(s.doc.lists));
-  d.SyncPalette();
+  SyncPalette(s);
 }
 
 bool EntryEnabled(const Session& s, int command) {
