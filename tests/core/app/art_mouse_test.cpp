@@ -100,6 +100,19 @@ TEST_F(ArtMouseTest, ADoubleClickShowsThePathsRunInItsDialog) {
   EXPECT_EQ(Beeps(), 0);
 }
 
+// The double click's first click has already selected the shape under the
+// mouse with its path.
+TEST_F(ArtMouseTest, TheClickBeforeADoubleClickLeavesNothingBehind) {
+  const CommandHooks hooks = CancellingDialog();
+  Click(At(3000, 1500));
+  ASSERT_EQ(Selected(kDesignList), (Handles{left}));
+  Paint();
+  ArtDoubleClick(S(), hooks, view, At(3000, 1500));
+  EXPECT_EQ(selectedInDialog, (std::vector<Handles>{{leftPath, rightPath}}));
+  EXPECT_TRUE(Selected(kPathList).empty());
+  EXPECT_TRUE(Selected(kDesignList).empty());
+}
+
 TEST_F(ArtMouseTest, ADoubleClickAwayFromEveryPathBeeps) {
   const CommandHooks hooks = CancellingDialog();
   S().settings.searchDist = 5;
