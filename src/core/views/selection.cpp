@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <vector>
+#include <optional>
+#include <span>
 
 #include "base/services.h"
 #include "edit/edit_state.h"
@@ -101,7 +102,7 @@ bool SelectInRectangle(ObjectLists& lists, const Matrix& viewMatrix, LogicalPoin
   for (uint32_t i = 0; i < lists.design.count; ++i) {
     const ObjectHandle h = lists.At(kDesignList, i);
     auto r = RecordOf(lists.heap, h);
-    if (!r || !IsLive(*r) || !r->Has(OF_PAINTED) || lists.heap.Size(h) < rec::kHeaderSize) continue;
+    if (!r || !IsLive(*r) || !r->Has(OF_PAINTED)) continue;
     const Box16 box = r->Box();
     double x1 = box.xmin * r->XScale() + r->XOffset(), y1 = box.ymin * r->YScale() + r->YOffset();
     double x2 = box.xmax * r->XScale() + r->XOffset(), y2 = box.ymax * r->YScale() + r->YOffset();
