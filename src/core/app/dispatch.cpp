@@ -23,6 +23,7 @@
 #include "model/object_record.h"
 #include "output/spooling.h"
 #include "toolpaths/generation.h"
+#include "views/selection.h"
 
 namespace orv {
 
@@ -73,12 +74,6 @@ struct Dispatch {
   void RepaintAfterEdit() {
     shell().repaintRequested = true;
     if (!shell().zoom.Zoomed()) ia().windowRepaintRequested = true;
-  }
-
-  void DeselectEverything() {
-    DeselectAll(lists(), kDesignList);
-    DeselectAll(lists(), kPathList);
-    shell().menu.SetSelectionEntries(false);
   }
 
   // Tool-path commands: the kind's dialog, then Cancel or Generate.
@@ -216,50 +211,17 @@ struct Dispatch {
     if (command == state::kZoom) EnterZoomTool(shell().art, shell().menu);
   }
 
-  // Every live shape, and every live path but the material box.
-  template <typename F>
-  void ForEachSelectable(F f) {
-    for (uint32_t i = 0; i < lists().design.count; ++i)
-      if (auto r = RecordOf(lists().heap, lists().At(kDesignList, i)); r && !r->Has(OF_DELETED)) f(*r);
-    for (uint32_t i = 0; i < lists().path.count; ++i)
-      if (auto r = RecordOf(lists().heap, lists().At(kPathList, i));
-          r && !r->Has(OF_DELETED) && r->Type() != PT_MATERIAL_BOX)
-        f(*r);
-  }
-
   void SelectAll() {
-    if (lists().design.count == 0) {
-      shell().menu.SetSelectionEntries(false);
-      s.services.Beep();
-      return;
-    }
-    bool any = false;
-    ForEachSelectable([&](auto& r) {
-      r.Set(OF_SELECTED | OF_REDRAW);
-      any = true;
-    });
-    if (any) {
-      shell().menu.SetSelectionEntries(true);
-    } else {
-      s.services.Beep();
-    }
+    const bool design = lists().design.count != 0;
+    orv::SelectAll(lists(), shell(), s.services);
+    if (!design) return;
     ia().windowRepaintRequested = true;
     shell().repaintRequested = true;
   }
 
   void ReverseSelection() {
     if (lists().design.count == 0) return;
-    bool any = false;
-    ForEachSelectable([&](auto& r) {
-      if (r.Has(OF_SELECTED)) {
-        r.Clear(OF_SELECTED);
-      } else {
-        r.Set(OF_SELECTED);
-        any = true;
-      }
-      r.Set(OF_REDRAW);
-    });
-    shell().menu.SetSelectionEntries(any);
+    orv::ReverseSelection(lists(), shell());
     ia().windowRepaintRequested = true;
     shell().repaintRequested = true;
   }
@@ -276,7 +238,6 @@ struct Dispatch {
   }
 
   void Run(int command, int param);
-  void SyncPalette();
 };
 
 int KindOfCommand(int command) {
@@ -347,7 +308,7 @@ void Dispatch::Run(int command, int param) {
       if (CutCommand(s.doc, shell(), s.services)) {
         RepaintAfterEdit();
       } else {
-        DeselectEverything();
+        DeselectEverything(lists(), shell());
         ia().windowRepaintRequested = true;
       }
       break;
@@ -434,7 +395,7 @@ void Dispatch::Run(int command, int param) {
       break;
     }
     case cmd::kSelectTool:
-      DeselectEverything();
+      DeselectEverything(lists(), shell());
       shell().repaintRequested = true;
       BackToSelect(command);
       break;
@@ -455,9 +416,9 @@ void Dispatch::Run(int command, int param) {
   }
 }
 
-void Dispatch::SyncPalette() {
-  const MenuState& menu = shell().menu;
-  Palette& palette = shell().palette;
+void SyncPalette(Session& s) {
+  const MenuState& menu = s.shell.menu;
+  Palette& palette = s.shell.palette;
   // Deselect and move follow the selection entries, of which Delete is one.
   const bool selection = menu.IsEnabled(cmd::kDelete);
   palette.EnablePaletteButton(cmd::kSelectTool, selection);
@@ -465,7 +426,7 @@ void Dispatch::SyncPalette() {
   for (int c : {cmd::kMale, cmd::kFemale, cmd::kEngrave, cmd::kCleanout, cmd::kDrill, cmd::kHorizontalCutline,
                 cmd::kCutlinePanels})
     palette.EnablePaletteButton(c, menu.IsEnabled(c));
-  palette.EnablePaletteButton(cmd::kPreviousView, shell().zoom.Zoomed());
+  palette.EnablePaletteButton(cmd::kPreviousView, s.shell.zoom.Zoomed());
 }
 
 }  // namespace
@@ -501,9 +462,13 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
     if (command == 0) return;
   }
   d.Run(command, param);
+  RefreshAfterCommand(s);
+}
+
+void RefreshAfterCommand(Session& s) {
   s.shell.menu.SetOutput(HasLiveOutputPath(s.doc.lists));
   UpdateArtWindow(s);
-  d.SyncPalette();
+  SyncPalette(s);
 }
 
 bool EntryEnabled(const Session& s, int command) {

@@ -59,6 +59,11 @@ struct CommandHooks {
 // and the palette's greyed buttons follow the menu state.
 void DispatchCommand(Session& session, const CommandHooks& hooks, int command, int param = 0);
 
+// What follows every command, and every mouse action that changes the
+// document or the selection: the Output entry and the palette's greyed
+// buttons.
+void RefreshAfterCommand(Session& session);
+
 // Whether a menu entry (or a command's keys) can be used now: the entries
 // the menu state greys follow it, every other entry is always enabled.
 bool EntryEnabled(const Session& session, int command);

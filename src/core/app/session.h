@@ -17,7 +17,9 @@
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
 #include "views/art_view.h"
+#include "views/move_tool.h"
 #include "views/move_transform.h"
+#include "views/selection.h"
 
 namespace orv {
 
@@ -43,6 +45,9 @@ struct ShellState : EditState {
   bool closeRequested = false;
   // The move tool's transform; the typed move keys change it.
   MoveTransform move;
+  // The move tool's drag and the select tool's rubber band.
+  MoveDrag moveDrag;
+  RubberBand band;
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
   Interaction interaction;

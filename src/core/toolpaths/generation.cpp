@@ -119,6 +119,19 @@ void SelectLivePathsOfGroup(ObjectLists& l, ObjectHandle group, bool skipNew) {
   }
 }
 
+// The run's paths are shown selected while its dialog is open, and no
+// longer once it ends. Set rather than toggled: a toggle skips the paths
+// marked for redrawing, such as those the click before the double click
+// selected, and would leave them selected behind the run.
+void ShowGroupPathsSelected(ObjectLists& l, ObjectHandle group, bool selected) {
+  for (uint32_t i = 0; i < l.path.count; ++i) {
+    auto r = RecordOf(l.heap, l.At(kPathList, i));
+    if (!r || r->Has(OF_DELETED) || r->Group() != group || r->Has(OF_SELECTED) == selected) continue;
+    r->SetState(static_cast<uint8_t>(r->State() ^ OF_SELECTED));
+    r->Set(OF_ERASE | OF_VISIBLE | OF_REDRAW);
+  }
+}
+
 // Engrave: each shape's own outline, node for node. False when handles or
 // memory ran short; the copies made before are the caller's to take back.
 bool EngraveCopies(ObjectLists& l, ObjectHandle work, ObjectHandle group) {
@@ -422,7 +435,7 @@ ObjectHandle HighlightGroupOfPath(Document& doc, EditState& edit, ObjectHandle p
     RefreshGenerationMenus(doc, edit);
     return 0;
   }
-  ToggleRelated(l, kGroupList, group, kPathList);
+  ShowGroupPathsSelected(l, group, true);
   edit.repaintRequested = true;
   return group;
 }
@@ -452,12 +465,12 @@ void RegenerateGroup(Document& doc, EditState& edit, Services& services, const P
         BumpDocumentChanged(edit);
         edit.lastUndoableCommand = MenuCommandOfKind(params.Kind());
       } else {
-        ToggleRelated(l, kGroupList, group, kPathList);
+        ShowGroupPathsSelected(l, group, false);
       }
     } else {
       // Depths, speeds and the like take effect at the next output.
       CopyParamsIntoGroup(heap, group, params);
-      ToggleRelated(l, kGroupList, group, kPathList);
+      ShowGroupPathsSelected(l, group, false);
       BumpDocumentChanged(edit);
     }
     edit.repaintRequested = true;
@@ -480,7 +493,7 @@ void DeleteGroupPaths(Document& doc, EditState& edit, ObjectHandle group) {
 }
 
 void UnhighlightGroup(Document& doc, EditState& edit, ObjectHandle group) {
-  ToggleRelated(doc.lists, kGroupList, group, kPathList);
+  ShowGroupPathsSelected(doc.lists, group, false);
   edit.repaintRequested = true;
   RefreshGenerationMenus(doc, edit);
 }
