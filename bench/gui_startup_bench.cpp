@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "design_view.h"
+#include "app/session.h"
+#include "art_widget.h"
 #include "files/design_file.h"
 #include "gui_program.h"
 #include "main_window.h"
@@ -30,7 +31,6 @@
 #include "model/object_record.h"
 #include "model/record_builder.h"
 #include "sign_generator.h"
-#include "views/scene.h"
 
 extern char** environ;
 
@@ -74,24 +74,27 @@ bool WriteDesign(const std::string& path) {
   return writer.Append(heap, header) == orv::kDesignOk && writer.Finish() == orv::kDesignOk;
 }
 
-// Stops the clock once the view has painted a scene with something in it:
-// the paint is carried out here, so that the time includes it.
+// Stops the clock once the art window shows the design: its picture is
+// drawn when the design has been read, the paint event shows it. The paint
+// is carried out here, so that the time includes it.
 class FirstPaint : public QObject {
  public:
   explicit FirstPaint(QElapsedTimer& clock) : clock_(clock) {}
+  const orv::Session* session = nullptr;
   qint64 elapsedNs = -1;
   qint64 paintStartNs = -1;  // when that paint began
   size_t records = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* view = qobject_cast<orv::gui::DesignView*>(watched);
-    if (elapsedNs >= 0 || !view || event->type() != QEvent::Paint || view->CurrentScene().records.empty())
+    auto* view = qobject_cast<orv::gui::ArtWidget*>(watched);
+    if (elapsedNs >= 0 || !view || !session || event->type() != QEvent::Paint ||
+        session->doc.lists.design.count == 0 || view->Marks().empty())
       return false;
     paintStartNs = clock_.nsecsElapsed();
     static_cast<QObject*>(view)->event(event);
     elapsedNs = clock_.nsecsElapsed();
-    records = view->CurrentScene().records.size();
+    records = session->doc.lists.design.count;
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     return true;
   }
@@ -103,7 +106,7 @@ class FirstPaint : public QObject {
 struct GuiTimes {
   double total = -1;    // making the program to the end of the first paint of the design
   double started = 0;   // Start returned: settings read, window shown
-  double painting = 0;  // that paint alone
+  double painting = 0;  // that paint alone (the picture was drawn before it)
   size_t records = 0;
 };
 
@@ -118,6 +121,7 @@ GuiTimes GuiStart(const std::string& config, const std::string& design) {
   clock.start();
   orv::gui::GuiProgram program(orv::gui::SplitGuiArguments(
       {"orvane", "--config", QString::fromStdString(config), QString::fromStdString(design)}));
+  paint.session = &program.CurrentSession();
   if (!program.Start()) return t;
   t.started = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   QApplication::exec();
@@ -185,7 +189,7 @@ int main(int argc, char** argv) {
       break;
     }
     std::printf(
-        "%s %d: orvane first paint %.1f ms (started %.1f, opened and laid out %.1f, painted %.1f; %zu "
+        "%s %d: orvane first paint %.1f ms (started %.1f, opened, laid out and drawn %.1f, shown %.1f; %zu "
         "records), "
         "orvane-cli info %.1f ms, ratio %.2f\n",
         round == 0 ? "warm-up" : "round", round, g, t.started, g - t.painting - t.started, t.painting,

@@ -13,8 +13,8 @@
 #include "app/menu_table.h"
 #include "app/move_keys.h"
 #include "app/session.h"
+#include "art_widget.h"
 #include "base/string_table.h"
-#include "design_view.h"
 #include "palette_widget.h"
 #include "status_line.h"
 
@@ -43,7 +43,7 @@ MainWindow::MainWindow(Session& session, CommandSink sink, QWidget* parent)
   palette_ = new PaletteWidget(
       session_.shell.palette, [this](int code) { RunCommand(kPaletteNotification, code); }, centre);
   row->addWidget(palette_, 0, Qt::AlignTop | Qt::AlignLeft);
-  view_ = new DesignView(centre);
+  view_ = new ArtWidget(session, centre);
   row->addWidget(view_, 1);
   status_ = new StatusLine(centre);
   layout->addLayout(row, 1);
@@ -135,7 +135,7 @@ void MainWindow::Sync(bool redraw) {
   else
     view_->setCursor(ArtCursorShape(shell.interaction.cursor));
   if (leaveHelpMode_) leaveHelpMode_->setEnabled(helpMode);
-  if (redraw || shell.repaintRequested) view_->SetScene(BuildScene(session_.doc, session_));
+  view_->Refresh(redraw || shell.repaintRequested);
   shell.repaintRequested = false;
   // Posted commands run after this one has returned to the event loop.
   if (sink_.takePosted) {

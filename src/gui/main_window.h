@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the menu bar and the keys built from the core's menu
-// table, the central view and the status line. Every command goes to the
+// table, the art window and the status line. Every command goes to the
 // core's dispatcher; what is enabled, checked and shown comes back from the
 // session afterwards.
 #include <QMainWindow>
@@ -22,7 +22,7 @@ struct Session;
 
 namespace orv::gui {
 
-class DesignView;
+class ArtWidget;
 class PaletteWidget;
 class StatusLine;
 
@@ -48,12 +48,13 @@ class MainWindow : public QMainWindow {
 
   // Carries out one command as if chosen from the menu, then shows its effects.
   void RunCommand(int command, int parameter = 0);
-  // Title, menu states, the view and the posted commands after the core
-  // changed the session; the view is drawn anew unless `redraw` is false and
-  // the core asked for no repaint.
+  // Title, menu states, the art window and the posted commands after the
+  // core changed the session; the art window's picture is drawn anew unless
+  // `redraw` is false and the core asked for no repaint (its paint switches
+  // are carried out either way).
   void Sync(bool redraw = true);
 
-  DesignView* View() const { return view_; }
+  ArtWidget* View() const { return view_; }
   StatusLine* Status() const { return status_; }
   PaletteWidget* PaletteButtons() const { return palette_; }
   // The action of a command (menu entry or key), or null.
@@ -72,7 +73,7 @@ class MainWindow : public QMainWindow {
 
   Session& session_;
   CommandSink sink_;
-  DesignView* view_ = nullptr;
+  ArtWidget* view_ = nullptr;
   StatusLine* status_ = nullptr;
   PaletteWidget* palette_ = nullptr;
   std::multimap<int, QAction*> actions_;

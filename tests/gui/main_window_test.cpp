@@ -22,9 +22,9 @@
 #include "app/menu_table.h"
 #include "app/palette.h"
 #include "app/session.h"
+#include "art_widget.h"
 #include "base/services.h"
 #include "base/string_table.h"
-#include "design_view.h"
 #include "dialogs/job_output_dialog.h"
 #include "dialogs/parameter_dialogs.h"
 #include "gui_program.h"
@@ -34,6 +34,7 @@
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
 #include "toolpaths/generation.h"
+#include "views/render_svg.h"
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -142,15 +143,63 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     QVERIFY(program.Window().isVisible());
     QVERIFY(program.CurrentSession().shell.pendingNames.empty());
-    const Scene& scene = program.Window().View()->CurrentScene();
-    QVERIFY(scene.records.size() > 5);
-    QVERIFY(!scene.bounds.Empty());
-    // The view paints it: something other than white shows.
+    // Every shape was painted, and the markers sit on the job.
+    const ObjectLists& lists = program.CurrentSession().doc.lists;
+    QVERIFY(lists.design.count > 5);
+    for (uint32_t i = 0; i < lists.design.count; ++i)
+      QVERIFY(lists.heap.Data(lists.At(kDesignList, i))[rec::kState] & OF_PAINTED);
+    QCOMPARE(program.Window().View()->Marks().size(), size_t{2});
+    // Something other than white shows.
     const QImage image = program.Window().View()->grab().toImage();
     bool inked = false;
     for (int y = 0; y < image.height() && !inked; y += 2)
       for (int x = 0; x < image.width() && !inked; x += 2) inked = image.pixel(x, y) != qRgb(255, 255, 255);
     QVERIFY(inked);
+  }
+
+  // The art window keeps its picture: a partial repaint draws the changed
+  // letter over it in the select colour and leaves the other letters; a
+  // whole repaint draws them all again in their own colours.
+  void partialRepaintDrawsOnlyTheChangedRecordOverThePicture() {
+    orv::testing::TempDir dir;
+    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
+    GuiProgram program(
+        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    QVERIFY(program.Start());
+    QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
+    Session& s = program.CurrentSession();
+    ArtWidget& art = *program.Window().View();
+    const QRgb select = [&] {
+      const uint32_t c = RenderSlotColour(s, kColourSelect);
+      return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c >> 16));
+    }();
+    const auto count = [&](QRgb colour) {
+      const QImage& picture = art.Picture();
+      int n = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+          n += (picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+      return n;
+    };
+    const int blackBefore = count(qRgb(0, 0, 0));
+    QVERIFY(blackBefore > 0);
+    QCOMPARE(count(select), 0);
+
+    ObjectLists& lists = s.doc.lists;
+    const auto first = [&] { return RecordRef(lists.heap.Data(lists.At(kDesignList, 0))); };
+    first().Set(OF_SELECTED | OF_ERASE | OF_REDRAW);
+    s.shell.paint.partialRepaint = true;
+    program.Window().Sync(false);
+    QVERIFY(!s.shell.paint.partialRepaint);
+    QVERIFY(!first().Has(OF_REDRAW));
+    const int selected = count(select);
+    QVERIFY(selected > 0);
+    QVERIFY(count(qRgb(0, 0, 0)) > blackBefore / 2);  // the other letters stay
+
+    first().Clear(OF_SELECTED);
+    program.Window().Sync(true);
+    QCOMPARE(count(select), 0);
+    QCOMPARE(count(qRgb(0, 0, 0)), blackBefore);
   }
 
   // Typed characters turn the move transform, except while cutlines are

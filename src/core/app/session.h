@@ -16,6 +16,7 @@
 #include "model/document.h"
 #include "settings/program.h"
 #include "settings/toolpath_params.h"
+#include "views/art_paint.h"
 #include "views/art_view.h"
 #include "views/move_tool.h"
 #include "views/move_transform.h"
@@ -51,6 +52,8 @@ struct ShellState : EditState {
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
   Interaction interaction;
+  // What kind of paint the art window does next.
+  PaintSwitches paint;
   // The tool palette's model: the commands press and grey its buttons, the
   // window paints it.
   Palette palette;
