@@ -67,10 +67,10 @@ void WriteConfig(const fs::path& dir, const char* plotters, const fs::path& spoo
   std::ofstream(dir / "Orvane.ini") << "[intl]\niMeasure=1\n";
 }
 
-// A session on a configuration of its own with one engraved square, 2 by 1
-// inches, laid out for the first router; its services record.
+// A session on a configuration of its own with one engraved rectangle, 2 by
+// 1 inches unless told, laid out for the first router; its services record.
 struct Job {
-  explicit Job(const char* plotters = kOneRouter) {
+  explicit Job(const char* plotters = kOneRouter, double width = 2000, double height = 1000) {
     WriteConfig(dir / "config", plotters, dir / "queue");
     session = std::make_unique<Session>(services, ConfigPathsFor(dir / "config"));
     if (!LoadSettingsAtStart(*session)) throw std::runtime_error("no router in the test configuration");
@@ -79,7 +79,8 @@ struct Job {
     RouterSelectDialog(doc, session->shell, session->settings).Select(0);
     Outline square;
     square.start = {0, 0};
-    for (WorldPoint p : {WorldPoint{2000, 0}, WorldPoint{2000, 1000}, WorldPoint{0, 1000}, WorldPoint{0, 0}})
+    for (WorldPoint p :
+         {WorldPoint{width, 0}, WorldPoint{width, height}, WorldPoint{0, height}, WorldPoint{0, 0}})
       square.segments.push_back({false, {}, {}, p});
     square.closed = true;
     const ObjectHandle group = NewGroup(doc.lists, kGroupList);
@@ -190,6 +191,25 @@ class SetupDialogsTest : public QObject {
       Click(&view, jo::kContinue);
     });
     QCOMPARE(result, jo::kContinue);
+  }
+
+  // A job taller than the bed is cut in panels: one copy, at the positions
+  // the division chose.
+  void jobOutputWithPanelsGreysTheRepeatsAndPositions() {
+    Job job("Small=1,0.001,2.0,2.0,66,5,600.0,200.0\n", 1000, 5000);
+    QVERIFY(job.Routing().horizontalPanels > 1);
+    job.Routing().yrep = 3;
+    JobOutputDialog model(job.S().doc, job.S().shell, job.services, job.S());
+    JobOutputView view(model);
+    const int result = RunWith(view, [&] {
+      QCOMPARE(view.Field(jo::kRepY)->text(), QStringLiteral(" 1"));
+      for (int id : {jo::kRepX, jo::kRepY, jo::kGapX, jo::kStart, jo::kEnd})
+        QVERIFY2(!Child<QWidget>(&view, id)->isEnabled(), qPrintable(QString::number(id)));
+      QVERIFY(view.Field(jo::kPosX)->isEnabled());
+      Click(&view, jo::kContinue);
+    });
+    QCOMPARE(result, -jo::kContinue);  // the repeats it dropped change the layout
+    QCOMPARE(job.Routing().yrep, 1);
   }
 
   // Tab takes a good value in the model's format and moves on; a bad one
