@@ -19,7 +19,9 @@
 #include "dialogs/setup_dialogs.h"
 #include "dialogs/tool_dialogs.h"
 #include "help_window.h"
+#include "job_output_view.h"
 #include "main_window.h"
+#include "setup_views.h"
 
 namespace orv::gui {
 
@@ -100,27 +102,15 @@ void GuiProgram::BindDialogPlaceholders() {
     cancelled.result = ParamDialogResult::kCancel;
     return cancelled;
   };
-  ui.jobOutputDialog = [services](JobOutputDialog&) {
-    DialogPlaceholder(*services, "Job Output");
-    return jo::kCancel;
-  };
-  ui.startEndDialog = [services](StartEndDialog&) {
-    DialogPlaceholder(*services, "Start/End Position");
-    return false;
-  };
+  ui.jobOutputDialog = [this](JobOutputDialog& d) { return JobOutputView(d, window_.get()).Run(); };
+  ui.startEndDialog = [this](StartEndDialog& d) { return StartEndView(d, window_.get()).Run(); };
   ui.repeatsDialog = [services](RepeatsDialog&) {
     DialogPlaceholder(*services, "Repeats");
     return RepeatsResult::kCancel;
   };
   ui.toolDialog = [services](ToolInfoDialog&) { DialogPlaceholder(*services, "Tool Information"); };
-  ui.routerSelectDialog = [services](RouterSelectDialog&) {
-    DialogPlaceholder(*services, "Router Select");
-    return false;
-  };
-  ui.materialSizeDialog = [services](MaterialSizeDialog&) {
-    DialogPlaceholder(*services, "Material Size");
-    return false;
-  };
+  ui.routerSelectDialog = [this](RouterSelectDialog& d) { return RouterSelectView(d, window_.get()).Run(); };
+  ui.materialSizeDialog = [this](MaterialSizeDialog& d) { return MaterialSizeView(d, window_.get()).Run(); };
 }
 
 void GuiProgram::MakeWindow() {
@@ -155,9 +145,9 @@ void GuiProgram::MakeWindow() {
 bool GuiProgram::Start() {
   Session& s = *session_;
   const CommandLine line = ParseCommandLine(std::span<const std::string>(arguments_.rest));
-  // The Router Select dialog comes with the dialogs; without it a choice
-  // among several routers counts as cancelled.
-  if (!StartDesktop(s, line, RouterSelectRunner{})) return false;
+  // With several routers installed the user picks one before the window opens.
+  const RouterSelectRunner chooseRouter = [](RouterSelectDialog& d) { return RouterSelectView(d).Run(); };
+  if (!StartDesktop(s, line, chooseRouter)) return false;
   // The menus follow the settings ("ExportPlot").
   MakeWindow();
   const WindowRect& r = line.window;

@@ -309,9 +309,9 @@ class MainWindowTest : public QObject {
         {"F2 for Repeat", kKey, "F2", 0, 502, 0, kNone, 1, ""},
         {"Repeat, cancelled, deselects", kMenu, "", 139, 502, 0, kNone, 0, "placeholder"},
         {"Tool Edit", kMenu, "", 147, 502, 0, kNone, 0, "placeholder"},
-        {"Router Selection", kMenu, "", 153, 502, 0, kNone, 0, "placeholder"},
-        {"Start/End Position", kMenu, "", 144, 502, 0, kNone, 0, "placeholder"},
-        {"Material Size", kMenu, "", 155, 502, 0, kNone, 0, "placeholder"},
+        {"Router Selection", kMenu, "", 153, 502, 0, kNone, 0, "<dialog>"},
+        {"Start/End Position", kMenu, "", 144, 502, 0, kNone, 0, "<dialog>"},
+        {"Material Size", kMenu, "", 155, 502, 0, kNone, 0, "<dialog>"},
         {"F12 Output, greyed without paths", kKey, "F12", 0, 502, 0, kNone, 0, ""},
         {"Ctrl+N previous view", kKey, "Ctrl+N", 0, 502, 0, kNone, 0, ""},
         {"Save", kMenu, "", 142, 502, 0, kNone, 0, ""},
@@ -424,9 +424,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(s.shell.interaction.state, 502);
   }
 
-  // Output on a job with tool paths: F12 opens the Job Output dialog (a
-  // placeholder for now), whose Cancel reaches the command after it; the job
-  // saved and opened again can be output as well.
+  // Output on a job with tool paths: F12 opens the Job Output dialog, whose
+  // Cancel reaches the command after it; the job saved and opened again can
+  // be output as well.
   void outputOfAJobWithPathsReachesTheJobOutputDialog() {
     orv::testing::TempDir dir;
     const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
@@ -455,7 +455,7 @@ class MainWindowTest : public QObject {
       QVERIFY(QTest::qWaitForWindowActive(&window));
       QTest::keyClick(&window, Qt::Key_F12);
       QTRY_COMPARE(answers.texts.size(), 1);
-      QVERIFY2(answers.texts[0].contains(QStringLiteral("Job Output")), qPrintable(answers.texts[0]));
+      QCOMPARE(answers.texts[0], QStringLiteral("<dialog>"));
       QTRY_VERIFY(s.shell.postedCommands.empty());
       QCOMPARE(s.shell.interaction.outputResult, jo::kCancel);
       QCOMPARE(s.shell.interaction.state, state::kSelect);

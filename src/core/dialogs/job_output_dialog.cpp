@@ -70,6 +70,7 @@ JobOutputDialog::JobOutputDialog(Document& doc, EditState& edit, Services& servi
   allPasses_ = p.Option(JobOutputBits::kPlotMultiPass) != 0;
 
   RefreshMaterialUsed();
+  RefreshPositions();
   texts_[jo::kHeaderMessage] = p.headerMessage;
   const auto& routers = program_.settings.routers.entries;
   const int r = p.routerIndex >= 0 ? p.routerIndex : program_.settings.routers.current;
@@ -147,6 +148,11 @@ void JobOutputDialog::ForceStartEnd() {
   p.SetFlag(LayoutFlags::kEnd, kBottomRight);
   RefreshPositions();
   EnablePosition(false);
+}
+
+std::optional<StartEndDialog> JobOutputDialog::StartEnd() {
+  if (!PositionEnabled()) return std::nullopt;
+  return StartEndDialog(doc_, services_, program_);
 }
 
 void JobOutputDialog::RefreshPositions() {

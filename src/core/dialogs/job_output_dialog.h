@@ -5,8 +5,10 @@
 // position, the header message and the plot options; Cancel puts back what
 // was there when it opened. Plot and Rout hand the job to the spooling.
 #include <map>
+#include <optional>
 #include <string>
 
+#include "dialogs/setup_dialogs.h"
 #include "edit/edit_state.h"
 #include "model/document.h"
 #include "settings/display_units.h"
@@ -67,6 +69,8 @@ inline constexpr int kPlot = 1077;
 
 class JobOutputDialog {
  public:
+  static constexpr int kDialogNumber = 7007;  // also the help context
+
   // Opening: copies the routing parameters for Cancel and fills the fields.
   JobOutputDialog(Document& doc, EditState& edit, Services& services, Program& program);
 
@@ -80,6 +84,7 @@ class JobOutputDialog {
   int Focus() const { return focus_; }
   // Whether the Position group (and with it Start and End) is enabled.
   bool PositionEnabled() const { return IsEnabled(jo::kPositionGroup); }
+  bool InPlace() const { return doc_.routing.Option(JobOutputBits::kInPlaceRepeats) != 0; }
   bool PlotAtMaxSpeed() const { return maxSpeed_; }
   bool PlotAllPasses() const { return allPasses_; }
 
@@ -91,6 +96,9 @@ class JobOutputDialog {
   void ToggleInPlace();
   void ToggleMaxSpeed() { maxSpeed_ = !maxSpeed_; }
   void ToggleAllPasses() { allPasses_ = !allPasses_; }
+  // Start and End: the Start/End Position dialog over the same job, or
+  // nothing while the Position group is disabled. RefreshPositions after it.
+  std::optional<StartEndDialog> StartEnd();
   // After the Start/End Position dialog changed the codes.
   void RefreshPositions();
   // Asks, then writes the defaults. True when they were written.

@@ -21,12 +21,17 @@ inline constexpr int kFirstStartButton = 3001;
 inline constexpr int kFirstEndButton = 4001;
 inline constexpr int kMaterialHeightField = 1173;
 inline constexpr int kMaterialLengthField = 1172;
+inline constexpr int kRouterListBox = 1152;
+// "Pr&eference" of Start/End Position and Material Size.
+inline constexpr int kSetupPreference = 1080;
 inline constexpr double kSmallestMaterialInches = 0.001;
 
 // Start/End Position: two groups of eight buttons, code = button - 3001
 // (start) or - 4001 (end).
 class StartEndDialog {
  public:
+  static constexpr int kDialogNumber = 7008;  // also the help context
+
   StartEndDialog(Document& doc, Services& services, Program& program);
   int CheckedStart() const;  // the checked button of each group
   int CheckedEnd() const;
@@ -48,6 +53,8 @@ class StartEndDialog {
 // Router Select: the job's router out of the router table.
 class RouterSelectDialog {
  public:
+  static constexpr int kDialogNumber = 7012;
+
   RouterSelectDialog(Document& doc, EditState& edit, ProgramSettings& settings);
   // The router names in table order, and the entry shown selected.
   std::vector<std::string> Names() const;
@@ -72,6 +79,8 @@ bool ChooseRouter(Document& doc, ProgramSettings& settings);
 // Material Size: height and length in inches, shown in display units.
 class MaterialSizeDialog {
  public:
+  static constexpr int kDialogNumber = 7014;
+
   MaterialSizeDialog(Document& doc, EditState& edit, Services& services, Program& program);
   const std::string& Text(int field) const;
   void SetText(int field, std::string text);

@@ -120,6 +120,26 @@ TEST(JobOutputDialogCommands, RepeatsFixThePositionsAndCancelRestores) {
   EXPECT_EQ(EncodeRoutingParams(p), EncodeRoutingParams(before));
 }
 
+TEST(JobOutputDialogCommands, StartAndEndOpenThePositionsOnlyWhileTheGroupIsEnabled) {
+  DialogJob job;
+  RoutingParams& p = job.S().doc.routing;
+  JobOutputDialog d(job.S().doc, job.S().shell, job.S().services, job.S());
+  // Bottom left, as the job was made.
+  EXPECT_EQ(d.Text(jo::kStartBitmap), "500" + std::to_string(kBottomLeft));
+  EXPECT_EQ(d.Text(jo::kEndBitmap), "500" + std::to_string(kBottomLeft));
+  std::optional<StartEndDialog> positions = d.StartEnd();
+  ASSERT_TRUE(positions);
+  positions->Click(kFirstEndButton + kTopRight);
+  EXPECT_TRUE(positions->Ok());
+  d.RefreshPositions();
+  EXPECT_EQ(p.Flag(LayoutFlags::kEnd), kTopRight);
+  EXPECT_EQ(d.Text(jo::kEndBitmap), "500" + std::to_string(kTopRight));
+
+  d.SetText(jo::kRepX, "3");
+  ASSERT_TRUE(d.CheckOutputField(jo::kRepX));
+  EXPECT_FALSE(d.StartEnd());
+}
+
 TEST(JobOutputDialogCommands, PlotCommitsTheOptionsAndRelaysOutAChangedJob) {
   DialogJob job;
   RoutingParams& p = job.S().doc.routing;

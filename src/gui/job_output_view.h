@@ -1,0 +1,59 @@
+#pragma once
+// The Job Output dialog over its model: the router and the material used,
+// the header message, the start and end pictures, the pre-position, the
+// grid repeats with their gaps or the in-place repeats with the park
+// position, the plot options, and the buttons that end it. What a field
+// takes, what is greyed or hidden and what a button does is the model's.
+#include <QDialog>
+#include <map>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QPushButton;
+
+namespace orv {
+class JobOutputDialog;
+}
+
+namespace orv::gui {
+
+class CheckedField;
+
+class JobOutputView : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit JobOutputView(JobOutputDialog& model, QWidget* parent = nullptr);
+  // The id the model's End returned: the button's, negated when the job
+  // was divided anew.
+  int Run();
+  // The control with this id (its object name).
+  QWidget* Control(int id) const;
+  CheckedField* Field(int id) const { return fields_.at(id); }
+
+  void reject() override;
+
+ private:
+  void Build();
+  QWidget* BuildTop();
+  QWidget* BuildRepeats();
+  QLayout* BuildInPlace();
+  CheckedField* MakeField(int id, QWidget* parent);
+  QCheckBox* MakeCheck(int id, const char* text, void (JobOutputView::*toggle)());
+  // Shows the model: texts, pictures, check marks, what is greyed and hidden.
+  void Refresh();
+  void EndWith(int button);
+  void OpenStartEnd();
+  void ToggleInPlace();
+  void ToggleMaxSpeed();
+  void ToggleAllPasses();
+
+  JobOutputDialog& model_;
+  std::map<int, CheckedField*> fields_;
+  std::map<int, QWidget*> controls_;
+  int result_ = 0;
+};
+
+}  // namespace orv::gui
