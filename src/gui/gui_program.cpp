@@ -20,6 +20,7 @@
 #include "dialogs/tool_dialogs.h"
 #include "help_window.h"
 #include "main_window.h"
+#include "parameter_dialog_box.h"
 
 namespace orv::gui {
 
@@ -92,13 +93,13 @@ void DialogPlaceholder(Services& services, const std::string& dialog) {
 void GuiProgram::BindDialogPlaceholders() {
   CommandUi& ui = hooks_.ui;
   orv::Services* services = &session_->services;
-  ui.parameterDialog = [this, services](ParameterDialog& d) {
+  ui.parameterDialog = [this](ParameterDialog& d) {
     // The command's palette button shows pressed while its dialog is open.
     window_->Sync();
-    DialogPlaceholder(*services, d.Caption());
-    ParamDialogOutcome cancelled;
-    cancelled.result = ParamDialogResult::kCancel;
-    return cancelled;
+    // A new run keeps what the last run set and its kind does not; a run's
+    // own dialog starts from a clean record.
+    ParameterDialogBox box(d, d.CurrentMode() ? ToolpathParams{} : session_->generationParams, window_.get());
+    return box.Run();
   };
   ui.jobOutputDialog = [services](JobOutputDialog&) {
     DialogPlaceholder(*services, "Job Output");
