@@ -204,6 +204,7 @@ QGroupBox* ParameterDialogBox::SpeedGroup(int groupId, F field, S slider, Qt::Or
     Refresh();
   });
   h->addWidget(bar);
+  if (orientation == Qt::Vertical) h->addStretch();
   sliders_[slider] = bar;
   return group;
 }

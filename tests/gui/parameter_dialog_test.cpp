@@ -186,7 +186,7 @@ class ParameterDialogTest : public QObject {
         Shown d(model);
         const QString name = QString::fromLatin1(c.name);
         QCOMPARE(d.box.windowTitle(), QStringLiteral("Default %1 Info").arg(name));
-        QCOMPARE(d.box.property(kHelpContextProperty).toInt(), model.DialogNumber());
+        QCOMPARE(HelpContextOf(d.At(1115)), model.DialogNumber());  // F1 in a field
         QVERIFY2(d.At(1014) && d.At(2) && d.At(1080) && d.At(1006) && d.At(1115) && d.At(1019), c.name);
         QVERIFY(d.At(1018) && d.At(1018)->isHidden());
         QVERIFY(d.At<QPushButton>(1014)->isDefault());
@@ -498,14 +498,17 @@ class ParameterDialogTest : public QObject {
     if (dir.isEmpty()) QSKIP("ORVANE_DIALOG_PICTURES is not set");
     const std::string speeds = "BasicTravelspeed=300\nBasicPlungespeed=60\n";
     const std::string tool = "BasicToolSize=0.25\nBasicToolDesc=V-Bit\n";
-    World w("[EngraveInfo]\nTotalDepth=0.0625\nDepthPerPass=0.0625\n" + speeds + tool +
-            "[MaleInfo]\nFinishCut=1\nInlay=1\nTotalDepth=0.5\nDepthPerPass=0.125\nWebAmount=0.02\n"
-            "Amount=0.01\nFinishToolSize=0.25\nFinishToolDesc=V-Bit\nFinishTravelspeed=200\n"
-            "FinishPlungespeed=40\nLipWidth=0.05\nLipHeight=0.1\nGap=0.01\nBasicToolSize=0.5\n"
-            "BasicToolDesc=Flat\n" +
-            speeds + "[FemaleInfo]\nTotalDepth=0.25\nDepthPerPass=0.125\n" + speeds + tool +
-            "[CleanoutInfo]\nDirection=0\nTotalDepth=0.25\nDepthPerPass=0.125\nUseDiags=1\n" + speeds + tool +
-            "[DrillInfo]\nTotalDepth=0.5\nDepthPerPass=0.25\nDwellTime=0.5\n" + speeds + tool);
+    World w(
+        "[EngraveInfo]\nTotalDepth=0.0625\nDepthPerPass=0.0625\n" + speeds + tool +
+        "[MaleInfo]\nFinishCut=1\nInlay=1\nTotalDepth=0.5\nDepthPerPass=0.125\nWebAmount=0.02\n"
+        "Amount=0.01\nFinishToolSize=0.25\nFinishToolDesc=V-Bit\nFinishTravelspeed=200\n"
+        "FinishPlungespeed=40\nLipWidth=0.05\nLipHeight=0.1\nGap=0.01\nBasicToolSize=0.5\n"
+        "BasicToolDesc=Flat\n" +
+        speeds +
+        "[FemaleInfo]\nFinishCut=1\nTotalDepth=0.25\nDepthPerPass=0.125\nFinishToolSize=0.25\n"
+        "FinishToolDesc=V-Bit\nWebAmount=0.02\nAmount=0.01\nFinishTravelspeed=200\nFinishPlungespeed=40\n" +
+        speeds + tool + "[CleanoutInfo]\nDirection=0\nTotalDepth=0.25\nDepthPerPass=0.125\nUseDiags=1\n" +
+        speeds + tool + "[DrillInfo]\nTotalDepth=0.5\nDepthPerPass=0.25\nDwellTime=0.5\n" + speeds + tool);
     const struct {
       int kind;
       const char* file;
