@@ -21,6 +21,7 @@
 #include "help_window.h"
 #include "job_output_view.h"
 #include "main_window.h"
+#include "parameter_dialog_box.h"
 #include "setup_views.h"
 
 namespace orv::gui {
@@ -94,13 +95,13 @@ void DialogPlaceholder(Services& services, const std::string& dialog) {
 void GuiProgram::BindDialogPlaceholders() {
   CommandUi& ui = hooks_.ui;
   orv::Services* services = &session_->services;
-  ui.parameterDialog = [this, services](ParameterDialog& d) {
+  ui.parameterDialog = [this](ParameterDialog& d) {
     // The command's palette button shows pressed while its dialog is open.
     window_->Sync();
-    DialogPlaceholder(*services, d.Caption());
-    ParamDialogOutcome cancelled;
-    cancelled.result = ParamDialogResult::kCancel;
-    return cancelled;
+    // A new run keeps what the last run set and its kind does not; a run's
+    // own dialog starts from a clean record.
+    ParameterDialogBox box(d, d.CurrentMode() ? ToolpathParams{} : session_->generationParams, window_.get());
+    return box.Run();
   };
   ui.jobOutputDialog = [this](JobOutputDialog& d) { return JobOutputView(d, window_.get()).Run(); };
   ui.startEndDialog = [this](StartEndDialog& d) { return StartEndView(d, window_.get()).Run(); };

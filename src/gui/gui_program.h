@@ -46,6 +46,8 @@ class GuiProgram {
   Session& CurrentSession() { return *session_; }
   MainWindow& Window() { return *window_; }
   QtServices& Services() { return services_; }
+  // What the commands open: the dialogs and the help.
+  const CommandHooks& Hooks() const { return hooks_; }
   // The help window once it has been shown, else null.
   HelpWindow* Help() { return help_.get(); }
   // Shows the topic of a help context (0: the index).

@@ -265,17 +265,17 @@ class MainWindowTest : public QObject {
     constexpr int kNone = 129;
     const Step steps[] = {
         {"F2 selects all", kKey, "F2", 0, 502, 0, kNone, 1, ""},
-        {"E cancelled", kKey, "E", 0, 502, 0, kNone, 1, "placeholder"},
-        {"M cancelled", kKey, "M", 0, 502, 0, kNone, 1, "placeholder"},
-        {"F cancelled", kKey, "F", 0, 502, 0, kNone, 1, "placeholder"},
-        {"C cancelled", kKey, "C", 0, 502, 0, kNone, 1, "placeholder"},
-        {"D cancelled", kKey, "D", 0, 502, 0, kNone, 1, "placeholder"},
-        {"Engrave entry", kMenu, "", 113, 502, 0, kNone, 1, "placeholder"},
-        {"Male button", kButton, "", 124, 502, 0, kNone, 1, "placeholder"},
-        {"Female button", kButton, "", 114, 502, 0, kNone, 1, "placeholder"},
-        {"Engrave button", kButton, "", 113, 502, 0, kNone, 1, "placeholder"},
-        {"Cleanout button", kButton, "", 104, 502, 0, kNone, 1, "placeholder"},
-        {"Drill button", kButton, "", 110, 502, 0, kNone, 1, "placeholder"},
+        {"E cancelled", kKey, "E", 0, 502, 0, kNone, 1, "<dialog>"},
+        {"M cancelled", kKey, "M", 0, 502, 0, kNone, 1, "<dialog>"},
+        {"F cancelled", kKey, "F", 0, 502, 0, kNone, 1, "<dialog>"},
+        {"C cancelled", kKey, "C", 0, 502, 0, kNone, 1, "<dialog>"},
+        {"D cancelled", kKey, "D", 0, 502, 0, kNone, 1, "<dialog>"},
+        {"Engrave entry", kMenu, "", 113, 502, 0, kNone, 1, "<dialog>"},
+        {"Male button", kButton, "", 124, 502, 0, kNone, 1, "<dialog>"},
+        {"Female button", kButton, "", 114, 502, 0, kNone, 1, "<dialog>"},
+        {"Engrave button", kButton, "", 113, 502, 0, kNone, 1, "<dialog>"},
+        {"Cleanout button", kButton, "", 104, 502, 0, kNone, 1, "<dialog>"},
+        {"Drill button", kButton, "", 110, 502, 0, kNone, 1, "<dialog>"},
         {"Copy", kKey, "Ctrl+C", 0, 502, 1, 107, 1, ""},
         {"Paste", kKey, "Shift+Ins", 0, 502, 2, 131, 1, ""},
         {"Undo Paste", kKey, "Ctrl+Z", 0, 502, 2, kNone, -1, ""},
@@ -420,7 +420,7 @@ class MainWindowTest : public QObject {
     QTest::keySequence(&window, QKeySequence(QStringLiteral("E")));
     QCoreApplication::processEvents();
     QVERIFY(!s.shell.interaction.helpMode);
-    QVERIFY(!answers.texts.mid(before).join(' ').contains(QStringLiteral("placeholder")));
+    QVERIFY(!answers.texts.mid(before).join(' ').contains(QStringLiteral("<dialog>")));
     QCOMPARE(s.shell.interaction.state, 502);
   }
 
