@@ -8,6 +8,7 @@
 #include <string>
 
 #include "checked_field.h"
+#include "dialog_tests.h"
 
 namespace orv::gui {
 namespace {
@@ -107,7 +108,8 @@ class DialogFieldsTest : public QObject {
   }
 };
 
+ORVANE_DIALOG_TEST(DialogFieldsTest);
+
 }  // namespace orv::gui
 
-QTEST_MAIN(orv::gui::DialogFieldsTest)
 #include "dialog_fields_test.moc"
