@@ -20,6 +20,7 @@
 #include "dialogs/tool_dialogs.h"
 #include "help_window.h"
 #include "main_window.h"
+#include "tool_boxes.h"
 
 namespace orv::gui {
 
@@ -112,7 +113,7 @@ void GuiProgram::BindDialogPlaceholders() {
     DialogPlaceholder(*services, "Repeats");
     return RepeatsResult::kCancel;
   };
-  ui.toolDialog = [services](ToolInfoDialog&) { DialogPlaceholder(*services, "Tool Information"); };
+  ui.toolDialog = [this](ToolInfoDialog& d) { RunToolInfoBox(d, window_.get()); };
   ui.routerSelectDialog = [services](RouterSelectDialog&) {
     DialogPlaceholder(*services, "Router Select");
     return false;
