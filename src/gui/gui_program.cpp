@@ -20,6 +20,7 @@
 #include "dialogs/tool_dialogs.h"
 #include "help_window.h"
 #include "main_window.h"
+#include "repeats_box.h"
 #include "tool_boxes.h"
 
 namespace orv::gui {
@@ -109,10 +110,7 @@ void GuiProgram::BindDialogPlaceholders() {
     DialogPlaceholder(*services, "Start/End Position");
     return false;
   };
-  ui.repeatsDialog = [services](RepeatsDialog&) {
-    DialogPlaceholder(*services, "Repeats");
-    return RepeatsResult::kCancel;
-  };
+  ui.repeatsDialog = [this](RepeatsDialog& d) { return RunRepeatsBox(d, window_.get()); };
   ui.toolDialog = [this](ToolInfoDialog& d) { RunToolInfoBox(d, window_.get()); };
   ui.routerSelectDialog = [services](RouterSelectDialog&) {
     DialogPlaceholder(*services, "Router Select");

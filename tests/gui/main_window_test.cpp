@@ -258,7 +258,7 @@ class MainWindowTest : public QObject {
         {"F7 redraws", kKey, "F7", 0, 502, 0, kNone, 0, ""},
         {"Repeat needs a selection", kMenu, "", 139, 502, 0, kNone, 0, ""},
         {"F2 for Repeat", kKey, "F2", 0, 502, 0, kNone, 1, ""},
-        {"Repeat, cancelled, deselects", kMenu, "", 139, 502, 0, kNone, 0, "placeholder"},
+        {"Repeat, cancelled, deselects", kMenu, "", 139, 502, 0, kNone, 0, "<dialog>"},
         {"Tool Edit", kMenu, "", 147, 502, 0, kNone, 0, "<dialog>"},
         {"Router Selection", kMenu, "", 153, 502, 0, kNone, 0, "placeholder"},
         {"Start/End Position", kMenu, "", 144, 502, 0, kNone, 0, "placeholder"},
