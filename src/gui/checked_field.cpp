@@ -64,6 +64,8 @@ void CheckedField::focusOutEvent(QFocusEvent* e) {
 
 namespace {
 
+constexpr char kPastGuardProperty[] = "orvanePastFieldGuard";
+
 class FieldGuard : public QObject {
  public:
   explicit FieldGuard(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
@@ -73,7 +75,7 @@ class FieldGuard : public QObject {
     // The press has moved the focus already, and the field that lost it has
     // been checked: the press goes only where no field failed.
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() != dialog_) return false;
+    if (!target || target->window() != dialog_ || target->property(kPastGuardProperty).toBool()) return false;
     for (const CheckedField* field : dialog_->findChildren<CheckedField*>())
       if (field->Failing() && field != target) return true;
     return false;
@@ -86,5 +88,10 @@ class FieldGuard : public QObject {
 }  // namespace
 
 void GuardCheckedFields(QDialog* dialog) { qApp->installEventFilter(new FieldGuard(dialog)); }
+
+void LetPastFieldGuard(QWidget* control) {
+  control->setFocusPolicy(Qt::TabFocus);
+  control->setProperty(kPastGuardProperty, true);
+}
 
 }  // namespace orv::gui

@@ -48,5 +48,8 @@ class CheckedField : public QLineEdit {
 // Makes `dialog` swallow mouse presses outside the focused checked field
 // while that field's value fails its check.
 void GuardCheckedFields(QDialog* dialog);
+// A press on `control` neither takes the focus from a field (so the field is
+// not checked) nor is swallowed: a Cancel that ends the dialog as it is.
+void LetPastFieldGuard(QWidget* control);
 
 }  // namespace orv::gui

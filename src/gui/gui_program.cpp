@@ -22,7 +22,9 @@
 #include "job_output_view.h"
 #include "main_window.h"
 #include "parameter_dialog_box.h"
+#include "repeats_box.h"
 #include "setup_views.h"
+#include "tool_boxes.h"
 
 namespace orv::gui {
 
@@ -79,22 +81,8 @@ void GuiProgram::ShowHelp(int context) {
   help_->ShowTopic(context);
 }
 
-namespace {
-// PLACEHOLDER for the dialogs that are built next: says so, and the command
-// ends as if the dialog had been cancelled.
-// "The %s dialog is a placeholder in this version. ..."
-constexpr int kDialogPlaceholderMessage = 2096;
-
-// Said through the core's message box, so F1 in it shows its topic.
-void DialogPlaceholder(Services& services, const std::string& dialog) {
-  services.messageBuffer = FormatStringById(kDialogPlaceholderMessage, dialog.c_str());
-  ShowMessage(services, 0, -kDialogPlaceholderMessage, MessageStyle{Buttons::kOk, Icon::kInformation, false});
-}
-}  // namespace
-
-void GuiProgram::BindDialogPlaceholders() {
+void GuiProgram::BindDialogs() {
   CommandUi& ui = hooks_.ui;
-  orv::Services* services = &session_->services;
   ui.parameterDialog = [this](ParameterDialog& d) {
     // The command's palette button shows pressed while its dialog is open.
     window_->Sync();
@@ -105,11 +93,8 @@ void GuiProgram::BindDialogPlaceholders() {
   };
   ui.jobOutputDialog = [this](JobOutputDialog& d) { return JobOutputView(d, window_.get()).Run(); };
   ui.startEndDialog = [this](StartEndDialog& d) { return StartEndView(d, window_.get()).Run(); };
-  ui.repeatsDialog = [services](RepeatsDialog&) {
-    DialogPlaceholder(*services, "Repeats");
-    return RepeatsResult::kCancel;
-  };
-  ui.toolDialog = [services](ToolInfoDialog&) { DialogPlaceholder(*services, "Tool Information"); };
+  ui.repeatsDialog = [this](RepeatsDialog& d) { return RunRepeatsBox(d, window_.get()); };
+  ui.toolDialog = [this](ToolInfoDialog& d) { RunToolInfoBox(d, window_.get()); };
   ui.routerSelectDialog = [this](RouterSelectDialog& d) { return RouterSelectView(d, window_.get()).Run(); };
   ui.materialSizeDialog = [this](MaterialSizeDialog& d) { return MaterialSizeView(d, window_.get()).Run(); };
 }
@@ -139,7 +124,7 @@ void GuiProgram::MakeWindow() {
   hooks_.ui.showHelp = [this](int context) { ShowHelp(context); };
   helpKeys_ = std::make_unique<HelpKeyFilter>([this](int context) { ShowHelp(context); });
   QCoreApplication::instance()->installEventFilter(helpKeys_.get());
-  BindDialogPlaceholders();
+  BindDialogs();
   services_.SetStatusLine(window_->Status());
 }
 

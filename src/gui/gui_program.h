@@ -55,7 +55,7 @@ class GuiProgram {
 
  private:
   void MakeWindow();
-  void BindDialogPlaceholders();
+  void BindDialogs();
 
   GuiArguments arguments_;
   QtServices services_;

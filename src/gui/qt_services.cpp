@@ -73,6 +73,12 @@ QString PatternFilter(const QString& label, const std::string& patterns) {
   return label + " (" + both.join(' ') + ")";
 }
 
+// The name of a chooser's filter: jobs, else the designs a plot file is one of.
+QString FilterName(const std::string& patterns) {
+  const bool jobs = QString::fromStdString(patterns).contains(QStringLiteral("rjf"), Qt::CaseInsensitive);
+  return QString::fromUtf8(StringById(jobs ? 2093 : 2094));
+}
+
 // Widgets may only be touched from the thread that made them; a worker of a
 // large import or a cleanout that reports goes without.
 bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
@@ -204,11 +210,15 @@ std::optional<std::string> QtServices::Choose(const FileChooserRequest& r, bool 
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
-  if (!r.filter.empty()) filters << PatternFilter(QString::fromUtf8(StringById(2093)), r.filter);
-  // Open reads designs too.
-  if (!save) filters << PatternFilter(QString::fromUtf8(StringById(2094)), "*.plt;*.svg");
+  // Open reads designs too; the first filter, the one shown, takes all it reads.
+  const std::string designs = "*.plt;*.svg";
+  if (!save) filters << PatternFilter(QString::fromUtf8(StringById(2100)), r.filter + ";" + designs);
+  if (!r.filter.empty()) filters << PatternFilter(FilterName(r.filter), r.filter);
+  if (!save) filters << PatternFilter(QString::fromUtf8(StringById(2094)), designs);
   filters << QString::fromUtf8(StringById(2095)) + QStringLiteral(" (*)");
   dialog.setNameFilters(filters);
+  // F1 in the chooser shows the topic of its command.
+  dialog.setProperty(kHelpContextProperty, r.helpContext);
   std::string suffix = r.defaultExtension;
   if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
   if (!suffix.empty()) dialog.setDefaultSuffix(QString::fromStdString(suffix));

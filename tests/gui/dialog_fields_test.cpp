@@ -108,7 +108,7 @@ class DialogFieldsTest : public QObject {
   }
 };
 
-const DialogTest<DialogFieldsTest> registered;
+ORVANE_DIALOG_TEST(DialogFieldsTest);
 
 }  // namespace orv::gui
 

@@ -1,21 +1,31 @@
-// Runs every registered dialog test class; fails when any of them fails.
-// Test functions named on the command line run in the classes that have
-// them ("gui_dialog_tests pictures"); the other classes are left out.
+// The dialog tests' program: every registered Qt Test class in turn, on one
+// application object. Test functions named on the command line run in the
+// classes that have them ("gui_dialog_tests pictures"); the other classes
+// are left out.
 #include <QApplication>
 #include <QMetaMethod>
 #include <QtTest>
 #include <cstring>
+#include <vector>
 
 #include "dialog_tests.h"
 
-namespace orv::gui {
-
-std::vector<DialogTestFactory>& DialogTests() {
+namespace orv::gui::testing {
+namespace {
+std::vector<DialogTestFactory>& Registered() {
   static std::vector<DialogTestFactory> tests;
   return tests;
 }
+}  // namespace
 
-}  // namespace orv::gui
+bool RegisterDialogTest(DialogTestFactory make) {
+  Registered().push_back(std::move(make));
+  return true;
+}
+
+std::vector<DialogTestFactory>& AllDialogTests() { return Registered(); }
+
+}  // namespace orv::gui::testing
 
 namespace {
 
@@ -48,8 +58,9 @@ bool RunsHere(const QObject& test, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
   int failed = 0;
-  for (const orv::gui::DialogTestFactory& make : orv::gui::DialogTests()) {
+  for (const auto& make : orv::gui::testing::AllDialogTests()) {
     const std::unique_ptr<QObject> test = make();
     if (!RunsHere(*test, argc, argv)) continue;
     failed += QTest::qExec(test.get(), argc, argv) != 0 ? 1 : 0;

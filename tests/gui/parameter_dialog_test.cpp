@@ -527,7 +527,7 @@ class ParameterDialogTest : public QObject {
   }
 };
 
-const DialogTest<ParameterDialogTest> registered;
+ORVANE_DIALOG_TEST(ParameterDialogTest);
 
 }  // namespace orv::gui
 

@@ -1,6 +1,6 @@
 // The Job Output dialog and the set-up dialogs over their models, on the
 // offscreen platform: each opened on a small job, typed into, tabbed
-// through and ended with each of its buttons. With ORVANE_DIALOG_SHOTS set
+// through and ended with each of its buttons. With ORVANE_DIALOG_PICTURES set
 // to a directory, each dialog is also saved there as a picture.
 #include "dialogs/setup_dialogs.h"
 
@@ -117,7 +117,7 @@ auto RunWith(View& view, std::function<void()> steps) {
 
 // Saves a picture of the dialog when pictures are asked for.
 void Shoot(QWidget* dialog, const char* name) {
-  const QString dir = qEnvironmentVariable("ORVANE_DIALOG_SHOTS");
+  const QString dir = qEnvironmentVariable("ORVANE_DIALOG_PICTURES");
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
   QCoreApplication::processEvents();

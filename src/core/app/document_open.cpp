@@ -191,6 +191,7 @@ void OpenDocument(Session& s) {
     request.filter = "*.rjf";
     request.defaultExtension = ".RJF";
     request.initialPath = sh.currentDir;
+    request.helpContext = cmd::kOpen;
     const auto chosen = s.services.ChooseOpenFile(request);
     if (!chosen) return;
     path = (fs::path(sh.currentDir) / *chosen).lexically_normal().string();

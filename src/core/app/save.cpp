@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/session.h"
+#include "base/menu_state.h"
 #include "base/numeric.h"
 #include "base/string_table.h"
 #include "files/design_file.h"
@@ -112,6 +113,7 @@ bool SaveAs(Session& s) {
   request.filter = "*.rjf";
   request.defaultExtension = ".RJF";
   request.initialPath = ProposedJobPath(s);
+  request.helpContext = cmd::kSaveAs;
   for (;;) {
     const auto chosen = s.services.ChooseSaveFile(request);
     if (!chosen) return false;
@@ -219,6 +221,8 @@ bool SavePlotFile(Session& s) {
   FileChooserRequest request;
   request.filter = "*.plt";
   request.defaultExtension = ".plt";
+  request.title = StringById(kSavePlotFileTitle);
+  request.helpContext = cmd::kSavePlotFile;
   request.initialPath =
       s.shell.documentPath.empty() ? std::string() : WithExtension(s.shell.documentPath, ".plt");
   const auto chosen = s.services.ChooseSaveFile(request);

@@ -11,6 +11,7 @@ struct ObjectLists;
 inline constexpr int kRjfExtensionOnlyMessage = 842;
 inline constexpr int kJobsDirectoryOnlyMessage = 845;
 inline constexpr int kEmptyDesignMessage = 2014;
+inline constexpr int kSavePlotFileTitle = 2101;  // the plot file chooser's title
 
 // The name rules of Save As for a chosen path: 0 when it may be used, else
 // the message that refuses it: 842 when the extension is not ".RJF" (any

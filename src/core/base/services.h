@@ -39,6 +39,7 @@ struct FileChooserRequest {
   std::string filter;            // e.g. "*.rjf"
   std::string defaultExtension;  // e.g. ".RJF"
   std::string initialPath;
+  int helpContext = 0;  // help topic while the chooser is up
 };
 
 class Services {

@@ -125,6 +125,7 @@ bool RepeatsDialog::Check(RepeatsField f) {
       if (!(b > 0 && b < kMaxRepeatRecords + 1) || b * count_ * other >= kMaxRepeatRecords + 1)
         return Refuse(f);
       (x ? settings_.xRepeats : settings_.yRepeats) = static_cast<uint16_t>(b);
+      Show(f);  // as the dialog writes it: "007" is 7
       return true;
     }
     case RepeatsField::kXValue:
@@ -133,6 +134,7 @@ bool RepeatsDialog::Check(RepeatsField f) {
       const double inches = NumberOfText(text) / ValueFactor();
       if (!std::isfinite(inches) || inches < -kTolerance) return Refuse(f);
       (f == RepeatsField::kXValue ? settings_.xValueInches : settings_.yValueInches) = inches;
+      Show(f);
       return true;
     }
   }

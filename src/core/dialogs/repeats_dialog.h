@@ -43,8 +43,9 @@ class RepeatsDialog {
 
   const std::string& FieldText(RepeatsField f) const { return texts_[Index(f)]; }
   void SetFieldText(RepeatsField f, std::string text) { texts_[Index(f)] = std::move(text); }
-  // The field lost the focus: an invalid text beeps, shows the old value
-  // again, selected, and asks for the focus back. False then.
+  // The field lost the focus: a valid text is shown again in the dialog's
+  // format; an invalid one beeps, shows the old value again, selected, and
+  // asks for the focus back. False then.
   bool Check(RepeatsField f);
   std::optional<RepeatsField> FocusRequest() const { return focusRequest_; }
   std::optional<RepeatsField> SelectAllRequest() const { return selectAllRequest_; }

@@ -690,7 +690,7 @@ TEST_F(DispatchTest, StartEndPositionRelaysTheJobOutUnlessZoomed) {
     EXPECT_TRUE(Ia().rulersRepaintRequested);
     EXPECT_EQ(Sh().relayoutDeferred, zoom > 0);
   }
-  hooks_.ui.startEndDialog = nullptr;  // a placeholder: as if cancelled
+  hooks_.ui.startEndDialog = nullptr;  // no dialog: as if cancelled
   const unsigned before = p.Flag(LayoutFlags::kStart);
   Ia().rulersRepaintRequested = false;
   Run(cmd::kStartEndPosition);

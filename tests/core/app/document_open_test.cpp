@@ -184,6 +184,7 @@ TEST_F(DocumentOpenTest, CancelledChooserChangesNothing) {
   ASSERT_EQ(services_.choosers.size(), 1u);
   EXPECT_EQ(services_.choosers[0].filter, "*.rjf");
   EXPECT_EQ(services_.choosers[0].defaultExtension, ".RJF");
+  EXPECT_EQ(services_.choosers[0].helpContext, cmd::kOpen);
   EXPECT_EQ(s.shell.title, "before");
 }
 

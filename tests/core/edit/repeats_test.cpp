@@ -144,6 +144,28 @@ TEST_F(RepeatsTest, FieldChecks) {
   EXPECT_DOUBLE_EQ(d.Settings().xValueInches, 0.125);
 }
 
+TEST_F(RepeatsTest, AcceptedValuesAreShownInTheDialogsFormats) {
+  Shape(0, 0);
+  struct Case {
+    bool metric;
+    F field;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {false, F::kXRepeats, "007", "7"},   {false, F::kYRepeats, "+3", "3"},
+      {false, F::kXValue, "0.5", "0.500"}, {false, F::kYValue, "2", "2.000"},
+      {true, F::kXValue, "12.7", "12.70"}, {true, F::kYValue, ".5", "0.50"},
+  };
+  for (const Case& c : cases) {
+    S().settings.metric = c.metric;
+    S().settings.unitsFactor = 25.4;
+    RepeatsDialog d(S().doc, S().services, S(), S().keptRepeats, 0);
+    ASSERT_TRUE(Type(d, c.field, c.typed)) << c.typed;
+    EXPECT_EQ(d.FieldText(c.field), c.shown) << c.typed;
+  }
+}
+
 TEST_F(RepeatsTest, SwitchingModesKeepsTheCopiesWhereTheyWere) {
   const ObjectHandle a = Shape(0, 0);
   Path(a, Group({a}));  // the box is 1.2 inches each way

@@ -585,6 +585,8 @@ TEST_F(JobFileTest, SaveAsAsksAgainAfterARefusedName) {
   EXPECT_EQ(chooser.Numbers(), (std::vector<int>{kRjfExtensionOnlyMessage, kJobsDirectoryOnlyMessage}));
   EXPECT_EQ(chooser.choosers[0].initialPath, (dir_ / "JOBS" / "sign.RJF").string());
   EXPECT_EQ(chooser.choosers[0].filter, "*.rjf");
+  EXPECT_EQ(chooser.choosers[0].defaultExtension, ".RJF");
+  EXPECT_EQ(chooser.choosers[0].helpContext, cmd::kSaveAs);
   EXPECT_TRUE(fs::exists(dir_ / "JOBS" / "done.rjf")) << "the user's spelling of the name is kept";
   EXPECT_EQ(s.shell.documentPath, (dir_ / "JOBS" / "done.rjf").string());
   EXPECT_EQ(s.shell.documentChanged, 0);
@@ -615,6 +617,24 @@ TEST_F(JobFileTest, OpenedJobGoesThroughReadDocument) {
   EXPECT_FALSE(ReadDocument(*reread_, Job()));
   EXPECT_EQ(services_.Numbers(), std::vector<int>{kNotValidFileMessage});
   EXPECT_EQ(reread_->doc.lists.design.count, 0u);
+}
+
+// The plot file chooser proposes the document's name as a plot file, under
+// its own title and help topic; the name chosen always ends in ".plt".
+TEST_F(JobFileTest, SavePlotFileAsksForAPlotFileName) {
+  Add(kDesignList, PT_SHAPE, 0);
+  S().shell.documentPath = (dir_ / "JOBS" / "sign.RJF").string();
+  services_.saveAnswer = (dir_ / "JOBS" / "copy.txt").string();
+  ASSERT_TRUE(SavePlotFile(S()));
+  ASSERT_EQ(services_.choosers.size(), 1u);
+  const FileChooserRequest& r = services_.choosers[0];
+  EXPECT_EQ(r.filter, "*.plt");
+  EXPECT_EQ(r.defaultExtension, ".plt");
+  EXPECT_EQ(r.initialPath, (dir_ / "JOBS" / "sign.plt").string());
+  EXPECT_EQ(r.title, "Save Plot File");
+  EXPECT_EQ(r.helpContext, cmd::kSavePlotFile);
+  EXPECT_TRUE(fs::exists(dir_ / "JOBS" / "copy.plt"));
+  EXPECT_FALSE(fs::exists(dir_ / "JOBS" / "copy.txt"));
 }
 
 TEST_F(JobFileTest, PlotFileHoldsShapesAndPathsButNoDrillMarks) {
