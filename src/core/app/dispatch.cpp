@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/cutline_tool.h"
 #include "app/document_open.h"
 #include "app/palette.h"
 #include "app/save.h"
@@ -183,7 +184,7 @@ struct Dispatch {
     if (p.Flag(LayoutFlags::kEnd) == kBottomRight && endBefore != kBottomRight)
       ia().windowRepaintRequested = true;
     EnterTool(state::kPlacingCutlines, ArtCursor::kCutline);
-    shell().menu.Check(cmd::kHorizontalCutline, true);
+    StartCutlinePlacing(s);
   }
 
   void PreviousView() {
@@ -411,6 +412,7 @@ void Dispatch::Run(int command, int param) {
     case cmd::kCutlinePanels:
       Press(command);
       EnterTool(state::kMovingCutline, ArtCursor::kMoveCutline);
+      EnterCutlineWork(s);
       break;
     case cmd::kRouterSelection: {
       RouterSelectDialog d(s.doc, shell(), s.settings);
@@ -478,11 +480,12 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
     return;
   }
   if (IsCutlineState(ia.state)) {
-    // Cutline work takes only its own tool, which it then leaves.
-    if (IsPaletteCommand(command) && command == ia.state) {
+    // Cutline work takes only its own tool, which it then leaves; a press of
+    // another button does not stay shown.
+    if (s.shell.palette.RouteCommand(command, ia.state) == PaletteRoute::kLeaveCutlineTool) {
       s.shell.repaintRequested = true;
-      s.shell.menu.Check(cmd::kHorizontalCutline, false);
       d.BackToSelect(command);
+      LeaveCutlineWork(s);
     }
     return;
   }
@@ -561,7 +564,7 @@ ArtCursor CursorOnActivation(const Session& s, bool active) {
   if (!active) return ArtCursor::kArrow;
   const int st = s.shell.interaction.state;
   if (st == state::kZoom) return ArtCursor::kZoom;
-  if (IsCutlineState(st) || st == state::kDraggingCutline2) return ArtCursor::kCutline;
+  if (IsCutlineState(st)) return ArtCursor::kCutline;
   return ArtCursor::kPointerSelect;
 }
 

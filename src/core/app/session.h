@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/cutline_tool.h"
 #include "app/interaction.h"
 #include "app/palette.h"
 #include "base/services.h"
@@ -45,6 +46,8 @@ struct ShellState : EditState {
   // How Open reads drawings from outside (the CLI's reading options).
   SvgReadOptions designRead;
   Interaction interaction;
+  // The cutline being placed or dragged, and where the mouse was.
+  CutlineTool cutline;
   // The tool palette's model: the commands press and grey its buttons, the
   // window paints it.
   Palette palette;
