@@ -172,9 +172,23 @@ struct Dispatch {
 
   void CutlinePlacing() {
     const RoutingParams& p = s.doc.routing;
+    const unsigned startBefore = p.Flag(LayoutFlags::kStart);
     const unsigned endBefore = p.Flag(LayoutFlags::kEnd);
     Press(cmd::kHorizontalCutline);
-    if (!BeginCutlinePlacing(s.doc)) {
+    bool roomLeft = BeginCutlinePlacing(s.doc);
+    const bool moved = p.Flag(LayoutFlags::kStart) != startBefore || p.Flag(LayoutFlags::kEnd) != endBefore;
+    if (moved && shell().zoom.Zoomed()) {
+      // The job was laid out afresh: a zoomed view of the old layout ends,
+      // and with it the wait for a relayout.
+      shell().zoom.ResetZoomHistory();
+      ia().windowRepaintRequested = true;
+      if (shell().relayoutDeferred) {
+        shell().relayoutDeferred = false;
+        RecomputeExtentsAndLayout(s.doc);
+        roomLeft = BeginCutlinePlacing(s.doc);
+      }
+    }
+    if (!roomLeft) {
       s.services.Beep();  // the row table is full
       BackToSelect(cmd::kHorizontalCutline);
       return;

@@ -16,6 +16,7 @@
 #include "layout/job_layout.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
+#include "support/zoom_depth.h"
 
 namespace orv {
 namespace {
@@ -267,6 +268,21 @@ TEST_F(CutlineToolTest, AnotherButtonPressedWhilePlacingDoesNotStayShown) {
   EXPECT_EQ(Ia().state, state::kSelect);
   EXPECT_EQ(Line(), -1);
   EXPECT_TRUE(Enabled(cmd::kCutlinePanels));
+}
+
+TEST_F(CutlineToolTest, PlacingEndsAZoomedViewWhenItLaysTheJobOutAfresh) {
+  test::SetZoomDepth(Sh().zoom, 2);
+  Run(cmd::kHorizontalCutline);  // bottom left to bottom right already: no new layout
+  EXPECT_EQ(Sh().zoom.Depth(), 2u);
+  Run(cmd::kHorizontalCutline);
+  S().doc.routing.SetFlag(LayoutFlags::kStart, kTopLeft);
+  Sh().relayoutDeferred = true;
+  Run(cmd::kHorizontalCutline);
+  EXPECT_EQ(Ia().state, state::kPlacingCutlines);
+  EXPECT_FALSE(Sh().zoom.Zoomed());
+  EXPECT_FALSE(Sh().relayoutDeferred);
+  EXPECT_EQ(S().doc.routing.Flag(LayoutFlags::kStart), kBottomLeft);
+  EXPECT_TRUE(Ia().windowRepaintRequested);
 }
 
 }  // namespace
