@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/art_window.h"
+#include "app/cutline_tool.h"
 #include "app/document_open.h"
 #include "app/palette.h"
 #include "app/save.h"
@@ -174,9 +175,23 @@ struct Dispatch {
 
   void CutlinePlacing() {
     const RoutingParams& p = s.doc.routing;
+    const unsigned startBefore = p.Flag(LayoutFlags::kStart);
     const unsigned endBefore = p.Flag(LayoutFlags::kEnd);
     Press(cmd::kHorizontalCutline);
-    if (!BeginCutlinePlacing(s.doc)) {
+    bool roomLeft = BeginCutlinePlacing(s.doc);
+    const bool moved = p.Flag(LayoutFlags::kStart) != startBefore || p.Flag(LayoutFlags::kEnd) != endBefore;
+    if (moved && shell().zoom.Zoomed()) {
+      // The job was laid out afresh: a zoomed view of the old layout ends,
+      // and with it the wait for a relayout.
+      shell().zoom.ResetZoomHistory();
+      ia().windowRepaintRequested = true;
+      if (shell().relayoutDeferred) {
+        shell().relayoutDeferred = false;
+        RecomputeExtentsAndLayout(s.doc);
+        roomLeft = BeginCutlinePlacing(s.doc);
+      }
+    }
+    if (!roomLeft) {
       s.services.Beep();  // the row table is full
       BackToSelect(cmd::kHorizontalCutline);
       return;
@@ -186,7 +201,7 @@ struct Dispatch {
     if (p.Flag(LayoutFlags::kEnd) == kBottomRight && endBefore != kBottomRight)
       ia().windowRepaintRequested = true;
     EnterTool(state::kPlacingCutlines, ArtCursor::kCutline);
-    shell().menu.Check(cmd::kHorizontalCutline, true);
+    StartCutlinePlacing(s);
   }
 
   void PreviousView() {
@@ -379,6 +394,7 @@ void Dispatch::Run(int command, int param) {
     case cmd::kCutlinePanels:
       Press(command);
       EnterTool(state::kMovingCutline, ArtCursor::kMoveCutline);
+      EnterCutlineWork(s);
       break;
     case cmd::kRouterSelection: {
       RouterSelectDialog d(s.doc, shell(), s.settings);
@@ -446,11 +462,12 @@ void DispatchCommand(Session& s, const CommandHooks& hooks, int command, int par
     return;
   }
   if (IsCutlineState(ia.state)) {
-    // Cutline work takes only its own tool, which it then leaves.
-    if (IsPaletteCommand(command) && command == ia.state) {
+    // Cutline work takes only its own tool, which it then leaves; a press of
+    // another button does not stay shown.
+    if (s.shell.palette.RouteCommand(command, ia.state) == PaletteRoute::kLeaveCutlineTool) {
       s.shell.repaintRequested = true;
-      s.shell.menu.Check(cmd::kHorizontalCutline, false);
       d.BackToSelect(command);
+      LeaveCutlineWork(s);
     }
     return;
   }
@@ -534,7 +551,7 @@ ArtCursor CursorOnActivation(const Session& s, bool active) {
   if (!active) return ArtCursor::kArrow;
   const int st = s.shell.interaction.state;
   if (st == state::kZoom) return ArtCursor::kZoom;
-  if (IsCutlineState(st) || st == state::kDraggingCutline2) return ArtCursor::kCutline;
+  if (IsCutlineState(st)) return ArtCursor::kCutline;
   return ArtCursor::kPointerSelect;
 }
 

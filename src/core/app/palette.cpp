@@ -52,7 +52,7 @@ bool IsPaletteCommand(int command) {
 }
 
 bool IsCutlineState(int interactionState) {
-  return interactionState == 1 || interactionState == cmd::kHorizontalCutline ||
+  return interactionState == 1 || interactionState == 2 || interactionState == cmd::kHorizontalCutline ||
          interactionState == cmd::kCutlinePanels;
 }
 

@@ -30,7 +30,7 @@ inline constexpr int kPaletteCodeDoubleClick = 3;
 // 104, 110, 113, 114, 121, 124, 152 and 501 to 506.
 bool IsPaletteCommand(int command);
 // The interaction states of cutline work: placing (121), moving (152) and
-// dragging a cutline (1).
+// dragging a row or a column cutline (1, 2).
 bool IsCutlineState(int interactionState);
 
 // The command of a button (0 outside 0..11).

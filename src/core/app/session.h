@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/cutline_tool.h"
 #include "app/interaction.h"
 #include "app/palette.h"
 #include "base/services.h"
@@ -54,6 +55,8 @@ struct ShellState : EditState {
   Interaction interaction;
   // What kind of paint the art window does next.
   PaintSwitches paint;
+  // The cutline being placed or dragged, and where the mouse was.
+  CutlineTool cutline;
   // The tool palette's model: the commands press and grey its buttons, the
   // window paints it.
   Palette palette;

@@ -133,5 +133,200 @@ TEST(Cutlines, NinetyRowBandsTakeNoMore) {
   EXPECT_EQ(doc->routing.rowBands[kMaxBands - 1].end, 5000);
 }
 
+// The same job on a bed `bedHeight` inches high (two rows, 0-3000 and
+// 3000-5000, on the 3 inch bed) and `bedLength` long, with the cutlines of
+// `placed` added by hand.
+std::unique_ptr<Document> BedJob(std::vector<int32_t> placed = {}, double bedHeight = 3, double overlap = 0,
+                                 double bedLength = 0) {
+  auto doc = std::make_unique<Document>();
+  RoutingParams& p = doc->routing;
+  p.xmin = 1, p.ymin = 1, p.xmax = 11, p.ymax = 6;
+  p.width = 10, p.height = 5;
+  p.xgap = p.ygap = p.border = 0;
+  p.bedHeight = bedHeight;
+  p.bedLength = bedLength;
+  p.overlap = overlap;
+  p.SetFlag(LayoutFlags::kDoOverlap, overlap != 0 ? 1 : 0);
+  LayoutJob(*doc);
+  for (int32_t y : placed) EXPECT_EQ(Place(*doc, y), CutlinePlacement::kPlaced) << y;
+  return doc;
+}
+
+// Drags one cutline to one place, ending the drag as the art window does
+// when the cutline went.
+CutlineDrag Drag(Document& doc, CutlineRef& c, int32_t to) {
+  const CutlineDrag r = DragCutline(doc, c, to);
+  if (r == CutlineDrag::kEnded) EndCutlineDrag(doc);
+  return r;
+}
+
+TEST(Cutlines, DraggingMovesTheCutlineWithinTheBedAndMergesTheBandsItReaches) {
+  constexpr CutlineDrag kOn = CutlineDrag::kGoesOn;
+  constexpr CutlineDrag kEnded = CutlineDrag::kEnded;
+  struct Case {
+    const char* what;
+    double bed;
+    std::vector<int32_t> placed;
+    size_t band;
+    int32_t to;
+    CutlineDrag result;
+    size_t bandAfter;  // the band whose end the cutline is afterwards
+    std::vector<Band> rows;
+  };
+  // On the 3 inch bed with cutlines placed at 1000 and 2000: rows 0-1000,
+  // 1000-2000, 2000-3000, 3000-5000.
+  const std::vector<int32_t> two = {1000, 2000};
+  const Case cases[] = {
+      {"between its neighbours",
+       3,
+       two,
+       1,
+       1500,
+       kOn,
+       1,
+       {{kFirst, 0, 1000}, {kMiddle, 1000, 1500}, {kMiddle, 1500, 3000}, {kLast, 3000, 5000}}},
+      {"onto the cutline below, which it becomes",
+       3,
+       two,
+       1,
+       1000,
+       kOn,
+       0,
+       {{kFirst, 0, 1000}, {kMiddle, 1000, 3000}, {kLast, 3000, 5000}}},
+      {"onto the cutline above",
+       3,
+       two,
+       1,
+       3000,
+       kOn,
+       1,
+       {{kFirst, 0, 1000}, {kMiddle, 1000, 3000}, {kLast, 3000, 5000}}},
+      {"past the last cutline to the job's top",
+       3,
+       two,
+       2,
+       5000,
+       kEnded,
+       0,
+       {{kFirst, 0, 1000}, {kMiddle, 1000, 2000}, {kLast, 2000, 5000}}},
+      {"below the job's bottom",
+       3,
+       two,
+       0,
+       -300,
+       kEnded,
+       0,
+       {{kFirst, 0, 2000}, {kMiddle, 2000, 3000}, {kLast, 3000, 5000}}},
+      // The band above would be longer than the bed: the cutline stops at
+      // 5000 - 3000, on the cutline below, which it takes away.
+      {"down until the band above fills the bed",
+       3,
+       two,
+       2,
+       1000,
+       kOn,
+       1,
+       {{kFirst, 0, 1000}, {kMiddle, 1000, 2000}, {kLast, 2000, 5000}}},
+      {"the only cutline down, stopped by the bed",
+       3,
+       {},
+       0,
+       0,
+       kOn,
+       0,
+       {{kFirst, 0, 2000}, {kLast, 2000, 5000}}},
+      {"the only cutline up within the bed",
+       3,
+       {},
+       0,
+       2500,
+       kOn,
+       0,
+       {{kFirst, 0, 2500}, {kLast, 2500, 5000}}},
+      // Passing two cutlines at once merges both bands, none left empty or
+      // upside down.
+      {"past two cutlines at once",
+       3,
+       {1000, 1500, 2000},
+       0,
+       2500,
+       kOn,
+       0,
+       {{kFirst, 0, 2500}, {kMiddle, 2500, 3000}, {kLast, 3000, 5000}}},
+      // A bed without limit: one band of 0-5000 divided at 2000 by hand.
+      {"the only cutline onto the job's bottom edge", 0, {2000}, 0, 0, kEnded, 0, {{NB_ROW, 0, 5000}}},
+      {"the only cutline onto the job's top edge", 0, {2000}, 0, 5000, kEnded, 0, {{NB_ROW, 0, 5000}}},
+      {"the only cutline beyond the job's bottom edge", 0, {2000}, 0, -40, kEnded, 0, {{NB_ROW, 0, 5000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = BedJob(c.placed, c.bed);
+    CutlineRef ref{PanelAxis::kRows, c.band};
+    EXPECT_EQ(Drag(*doc, ref, c.to), c.result);
+    if (c.result == kOn) {
+      EXPECT_EQ(ref.band, c.bandAfter);
+    }
+    ExpectRows(*doc, c.rows);
+  }
+}
+
+TEST(Cutlines, ABandDraggedLongerThanTheBedStopsAtTheBedLessTwiceTheBorder) {
+  // 5 inches with a border of 0.25 on a 3.5 inch bed: rows 250-3250 and
+  // 3250-5250; a band may be 3500 - 500 long.
+  auto doc = BedJob();
+  RoutingParams& p = doc->routing;
+  p.bedHeight = 3.5;
+  p.border = 0.25;
+  p.SetFlag(LayoutFlags::kDoBorder, 1);
+  LayoutJob(*doc);
+  ExpectRows(*doc, {{kFirst, 250, 3250}, {kLast, 3250, 5250}});
+  EXPECT_EQ(MaxBandLength(*doc, PanelAxis::kRows), 3000);
+  CutlineRef ref{PanelAxis::kRows, 0};
+  ASSERT_EQ(Drag(*doc, ref, 2500), CutlineDrag::kGoesOn);
+  ASSERT_EQ(Drag(*doc, ref, 4000), CutlineDrag::kGoesOn);
+  ExpectRows(*doc, {{kFirst, 250, 3250}, {kLast, 3250, 5250}});
+  // Without a limit of the bed, the job's own height less the border.
+  p.bedHeight = 0;
+  EXPECT_EQ(MaxBandLength(*doc, PanelAxis::kRows), 5500 - 500);
+}
+
+TEST(Cutlines, OverlappingPanelsFollowTheDraggedCutline) {
+  auto doc = BedJob({1000, 3000}, 0, 0.5);
+  ExpectRows(*doc, {{kFirst, 0, 1000}, {kMiddle, 500, 3000}, {kLast, 2500, 5000}});
+  CutlineRef ref{PanelAxis::kRows, 1};
+  ASSERT_EQ(Drag(*doc, ref, 2000), CutlineDrag::kGoesOn);
+  ExpectRows(*doc, {{kFirst, 0, 1000}, {kMiddle, 500, 2000}, {kLast, 1500, 5000}});
+  ASSERT_EQ(Drag(*doc, ref, 900), CutlineDrag::kGoesOn);  // onto the first cutline
+  EXPECT_EQ(ref.band, 0u);
+  ExpectRows(*doc, {{kFirst, 0, 900}, {kLast, 400, 5000}});
+}
+
+TEST(Cutlines, AGrabTakesTheRowCutlinesBeforeTheColumnCutlines) {
+  // Rows 0-3000, 3000-5000; columns 0-6000, 6000-10000.
+  auto doc = BedJob({}, 3, 0, 6);
+  ASSERT_EQ(doc->routing.verticalPanels, 2);
+  ASSERT_EQ(doc->routing.columnBands[0].end, 6000);
+  using R = std::optional<CutlineRef>;
+  const R row{CutlineRef{PanelAxis::kRows, 0}}, column{CutlineRef{PanelAxis::kColumns, 0}};
+  struct Case {
+    int32_t x, y;
+    R found;
+  } const cases[] = {
+      {100, 3000, row},
+      {100, 3050, row},
+      {100, 2950, row},
+      {100, 3051, std::nullopt},
+      {6000, 3000, row},
+      {5950, 1000, column},
+      {6050, 4000, column},
+      {6051, 4000, std::nullopt},
+      {10000, 5000, std::nullopt},  // the job's edges are no cutlines
+      {0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindCutline(*doc, c.x, c.y, 50), c.found) << c.x << ", " << c.y;
+  auto single = Job();
+  EXPECT_EQ(FindCutline(*single, 0, 0, 1e9), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orv
