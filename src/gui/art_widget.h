@@ -29,7 +29,7 @@ struct ArtOverlay {
   // A dotted rectangle between two corners, logical units: the zoom or
   // selection band.
   std::optional<std::pair<LogicalPoint, LogicalPoint>> band;
-  // Marks drawn as they are: the cutline being placed or dragged (CutlineMark).
+  // Marks drawn as they are: the cutline being placed or dragged (CutlineArtMark).
   std::vector<ArtMark> marks;
   // The move feedback: the selected outlines where they would go, logical units.
   std::vector<std::vector<LogicalPoint>> feedback;

@@ -97,8 +97,8 @@ class ScenePainter {
     const RoutingParams& p = doc_.routing;
     const size_t rows = std::min<size_t>(p.horizontalPanels, kMaxBands);
     const size_t columns = std::min<size_t>(p.verticalPanels, kMaxBands);
-    for (size_t i = 0; i + 1 < rows; ++i) canvas_.Mark(CutlineMark(doc_, view_, p.rowBands[i]));
-    for (size_t i = 0; i + 1 < columns; ++i) canvas_.Mark(CutlineMark(doc_, view_, p.columnBands[i]));
+    for (size_t i = 0; i + 1 < rows; ++i) canvas_.Mark(CutlineArtMark(doc_, view_, p.rowBands[i]));
+    for (size_t i = 0; i + 1 < columns; ++i) canvas_.Mark(CutlineArtMark(doc_, view_, p.columnBands[i]));
   }
 
   void PanelNumbers() {
@@ -234,7 +234,7 @@ PaintOutcome PaintArtScene(Document& doc, const Program& program, const ArtView&
   return out;
 }
 
-ArtMark CutlineMark(const Document& doc, const ArtView& view, const PanelBand& band) {
+ArtMark CutlineArtMark(const Document& doc, const ArtView& view, const PanelBand& band) {
   const LayoutBox& box = doc.layout.jobBox;
   ArtMark m{ArtMark::kCutline, RenderCutlineColour(), {}, {}, {}};
   if (band.flags & NB_ROW)

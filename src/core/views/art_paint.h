@@ -103,6 +103,6 @@ PaintOutcome PaintArtScene(Document& doc, const Program& program, const ArtView&
 // The mark of one cutline: the end of `band` across the job box,
 // horizontal for a row band, vertical for a column band. For the cutline
 // being placed or dragged.
-ArtMark CutlineMark(const Document& doc, const ArtView& view, const PanelBand& band);
+ArtMark CutlineArtMark(const Document& doc, const ArtView& view, const PanelBand& band);
 
 }  // namespace orv

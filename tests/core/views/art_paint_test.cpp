@@ -399,10 +399,10 @@ TEST_F(ArtPaintTest, CutlinesAcrossTheJobBoxInLogicalUnits) {
   JobLayout& l = S().doc.layout;
   l.jobBox = {2000, 0, 18000, 20000};
   l.displayScale = 2;  // the view of 0 ... 10000 logical units shows 0 ... 20000 world units
-  const ArtMark row = CutlineMark(S().doc, view_, {NB_ROW | NB_AFTER, 0, 10000});
+  const ArtMark row = CutlineArtMark(S().doc, view_, {NB_ROW | NB_AFTER, 0, 10000});
   EXPECT_EQ(row.colour, RenderCutlineColour());
   EXPECT_EQ(row.strokes, (std::vector<std::vector<PixelPoint>>{{{100, 500}, {900, 500}}}));
-  const ArtMark column = CutlineMark(S().doc, view_, {NB_AFTER, 0, 6000});
+  const ArtMark column = CutlineArtMark(S().doc, view_, {NB_AFTER, 0, 6000});
   EXPECT_EQ(column.strokes, (std::vector<std::vector<PixelPoint>>{{{300, 1000}, {300, 0}}}));
 }
 
