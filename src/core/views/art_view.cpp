@@ -138,7 +138,6 @@ bool CompleteZoom(ArtView& v, ZoomHistory& zoom, LogicalPoint at) {
   const ViewRect r{ClampInt16(std::min(a.x, at.x)), ClampInt16(std::min(a.y, at.y)),
                    ClampInt16(std::abs(at.x - a.x)), ClampInt16(std::abs(at.y - a.y))};
   SetArtView(v, r, true);
-  v.zoomRepaint = true;
   return true;
 }
 
@@ -188,7 +187,6 @@ WheelZoom ZoomAboutPoint(ArtView& v, ZoomHistory& zoom, LogicalPoint at, int not
     if (w >= outer.extentX && h >= outer.extentY) {
       zoom.ResetZoomHistory();
       SetArtView(v, outer, false);
-      v.zoomRepaint = true;
       return WheelZoom::kUnzoomed;
     }
   }
@@ -203,7 +201,6 @@ WheelZoom ZoomAboutPoint(ArtView& v, ZoomHistory& zoom, LogicalPoint at, int not
   const ViewRect r{ClampInt16(std::lround(ox)), ClampInt16(std::lround(oy)), ClampInt16(std::lround(w)),
                    ClampInt16(std::lround(h))};
   SetArtView(v, r, true);
-  v.zoomRepaint = true;
   return WheelZoom::kZoomed;
 }
 
@@ -295,7 +292,6 @@ ArtScrolled ScrollArtView(ArtView& v, const ZoomHistory& zoom, ScrollAxis axis, 
     out.pixelsY = static_cast<int>(std::lround(-moved / perPixel));
   }
   out.moved = true;
-  v.scrolled = true;
   return out;
 }
 

@@ -66,10 +66,6 @@ struct ArtView {
   // it to the tracked mouse position.
   std::optional<LogicalPoint> zoomAnchor;
   LogicalPoint mouse;  // the last tracked mouse position, logical units
-  // Paint requests the next paint clears: the view was scrolled; the view
-  // was zoomed (records never painted are left to an ordinary paint).
-  bool scrolled = false;
-  bool zoomRepaint = false;
   // Wheel turns not yet a whole step (a fine-grained wheel sends parts).
   int wheelRestX = 0, wheelRestY = 0;
 };
@@ -157,7 +153,7 @@ struct ArtScrolled {
 // Back is left or up, forward right or down; a page is ten steps; the thumb
 // goes to `thumb`. The position stays within 0 ... the range end; when it
 // does not change nothing happens. Otherwise the origin moves by the steps
-// (at the two ends onto the edge itself) and the scrolled request is set.
+// (at the two ends onto the edge itself).
 ArtScrolled ScrollArtView(ArtView& v, const ZoomHistory& zoom, ScrollAxis axis, ScrollAction action,
                           int thumb = 0);
 // The mouse wheel scrolls a zoomed view a step per notch (120 units of
