@@ -145,7 +145,8 @@ PaintOutcome PaintIntoImage(QImage& picture, Session& session, const ArtView& vi
       static_cast<int>(std::ceil(area.width() * scale)), static_cast<int>(std::ceil(area.height() * scale))));
   painter.setTransform(MappingOf(view, scale));
   ImageCanvas canvas(painter, scale, marks);
-  return PaintArtScene(session.doc, session, view, session.shell.paint, damaged, canvas, hooks);
+  return PaintArtScene(session.doc, session, view, session.shell.paint, session.shell.moveDrag.phase, damaged,
+                       canvas, hooks);
 }
 
 ArtWidget::ArtWidget(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
@@ -231,7 +232,8 @@ void ArtWidget::Render(bool mayYield) {
 void ArtWidget::Pass(const DeviceRect& damaged, bool mayYield) {
   PaintHooks hooks;
   if (mayYield) hooks.takeEscape = [this] { return TakeEscape(); };
-  const bool marksDrawn = !session_.shell.paint.partialRepaint && !session_.shell.paint.moveDrag;
+  const bool marksDrawn =
+      !session_.shell.paint.partialRepaint && session_.shell.moveDrag.phase != MovePhase::kDragging;
   std::vector<ArtMark> marks;
   const PaintOutcome out = PaintIntoImage(picture_, session_, view_, damaged, marks, hooks);
   if (out.failed) {

@@ -78,6 +78,4 @@ bool ArtMoveMouseMove(Session& s, PixelPoint at) {
   return MoveToolMouseMove(s.shell.moveDrag, s.shell.move, at) && InState(s, state::kMove);
 }
 
-void ArtMovePainted(Session& s) { MoveStartPainted(s.shell.moveDrag); }
-
 }  // namespace orv

@@ -34,8 +34,5 @@ ArtRepaint ArtDoubleClick(Session& session, const CommandHooks& hooks, const Art
 // move keys start from the last mouse position.
 ArtRepaint ArtMovePress(Session& session, const ArtView& view, PixelPoint at);
 bool ArtMoveMouseMove(Session& session, PixelPoint at);
-// The first paint after the first press is done: the drag begins (the
-// paint leaves the tool paths out while it lasts).
-void ArtMovePainted(Session& session);
 
 }  // namespace orv

@@ -162,8 +162,6 @@ class ScenePainter {
     const uint8_t state = r.State();
     const bool erase = state & OF_ERASE, visible = state & OF_VISIBLE, selected = state & OF_SELECTED;
     const uint32_t colour = selected ? select_ : r.Type() < kTypeColours ? colours_[r.Type()] : colours_[0];
-    const bool collect = sw_.moveStarting && selected && visible && hooks_.moveFeedback;
-    const bool marked = (r.Attr() & AM_MARK) != 0;
     try {
       WalkRecordPolylines(bytes, doc_.layout.viewMatrix, flatness_, kPaintPolylinePoints,
                           [&](std::span<const LogicalPoint> line) {
@@ -175,12 +173,10 @@ class ScenePainter {
                               Pen(colour);
                               canvas_.Polyline(line);
                             }
-                            if (collect) hooks_.moveFeedback(line, marked);
                           });
     } catch (const std::bad_alloc&) {
       // No room for the points: this record stops here, the others are drawn.
     }
-    if (collect && marked) r.SetAttr(static_cast<uint8_t>(r.Attr() & ~AM_MARK));
   }
 
   void Pen(uint32_t colour) {
@@ -204,25 +200,22 @@ class ScenePainter {
 }  // namespace
 
 PaintOutcome PaintArtScene(Document& doc, const Program& program, const ArtView& view,
-                           PaintSwitches& switches, const DeviceRect& damaged, ArtCanvas& canvas,
-                           const PaintHooks& hooks) {
+                           PaintSwitches& switches, MovePhase& move, const DeviceRect& damaged,
+                           ArtCanvas& canvas, const PaintHooks& hooks) {
   PaintOutcome out;
   if (IsEmpty(damaged)) return out;
   try {
     if (doc.lists.design.block != 0) {
       ScenePainter painter(doc, program, view, switches, damaged, canvas, hooks);
       out.stopped = !painter.List(kDesignList);
-      if (!switches.moveDrag) {
+      if (move != MovePhase::kDragging) {
         if (doc.lists.path.block != 0) out.stopped |= !painter.List(kPathList);
         if (!switches.partialRepaint) {
           painter.Cutlines();
           painter.PanelNumbers();
           painter.Markers();
         }
-        if (switches.moveStarting) {
-          switches.moveStarting = false;
-          switches.moveDrag = true;
-        }
+        if (move == MovePhase::kStarting) move = MovePhase::kDragging;
       }
     }
   } catch (const std::exception&) {

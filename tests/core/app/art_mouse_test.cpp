@@ -139,7 +139,7 @@ TEST_F(ArtMouseTest, AClickSelectsAndTheMoveToolTurnsTheShapeAndPutsItDown) {
   EXPECT_TRUE(S().shell.interaction.busy);
   DispatchCommand(S(), hooks, cmd::kSelectAll);
   EXPECT_EQ(Selected(kDesignList), (Handles{left})) << "commands wait during a move";
-  ArtMovePainted(S());
+  S().shell.moveDrag.phase = MovePhase::kDragging;  // as the art window's paint leaves it
   EXPECT_TRUE(ArtMoveMouseMove(S(), At(2000, 1000)));
   TypeMoveKey(S().shell.move, S().shell, S().shell.interaction.state, '9');
   EXPECT_FALSE(MovedFeedbackLines(S().shell.moveDrag.feedback, S().shell.move, view).empty());
