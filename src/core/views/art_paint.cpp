@@ -53,18 +53,20 @@ PointXY PositionPoint(const LayoutBox& b, unsigned code) {
   }
 }
 
-// The marks are fixed shapes of pixels around their point.
-ArtMark StartMarker(PixelPoint c) {
+// The marks are fixed shapes of screen pixels around their point.
+ArtMark StartMarker(const ArtView& v, PixelPoint c) {
+  const int d = DevicePixels(v, 5);
   ArtMark m{ArtMark::kStartMarker, kStartMarkerColour, {}, {}, c};
-  m.strokes = {{{c.x - 5, c.y - 5}, {c.x + 5, c.y + 5}}, {{c.x - 5, c.y + 5}, {c.x + 5, c.y - 5}}};
+  m.strokes = {{{c.x - d, c.y - d}, {c.x + d, c.y + d}}, {{c.x - d, c.y + d}, {c.x + d, c.y - d}}};
   return m;
 }
 
-ArtMark EndMarker(PixelPoint c) {
+ArtMark EndMarker(const ArtView& v, PixelPoint c) {
   static constexpr int kOctagon[][2] = {{5, 2},   {2, 5},  {-2, 5}, {-5, 2}, {-5, -2},
                                         {-2, -5}, {2, -5}, {5, -2}, {5, 2}};
   ArtMark m{ArtMark::kEndMarker, kEndMarkerColour, {{}}, {}, c};
-  for (const auto& p : kOctagon) m.strokes[0].push_back({c.x + p[0], c.y + p[1]});
+  for (const auto& p : kOctagon)
+    m.strokes[0].push_back({c.x + DevicePixels(v, p[0]), c.y + DevicePixels(v, p[1])});
   return m;
 }
 
@@ -133,8 +135,8 @@ class ScenePainter {
       const PointXY logical = MatApplyCopy(l.viewMatrix, world.x, world.y);
       return PixelOf(view_, std::trunc(logical.x), std::trunc(logical.y));
     };
-    canvas_.Mark(StartMarker(pixel(p.Flag(LayoutFlags::kStart))));
-    canvas_.Mark(EndMarker(pixel(p.Flag(LayoutFlags::kEnd))));
+    canvas_.Mark(StartMarker(view_, pixel(p.Flag(LayoutFlags::kStart))));
+    canvas_.Mark(EndMarker(view_, pixel(p.Flag(LayoutFlags::kEnd))));
   }
 
  private:

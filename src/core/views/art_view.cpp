@@ -44,8 +44,18 @@ LogicalPoint DeviceToLogical(const ArtView& v, int px, int py) {
 }
 
 LogicalPoint AreaToLogical(const ArtView& v, double x, double y) {
+  const PixelPoint p = AreaToPixel(v, x, y);
+  return DeviceToLogical(v, p.x, p.y);
+}
+
+PixelPoint AreaToPixel(const ArtView& v, double x, double y) {
   const double r = v.frame.devicePixelRatio > 0 ? v.frame.devicePixelRatio : 1.0;
-  return DeviceToLogical(v, static_cast<int>(std::lround(x * r)), static_cast<int>(std::lround(y * r)));
+  return {static_cast<int>(std::lround(x * r)), static_cast<int>(std::lround(y * r))};
+}
+
+int DevicePixels(const ArtView& v, int screenPixels) {
+  const double r = v.frame.devicePixelRatio > 0 ? v.frame.devicePixelRatio : 1.0;
+  return static_cast<int>(std::lround(screenPixels * r));
 }
 
 void FitArtViewport(ArtView& v, const ArtFrame& f, bool zoomed) {

@@ -20,6 +20,7 @@
 
 #include "edit/zoom_history.h"
 #include "geometry/transform.h"
+#include "views/move_transform.h"  // PixelPoint
 
 namespace orv {
 
@@ -81,6 +82,10 @@ PointXY LogicalToDevice(const ArtView& v, double lx, double ly);
 LogicalPoint DeviceToLogical(const ArtView& v, int px, int py);
 // A point of the drawing area in frame units (as the mouse reports it).
 LogicalPoint AreaToLogical(const ArtView& v, double x, double y);
+PixelPoint AreaToPixel(const ArtView& v, double x, double y);
+// A distance the user sees on the screen (frame units: the search distance,
+// the slip of a click, the size of a marker) in pixels of the drawing area.
+int DevicePixels(const ArtView& v, int screenPixels);
 
 // Fits the drawing area into `frame`: its size to the aspect of the view's
 // extent, its place right of the palette and the vertical ruler and below

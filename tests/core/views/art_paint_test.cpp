@@ -389,6 +389,18 @@ TEST_F(ArtPaintTest, MarkersSitOnTheJobBoxAtTheirPositionCodes) {
   }
 }
 
+TEST_F(ArtPaintTest, MarkersKeepTheirSizeOnAHighDensityScreen) {
+  Add(kDesignList, PT_SHAPE, OF_VISIBLE, 0, 0);
+  view_.frame.devicePixelRatio = 2;
+  RecordingCanvas canvas;
+  Paint(canvas);
+  ASSERT_EQ(canvas.marks.size(), 2u);
+  const PixelPoint s = canvas.marks[0].at, e = canvas.marks[1].at;
+  EXPECT_EQ(canvas.marks[0].strokes[0],
+            (std::vector<PixelPoint>{{s.x - 10, s.y - 10}, {s.x + 10, s.y + 10}}));
+  EXPECT_EQ(canvas.marks[1].strokes[0][1], (PixelPoint{e.x + 4, e.y + 10}));
+}
+
 TEST_F(ArtPaintTest, CutlinesAcrossTheJobBoxInLogicalUnits) {
   JobLayout& l = S().doc.layout;
   l.jobBox = {2000, 0, 18000, 20000};
