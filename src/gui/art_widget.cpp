@@ -186,7 +186,9 @@ ArtWidget::ArtWidget(Session& session, QWidget* parent) : QWidget(parent), sessi
 const ArtView& ArtWidget::View() const { return session_.shell.art; }
 
 void ArtWidget::Refresh(bool whole) {
-  if (whole) whole_ = true;
+  // While a move is dragged the picture keeps what the move started from;
+  // only the feedback over it changes, and commands wait meanwhile.
+  if (whole && session_.shell.moveDrag.phase != MovePhase::kDragging) whole_ = true;
   Render(true);
   update();
 }

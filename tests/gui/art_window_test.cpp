@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -391,13 +392,15 @@ class ArtWindowTest : public QObject {
     QVERIFY(!vertical->isVisible());
   }
 
-  // The B taken up with the move tool, turned a quarter with the 9 key
-  // while it is carried, and put down; Undo brings back the shapes as they
-  // were.
+  // The engraved B taken up with the move tool, turned a quarter with the 9
+  // key while it is carried, and put down; Undo brings back the shapes as
+  // they were.
   void moveTheBWithAQuarterTurnThenUndo() {
     Sign sign;
     QVERIFY(sign.Start());
     Session& s = sign.S();
+    QVERIFY(EngraveEverything(sign));
+    sign.Key(Qt::Key_F3);  // nothing selected
     sign.Band(sign.At(kBLeft - 100, kBBottom - 100), sign.At(kBRight + 100, kBTop + 100));
     const Handles b = sign.Selected(kDesignList);
     QCOMPARE(b.size(), size_t{3});
@@ -411,8 +414,10 @@ class ArtWindowTest : public QObject {
     sign.Click(press);
     QVERIFY(s.shell.moveDrag.phase == MovePhase::kDragging);
     sign.Move(put);
+    const QImage started = sign.Art().Picture();
     sign.Key(Qt::Key_9);
     QCOMPARE(s.shell.move.angleDegrees, 90);
+    QVERIFY(sign.Art().Picture() == started);  // the paths stay while the feedback turns
     // The outlines are carried turned: as high as the B is wide.
     const ArtOverlay carried = ArtOverlayOf(s);
     QVERIFY(!carried.feedback.empty());
@@ -473,9 +478,13 @@ class ArtWindowTest : public QObject {
     QTimer chooser;
     chooser.setInterval(10);
     QObject::connect(&chooser, &QTimer::timeout, [&] {
+      // The name typed into the chooser's name field, as a user does; the
+      // chooser may still be reading its folder.
       if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-        d->selectFile(QString::fromStdString(saved));
-        QMetaObject::invokeMethod(d, "accept");
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+          name->setText(QString::fromStdString(saved));
+          QTest::keyClick(name, Qt::Key_Return);
+        }
       }
     });
     chooser.start();
