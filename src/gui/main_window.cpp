@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/art_window.h"
 #include "app/dispatch.h"
@@ -295,6 +296,19 @@ void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && !session_.shell.interaction.helpMode)
     view_->setCursor(ArtCursorShape(CursorOnActivation(session_, isActiveWindow())));
   QMainWindow::changeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Another screen may have another pixel density: the art window is fitted
+  // to it anew.
+  if (!followsScreen_ && windowHandle()) {
+    followsScreen_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+      FitArt();
+      Sync(false);
+    });
+  }
 }
 
 void MainWindow::ShowAbout() {

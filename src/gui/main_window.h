@@ -76,6 +76,7 @@ class MainWindow : public QMainWindow {
   // Characters without a shortcut go to the move keys.
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildMenus();
@@ -98,6 +99,7 @@ class MainWindow : public QMainWindow {
   PaletteWidget* palette_ = nullptr;
   std::multimap<int, QAction*> actions_;
   QAction* leaveHelpMode_ = nullptr;  // Escape, taken only in help mode
+  bool followsScreen_ = false;
 };
 
 }  // namespace orv::gui
