@@ -352,7 +352,15 @@ void ArtWidget::mouseMoveEvent(QMouseEvent* event) {
   }
   redraw |= ArtSelectMouseMove(s, px);
   redraw |= ArtMoveMouseMove(s, px);
-  // The cutline tools: the cutline being placed or dragged follows the mouse.
+  switch (s.shell.interaction.state) {
+    case state::kPlacingCutlines:
+    case state::kDraggingCutline:
+    case state::kDraggingCutline2:
+      // The cutline tools: the cutline being placed or dragged follows the mouse.
+      break;
+    default:
+      break;
+  }
   if (redraw) update();
 }
 
