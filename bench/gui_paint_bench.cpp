@@ -78,7 +78,8 @@ struct SignSession {
     // The first ordinary paint marks every record painted; full repaints draw only those.
     session.shell.paint = {};
     CountingCanvas counting;
-    PaintArtScene(session.doc, session, view, session.shell.paint, kWhole, counting);
+    PaintArtScene(session.doc, session, view, session.shell.paint, session.shell.moveDrag.phase, kWhole,
+                  counting);
     polylines = counting.polylines;
     segments = counting.segments;
     records = lists.design.count + lists.path.count;

@@ -3,12 +3,16 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "app/art_mouse.h"
+#include "app/art_window.h"
 #include "app/session.h"
 
 namespace orv::gui {
@@ -33,35 +37,51 @@ QTransform MappingOf(const ArtView& v, double scale) {
   return QTransform(k, 0, 0, -k, -v.view.originX * k, v.viewportHeight * scale + v.view.originY * k);
 }
 
-// One-pixel pens: on a high-density screen as wide as a pixel of the view.
-QPen HairPen(uint32_t colour, double scale) {
-  QPen pen(ColourOf(colour), scale < 1.5 ? 0 : std::round(scale));
+// One-pixel pens, a screen pixel wide: on a high-density screen as wide as
+// the screen's device pixels to one.
+QPen HairPen(uint32_t colour, double devicePixels) {
+  QPen pen(ColourOf(colour), devicePixels < 1.5 ? 0 : std::round(devicePixels));
+  pen.setCosmetic(true);  // pixels of the picture, whatever the mapping
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   return pen;
 }
 
+// A screen pixel wide, for what the widget draws in its own (screen) pixels.
+QPen ScreenPen(uint32_t colour) {
+  QPen pen(ColourOf(colour), 1.0);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+double RatioOf(const ArtView& v) { return v.frame.devicePixelRatio > 0 ? v.frame.devicePixelRatio : 1.0; }
+
 class ImageCanvas : public ArtCanvas {
  public:
-  ImageCanvas(QPainter& painter, double scale, std::vector<ArtMark>& marks)
-      : painter_(painter), scale_(scale), marks_(marks) {}
+  // `scale` image pixels a pixel of the view, `ratio` pixels of the view a
+  // screen pixel.
+  ImageCanvas(QPainter& painter, double scale, double ratio, std::vector<ArtMark>& marks)
+      : painter_(painter), scale_(scale), ratio_(ratio), marks_(marks) {}
 
-  void SetPen(uint32_t colour) override { painter_.setPen(HairPen(colour, scale_)); }
+  void SetPen(uint32_t colour) override { painter_.setPen(HairPen(colour, scale_ * ratio_)); }
   void Polyline(std::span<const LogicalPoint> points) override {
     line_.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) line_[i] = QPoint(points[i].x, points[i].y);
     painter_.drawPolyline(line_.data(), static_cast<int>(line_.size()));
   }
   void Mark(const ArtMark& mark) override { marks_.push_back(mark); }
+  // The font is measured in screen pixels.
   PixelPoint TextBox(std::string_view text) override {
     const QFontMetrics metrics(QGuiApplication::font());
-    return {metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
-            metrics.height()};
+    const int w =
+        metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return {static_cast<int>(std::lround(w * ratio_)),
+            static_cast<int>(std::lround(metrics.height() * ratio_))};
   }
 
  private:
   QPainter& painter_;
-  const double scale_;
+  const double scale_, ratio_;
   std::vector<ArtMark>& marks_;
   std::vector<QPoint> line_;
 };
@@ -98,20 +118,28 @@ class InputDuringPaint : public QObject {
   }
 };
 
-void DrawMark(QPainter& p, const ArtMark& m) {
+// The widget paints in screen pixels, the view's pixels are `ratio` to one.
+QPointF ScreenPointOf(const PixelPoint& q, double ratio) { return {q.x / ratio, q.y / ratio}; }
+QPointF ScreenPointOf(const ArtView& v, double lx, double ly) {
+  const PointXY d = LogicalToDevice(v, lx, ly);
+  const double r = RatioOf(v);
+  return {d.x / r, d.y / r};
+}
+
+void DrawMark(QPainter& p, const ArtMark& m, double ratio) {
   if (m.kind == ArtMark::kPanelNumber) {
     const QFontMetrics metrics(QGuiApplication::font());
-    const QString text = QString::fromStdString(m.text);
     p.setFont(QGuiApplication::font());
     p.setPen(ColourOf(m.colour));
     // The text's box stands on the point.
-    p.drawText(QPoint(m.at.x, m.at.y - metrics.descent()), text);
+    const QPointF at = ScreenPointOf(m.at, ratio);
+    p.drawText(QPointF(at.x(), at.y() - metrics.descent()), QString::fromStdString(m.text));
     return;
   }
-  p.setPen(HairPen(m.colour, 1));
+  p.setPen(ScreenPen(m.colour));
   for (const std::vector<PixelPoint>& stroke : m.strokes) {
-    QPolygon line;
-    for (const PixelPoint& q : stroke) line << QPoint(q.x, q.y);
+    QPolygonF line;
+    for (const PixelPoint& q : stroke) line << ScreenPointOf(q, ratio);
     p.drawPolyline(line);
   }
 }
@@ -144,44 +172,24 @@ PaintOutcome PaintIntoImage(QImage& picture, Session& session, const ArtView& vi
       static_cast<int>(std::floor(area.left() * scale)), static_cast<int>(std::floor(area.top() * scale)),
       static_cast<int>(std::ceil(area.width() * scale)), static_cast<int>(std::ceil(area.height() * scale))));
   painter.setTransform(MappingOf(view, scale));
-  ImageCanvas canvas(painter, scale, marks);
-  return PaintArtScene(session.doc, session, view, session.shell.paint, damaged, canvas, hooks);
+  ImageCanvas canvas(painter, scale, RatioOf(view), marks);
+  return PaintArtScene(session.doc, session, view, session.shell.paint, session.shell.moveDrag.phase, damaged,
+                       canvas, hooks);
 }
 
 ArtWidget::ArtWidget(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // The zoom band and the move feedback follow the mouse with no button held.
+  setMouseTracking(true);
 }
 
-// The whole widget is the drawing area, showing the job layout's display
-// rectangle; the pixel size and pixel inches follow the mapping.
-ArtView ArtWidget::FitView() const {
-  ArtView v = view_;
-  const JobLayout& l = session_.doc.layout;
-  v.view = {l.displayOriginX, l.displayOriginY, std::max<int16_t>(l.displayExtentX, 1),
-            std::max<int16_t>(l.displayExtentY, 1)};
-  v.viewportWidth = std::max(1, width());
-  v.viewportHeight = std::max(1, height());
-  const double w = v.view.extentX / static_cast<double>(v.viewportWidth) + 0.5;
-  const double h = v.view.extentY / static_cast<double>(v.viewportHeight) + 0.5;
-  v.pixelSize = std::max(1, static_cast<int>(std::max(w, h)));
-  v.pixelInches = (w + h) * 0.001 * 0.5;
-  return v;
-}
+const ArtView& ArtWidget::View() const { return session_.shell.art; }
 
 void ArtWidget::Refresh(bool whole) {
-  if (whole) whole_ = true;
+  // While a move is dragged the picture keeps what the move started from;
+  // only the feedback over it changes, and commands wait meanwhile.
+  if (whole && session_.shell.moveDrag.phase != MovePhase::kDragging) whole_ = true;
   Render(true);
-  update();
-}
-
-void ArtWidget::InvalidateArea(const QRect& area) {
-  dirty_ |= area;
-  update(area);
-}
-
-void ArtWidget::SetOverlay(ArtOverlay overlay) {
-  overlay_ = std::move(overlay);
   update();
 }
 
@@ -192,20 +200,19 @@ bool ArtWidget::PaintPending() const {
 
 void ArtWidget::Render(bool mayYield) {
   if (rendering_) return;
-  const ArtView fitted = FitView();
-  const qreal dpr = devicePixelRatioF();
-  const QSize size(static_cast<int>(std::lround(fitted.viewportWidth * dpr)),
-                   static_cast<int>(std::lround(fitted.viewportHeight * dpr)));
-  if (picture_.size() != size || !(fitted.view == view_.view)) {
+  const ArtView& view = View();
+  // The picture holds the view's pixels one to one.
+  const QSize size(view.viewportWidth, view.viewportHeight);
+  if (picture_.size() != size || !(view.view == shown_)) {
     picture_ = QImage(size, QImage::Format_RGB32);
+    shown_ = view.view;
     whole_ = true;
   }
-  view_ = fitted;
   if (!PaintPending()) return;
   rendering_ = true;
   sinceYield_.start();
   PaintSwitches& sw = session_.shell.paint;
-  const DeviceRect all{0, 0, view_.viewportWidth - 1, view_.viewportHeight - 1};
+  const DeviceRect all{0, 0, view.viewportWidth - 1, view.viewportHeight - 1};
   if (whole_ || sw.fullRepaint || sw.zoomRepaint) {
     // Only changed records drawn on a white picture would lose the others.
     whole_ = sw.partialRepaint = false;
@@ -219,8 +226,7 @@ void ArtWidget::Render(bool mayYield) {
     dirty_ = QRect();
     if (!area.isEmpty()) {
       QPainter white(&picture_);
-      white.fillRect(QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr),
-                     Qt::white);
+      white.fillRect(area, Qt::white);
       white.end();
       Pass(DeviceRectOf(area), mayYield);
     }
@@ -231,9 +237,10 @@ void ArtWidget::Render(bool mayYield) {
 void ArtWidget::Pass(const DeviceRect& damaged, bool mayYield) {
   PaintHooks hooks;
   if (mayYield) hooks.takeEscape = [this] { return TakeEscape(); };
-  const bool marksDrawn = !session_.shell.paint.partialRepaint && !session_.shell.paint.moveDrag;
+  const bool marksDrawn =
+      !session_.shell.paint.partialRepaint && session_.shell.moveDrag.phase != MovePhase::kDragging;
   std::vector<ArtMark> marks;
-  const PaintOutcome out = PaintIntoImage(picture_, session_, view_, damaged, marks, hooks);
+  const PaintOutcome out = PaintIntoImage(picture_, session_, View(), damaged, marks, hooks);
   if (out.failed) {
     // Painted anew once this paint is over.
     dirty_ |= QRectOf(out.again);
@@ -253,33 +260,152 @@ bool ArtWidget::TakeEscape() {
 
 void ArtWidget::paintEvent(QPaintEvent*) {
   Render(false);
+  const ArtView& view = View();
+  const double ratio = RatioOf(view);
   QPainter p(this);
-  const QRect area(0, 0, view_.viewportWidth, view_.viewportHeight);
-  if (!area.contains(rect())) p.fillRect(rect(), Qt::white);
-  p.drawImage(QRectF(area), picture_, QRectF(picture_.rect()));
-  for (const ArtMark& m : marks_) DrawMark(p, m);
-  for (const ArtMark& m : overlay_.marks) DrawMark(p, m);
-  if (!overlay_.feedback.empty() || overlay_.band) {
-    p.setTransform(MappingOf(view_, 1));
-    p.setPen(HairPen(overlay_.feedbackColour, 1));
-    for (const std::vector<LogicalPoint>& line : overlay_.feedback) {
-      QPolygon polygon;
-      for (const LogicalPoint& q : line) polygon << QPoint(q.x, q.y);
-      p.drawPolyline(polygon);
-    }
-    if (overlay_.band) {
-      QPen dotted(Qt::black, 0, Qt::DotLine);
-      p.setPen(dotted);
-      const auto& [a, b] = *overlay_.band;
-      p.drawRect(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)),
-                       QPoint(std::max(a.x, b.x), std::max(a.y, b.y))));
-    }
+  const QRectF area(0, 0, view.viewportWidth / ratio, view.viewportHeight / ratio);
+  if (!area.contains(QRectF(rect()))) p.fillRect(rect(), Qt::white);
+  p.drawImage(area, picture_, QRectF(picture_.rect()));
+  for (const ArtMark& m : marks_) DrawMark(p, m, ratio);
+
+  const ArtOverlay overlay = ArtOverlayOf(session_);
+  for (const ArtMark& m : overlay.marks) DrawMark(p, m, ratio);
+  p.setPen(ScreenPen(overlay.feedbackColour));
+  QPolygonF line;
+  for (const std::vector<PointXY>& points : overlay.feedback) {
+    line.clear();
+    for (const PointXY& q : points) line << ScreenPointOf(view, q.x, q.y);
+    p.drawPolyline(line);
+  }
+  if (overlay.band) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    const auto& [a, b] = *overlay.band;
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(ScreenPointOf(view, a.x, a.y), ScreenPointOf(view, b.x, b.y)).normalized());
   }
 }
 
 void ArtWidget::resizeEvent(QResizeEvent* event) {
   whole_ = true;
   QWidget::resizeEvent(event);
+}
+
+bool ArtWidget::TakesPresses() const {
+  return QGuiApplication::applicationState() == Qt::ApplicationActive && !window()->isMinimized();
+}
+
+void ArtWidget::Changed() {
+  if (input_.changed) {
+    input_.changed();
+  } else {
+    Refresh(false);
+  }
+}
+
+void ArtWidget::mousePressEvent(QMouseEvent* event) {
+  if (!TakesPresses()) return;
+  Session& s = session_;
+  const QPointF pos = event->position();
+  const PixelPoint px = AreaToPixel(View(), pos.x(), pos.y());
+  const LogicalPoint at = AreaToLogical(View(), pos.x(), pos.y());
+  if (event->button() == Qt::RightButton) {
+    // Completes a zoom band; the select tool is current again either way.
+    if (s.shell.interaction.state == state::kZoom && s.shell.art.zoomAnchor) {
+      ZoomToolRightPress(s, at);
+      Changed();
+    }
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  switch (s.shell.interaction.state) {
+    case state::kSelect:
+      ArtSelectPress(s, px);
+      break;
+    case state::kZoom:
+      ZoomToolPress(s, at);
+      break;
+    case state::kMove:
+      ArtMovePress(s, px);
+      break;
+    case state::kPlacingCutlines:
+    case state::kMovingCutline:
+    case state::kDraggingCutline:
+    case state::kDraggingCutline2:
+      // The cutline tools: a press places a cutline, or grabs one to drag.
+      break;
+    default:
+      return;
+  }
+  Changed();
+}
+
+void ArtWidget::mouseMoveEvent(QMouseEvent* event) {
+  Session& s = session_;
+  const QPointF pos = event->position();
+  const PixelPoint px = AreaToPixel(View(), pos.x(), pos.y());
+  const LogicalPoint at = AreaToLogical(View(), pos.x(), pos.y());
+  bool redraw = false;
+  if (ArtMouseMoved(s, at)) {
+    if (input_.mouseAt) input_.mouseAt(s.shell.art.mouse);
+    // The zoom band follows the tracked mouse.
+    redraw = s.shell.interaction.state == state::kZoom && s.shell.art.zoomAnchor;
+  }
+  redraw |= ArtSelectMouseMove(s, px);
+  redraw |= ArtMoveMouseMove(s, px);
+  switch (s.shell.interaction.state) {
+    case state::kPlacingCutlines:
+    case state::kDraggingCutline:
+    case state::kDraggingCutline2:
+      // The cutline tools: the cutline being placed or dragged follows the mouse.
+      break;
+    default:
+      break;
+  }
+  if (redraw) update();
+}
+
+void ArtWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  Session& s = session_;
+  const QPointF pos = event->position();
+  const PixelPoint px = AreaToPixel(View(), pos.x(), pos.y());
+  switch (s.shell.interaction.state) {
+    case state::kSelect:
+      if (!s.shell.band.started) return;
+      ArtSelectRelease(s, px);
+      break;
+    case state::kDraggingCutline:
+    case state::kDraggingCutline2:
+      // The cutline tools: the end of a drag.
+      break;
+    default:
+      return;
+  }
+  Changed();
+}
+
+void ArtWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || session_.shell.interaction.state != state::kSelect) {
+    mousePressEvent(event);
+    return;
+  }
+  if (!TakesPresses()) return;
+  const QPointF pos = event->position();
+  if (input_.doubleClick) input_.doubleClick(AreaToPixel(View(), pos.x(), pos.y()));
+}
+
+void ArtWidget::wheelEvent(QWheelEvent* event) {
+  const QPointF pos = event->position();
+  const QPoint angle = event->angleDelta();
+  const bool zoom = event->modifiers() & Qt::ControlModifier;
+  WheelArtWindow(session_, AreaToLogical(View(), pos.x(), pos.y()), angle.x(), angle.y(), zoom);
+  event->accept();
+  Changed();
+}
+
+void ArtWidget::leaveEvent(QEvent* event) {
+  if (input_.mouseAt) input_.mouseAt(std::nullopt);
+  QWidget::leaveEvent(event);
 }
 
 }  // namespace orv::gui

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <span>
 
+#include "app/art_mouse.h"
 #include "app/command_line.h"
 #include "app/dispatch.h"
 #include "app/help_keys.h"
@@ -118,6 +119,7 @@ void GuiProgram::MakeWindow() {
   };
   sink.takePosted = [this] { return TakePostedCommand(*session_); };
   sink.helpKey = [this](HelpKey key) { PressHelpKey(*session_, hooks_, key); };
+  sink.artDoubleClick = [this](PixelPoint at) { ArtDoubleClick(*session_, hooks_, at); };
   window_ = std::make_unique<MainWindow>(*session_, std::move(sink));
   services_.SetWindow(window_.get());
   hooks_.ui.aboutBox = [this] { window_->ShowAbout(); };

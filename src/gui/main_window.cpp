@@ -6,9 +6,13 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWindow>
 
+#include "app/art_window.h"
 #include "app/dispatch.h"
 #include "app/menu_table.h"
 #include "app/move_keys.h"
@@ -16,6 +20,7 @@
 #include "art_widget.h"
 #include "base/string_table.h"
 #include "palette_widget.h"
+#include "ruler_widget.h"
 #include "status_line.h"
 
 #ifndef ORVANE_VERSION
@@ -27,30 +32,137 @@ namespace orv::gui {
 namespace {
 
 constexpr int kSavePlotFile = 150;
+// The frames and borders round the art window, pixels.
+constexpr int kFrameWidth = 1, kBorder = 1;
+
+// The main window's client area, whose children are placed by hand.
+class ClientArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> resized;
+  QSize sizeHint() const override { return {960, 680}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (resized) resized();
+  }
+};
 
 }  // namespace
 
 MainWindow::MainWindow(Session& session, CommandSink sink, QWidget* parent)
     : QMainWindow(parent), session_(session), sink_(std::move(sink)) {
-  auto* centre = new QWidget(this);
-  auto* layout = new QVBoxLayout(centre);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  // The palette at the top left, the view beside it, the status line under both.
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  auto* client = new ClientArea(this);
+  client_ = client;
   palette_ = new PaletteWidget(
-      session_.shell.palette, [this](int code) { RunCommand(kPaletteNotification, code); }, centre);
-  row->addWidget(palette_, 0, Qt::AlignTop | Qt::AlignLeft);
-  view_ = new ArtWidget(session, centre);
-  row->addWidget(view_, 1);
-  status_ = new StatusLine(centre);
-  layout->addLayout(row, 1);
-  layout->addWidget(status_);
-  setCentralWidget(centre);
+      session_.shell.palette, [this](int code) { RunCommand(kPaletteNotification, code); }, client);
+  view_ = new ArtWidget(session, client);
+  hRuler_ = new RulerWidget(RulerAxis::kHorizontal, client);
+  vRuler_ = new RulerWidget(RulerAxis::kVertical, client);
+  hScroll_ = new QScrollBar(Qt::Horizontal, client);
+  vScroll_ = new QScrollBar(Qt::Vertical, client);
+  hScroll_->hide();
+  vScroll_->hide();
+  status_ = new StatusLine(client);
+  setCentralWidget(client);
+
+  ArtInput input;
+  input.changed = [this] { Sync(false); };
+  input.doubleClick = [this](PixelPoint at) {
+    if (sink_.artDoubleClick) sink_.artDoubleClick(at);
+    Sync(false);
+  };
+  input.mouseAt = [this](std::optional<LogicalPoint> at) { MoveRulerMarks(*hRuler_, *vRuler_, at); };
+  view_->SetInput(std::move(input));
+  connect(hScroll_, &QAbstractSlider::actionTriggered, this,
+          [this](int action) { Scroll(ScrollAxis::kHorizontal, action); });
+  connect(vScroll_, &QAbstractSlider::actionTriggered, this,
+          [this](int action) { Scroll(ScrollAxis::kVertical, action); });
+  client->resized = [this] { FitArt(); };
+
   BuildMenus();
   Sync();
+}
+
+QScrollBar* MainWindow::ScrollBar(ScrollAxis axis) const {
+  return axis == ScrollAxis::kHorizontal ? hScroll_ : vScroll_;
+}
+
+void MainWindow::FitArt() {
+  ArtFrame f;
+  f.clientWidth = client_->width();
+  f.clientHeight = client_->height();
+  f.paletteWidth = palette_->sizeHint().width();
+  f.yRulerWidth = vRuler_->Thickness();
+  f.xRulerHeight = hRuler_->Thickness();
+  f.fontHeight = status_->sizeHint().height();
+  f.frameWidth = kFrameWidth;
+  f.borderWidth = f.borderHeight = kBorder;
+  f.vScrollWidth = vScroll_->sizeHint().width();
+  f.hScrollHeight = hScroll_->sizeHint().height();
+  f.devicePixelRatio = client_->devicePixelRatioF();
+  FitArtWindow(session_, f);
+  PlaceArt();
+}
+
+void MainWindow::PlaceArt() {
+  const ArtView& v = session_.shell.art;
+  const QSize paletteSize = palette_->sizeHint();
+  palette_->setGeometry(0, 0, paletteSize.width(), paletteSize.height());
+  const int statusHeight = status_->sizeHint().height();
+  status_->setGeometry(0, client_->height() - statusHeight, client_->width(), statusHeight);
+  const QRect area(v.placeLeft, ArtAreaTop(v), v.areaWidth, v.areaHeight);
+  view_->setGeometry(area);
+  PlaceRulers(*hRuler_, *vRuler_, area);
+  hRuler_->SetView(v, session_.doc.layout.displayScale, session_.settings.metric);
+  vRuler_->SetView(v, session_.doc.layout.displayScale, session_.settings.metric);
+
+  // Scroll bars beside the area while zoomed, over the view before the first zoom.
+  const ZoomHistory& zoom = session_.shell.zoom;
+  hScroll_->setVisible(zoom.Zoomed());
+  vScroll_->setVisible(zoom.Zoomed());
+  if (!zoom.Zoomed()) return;
+  vScroll_->setGeometry(area.right() + 1, area.top(), vScroll_->sizeHint().width(), area.height());
+  hScroll_->setGeometry(area.left(), area.bottom() + 1, area.width(), hScroll_->sizeHint().height());
+  for (const ScrollAxis axis : {ScrollAxis::kHorizontal, ScrollAxis::kVertical}) {
+    const ArtScrollBar b = ArtScrollBarOf(v, zoom, axis);
+    QScrollBar* bar = ScrollBar(axis);
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, b.rangeEnd);
+    bar->setSingleStep(1);
+    bar->setPageStep(b.pageSteps);
+    bar->setValue(b.position);
+  }
+}
+
+void MainWindow::Scroll(ScrollAxis axis, int sliderAction) {
+  QScrollBar* bar = ScrollBar(axis);
+  ScrollAction action = ScrollAction::kThumb;
+  switch (sliderAction) {
+    case QAbstractSlider::SliderSingleStepSub:
+      action = ScrollAction::kLineBack;
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      action = ScrollAction::kLineForward;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      action = ScrollAction::kPageBack;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      action = ScrollAction::kPageForward;
+      break;
+    case QAbstractSlider::SliderMove:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+      break;
+    default:
+      return;
+  }
+  ScrollArtWindow(session_, axis, action, bar->sliderPosition());
+  // The bar takes this position once the action is over.
+  bar->setSliderPosition(ArtScrollBarOf(session_.shell.art, session_.shell.zoom, axis).position);
+  Sync(false);
 }
 
 QAction* MainWindow::MakeAction(int command, const std::string& text, const std::vector<std::string>& keys) {
@@ -135,8 +247,19 @@ void MainWindow::Sync(bool redraw) {
   else
     view_->setCursor(ArtCursorShape(shell.interaction.cursor));
   if (leaveHelpMode_) leaveHelpMode_->setEnabled(helpMode);
-  view_->Refresh(redraw || shell.repaintRequested);
-  shell.repaintRequested = false;
+  // A zoom, a scroll or a relayout may have moved or resized the art window.
+  PlaceArt();
+  // A requested repaint draws the whole picture anew, unless it asks for
+  // the changed records alone.
+  Interaction& ia = shell.interaction;
+  const bool whole =
+      redraw || ia.windowRepaintRequested || (shell.repaintRequested && !shell.paint.partialRepaint);
+  view_->Refresh(whole);
+  if (ia.rulersRepaintRequested) {
+    hRuler_->update();
+    vRuler_->update();
+  }
+  shell.repaintRequested = ia.windowRepaintRequested = ia.rulersRepaintRequested = false;
   // Posted commands run after this one has returned to the event loop.
   if (sink_.takePosted) {
     while (const auto posted = sink_.takePosted())
@@ -173,6 +296,19 @@ void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && !session_.shell.interaction.helpMode)
     view_->setCursor(ArtCursorShape(CursorOnActivation(session_, isActiveWindow())));
   QMainWindow::changeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Another screen may have another pixel density: the art window is fitted
+  // to it anew.
+  if (!followsScreen_ && windowHandle()) {
+    followsScreen_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+      FitArt();
+      Sync(false);
+    });
+  }
 }
 
 void MainWindow::ShowAbout() {

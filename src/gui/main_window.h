@@ -1,8 +1,10 @@
 #pragma once
 // The main window: the menu bar and the keys built from the core's menu
-// table, the art window and the status line. Every command goes to the
-// core's dispatcher; what is enabled, checked and shown comes back from the
-// session afterwards.
+// table, the tool palette at the top left, the art window between its
+// rulers (with scroll bars while zoomed) and the status line along the
+// bottom. Every command goes to the core's dispatcher; what is enabled,
+// checked and shown comes back from the session afterwards. The art window
+// has the place and size the core fits it to.
 #include <QMainWindow>
 #include <functional>
 #include <map>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "app/help_keys.h"
+#include "views/art_view.h"
 
 class QAction;
 class QMenu;
+class QScrollBar;
 
 namespace orv {
 struct Session;
@@ -24,6 +28,7 @@ namespace orv::gui {
 
 class ArtWidget;
 class PaletteWidget;
+class RulerWidget;
 class StatusLine;
 
 // Where the window hands what the user asks for.
@@ -37,6 +42,8 @@ struct CommandSink {
   std::function<std::optional<std::pair<int, int>>()> takePosted;
   // F1, Shift+F1 or Escape in the window (help mode and the index).
   std::function<void(HelpKey)> helpKey;
+  // A double click in the art window's select tool (pixels of its view).
+  std::function<void(PixelPoint at)> artDoubleClick;
 };
 
 class MainWindow : public QMainWindow {
@@ -55,6 +62,9 @@ class MainWindow : public QMainWindow {
   void Sync(bool redraw = true);
 
   ArtWidget* View() const { return view_; }
+  RulerWidget* HorizontalRuler() const { return hRuler_; }
+  RulerWidget* VerticalRuler() const { return vRuler_; }
+  QScrollBar* ScrollBar(ScrollAxis axis) const;
   StatusLine* Status() const { return status_; }
   PaletteWidget* PaletteButtons() const { return palette_; }
   // The action of a command (menu entry or key), or null.
@@ -66,18 +76,30 @@ class MainWindow : public QMainWindow {
   // Characters without a shortcut go to the move keys.
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildMenus();
   QAction* MakeAction(int command, const std::string& text, const std::vector<std::string>& keys);
+  // The client area was resized: the art window is fitted into it anew.
+  void FitArt();
+  // The art window, its rulers and scroll bars where the view was fitted.
+  void PlaceArt();
+  void Scroll(ScrollAxis axis, int sliderAction);
 
   Session& session_;
   CommandSink sink_;
+  QWidget* client_ = nullptr;
   ArtWidget* view_ = nullptr;
+  RulerWidget* hRuler_ = nullptr;
+  RulerWidget* vRuler_ = nullptr;
+  QScrollBar* hScroll_ = nullptr;
+  QScrollBar* vScroll_ = nullptr;
   StatusLine* status_ = nullptr;
   PaletteWidget* palette_ = nullptr;
   std::multimap<int, QAction*> actions_;
   QAction* leaveHelpMode_ = nullptr;  // Escape, taken only in help mode
+  bool followsScreen_ = false;
 };
 
 }  // namespace orv::gui

@@ -13,12 +13,24 @@ void FollowHistory(Session& s) {
   s.shell.palette.EnablePaletteButton(cmd::kPreviousView, s.shell.zoom.Zoomed());
 }
 
-// A zoom was made: the whole main window shows the new view.
+// A zoom was made: the whole main window shows the new view, the art
+// window with a zoom repaint.
 void Zoomed(Session& s) {
   FollowHistory(s);
+  s.shell.paint.zoomRepaint = true;
   s.shell.interaction.windowRepaintRequested = true;
   s.shell.interaction.rulersRepaintRequested = true;
   s.shell.repaintRequested = true;
+}
+
+// A scroll moved the view: the art window and the rulers show it.
+ArtScrolled Scrolled(Session& s, const ArtScrolled& r) {
+  if (r.moved) {
+    s.shell.paint.scrolled = true;
+    s.shell.repaintRequested = true;
+    s.shell.interaction.rulersRepaintRequested = true;
+  }
+  return r;
 }
 
 }  // namespace
@@ -60,24 +72,12 @@ void AfterZoomedOut(Session& s) {
 }
 
 ArtScrolled ScrollArtWindow(Session& s, ScrollAxis axis, ScrollAction action, int thumb) {
-  const ArtScrolled r = ScrollArtView(s.shell.art, s.shell.zoom, axis, action, thumb);
-  if (r.moved) {
-    s.shell.repaintRequested = true;
-    s.shell.interaction.rulersRepaintRequested = true;
-  }
-  return r;
+  return Scrolled(s, ScrollArtView(s.shell.art, s.shell.zoom, axis, action, thumb));
 }
 
 ArtScrolled WheelArtWindow(Session& s, LogicalPoint at, int angleX, int angleY, bool zoomModifier) {
   if (s.shell.interaction.busy) return {};
-  if (!zoomModifier) {
-    const ArtScrolled r = WheelScrollArtView(s.shell.art, s.shell.zoom, angleX, angleY);
-    if (r.moved) {
-      s.shell.repaintRequested = true;
-      s.shell.interaction.rulersRepaintRequested = true;
-    }
-    return r;
-  }
+  if (!zoomModifier) return Scrolled(s, WheelScrollArtView(s.shell.art, s.shell.zoom, angleX, angleY));
   // Whole notches only: a zoom a fraction of a notch would not be worth a
   // view in the history.
   ArtView& v = s.shell.art;

@@ -53,18 +53,20 @@ PointXY PositionPoint(const LayoutBox& b, unsigned code) {
   }
 }
 
-// The marks are fixed shapes of pixels around their point.
-ArtMark StartMarker(PixelPoint c) {
+// The marks are fixed shapes of screen pixels around their point.
+ArtMark StartMarker(const ArtView& v, PixelPoint c) {
+  const int d = DevicePixels(v, 5);
   ArtMark m{ArtMark::kStartMarker, kStartMarkerColour, {}, {}, c};
-  m.strokes = {{{c.x - 5, c.y - 5}, {c.x + 5, c.y + 5}}, {{c.x - 5, c.y + 5}, {c.x + 5, c.y - 5}}};
+  m.strokes = {{{c.x - d, c.y - d}, {c.x + d, c.y + d}}, {{c.x - d, c.y + d}, {c.x + d, c.y - d}}};
   return m;
 }
 
-ArtMark EndMarker(PixelPoint c) {
+ArtMark EndMarker(const ArtView& v, PixelPoint c) {
   static constexpr int kOctagon[][2] = {{5, 2},   {2, 5},  {-2, 5}, {-5, 2}, {-5, -2},
                                         {-2, -5}, {2, -5}, {5, -2}, {5, 2}};
   ArtMark m{ArtMark::kEndMarker, kEndMarkerColour, {{}}, {}, c};
-  for (const auto& p : kOctagon) m.strokes[0].push_back({c.x + p[0], c.y + p[1]});
+  for (const auto& p : kOctagon)
+    m.strokes[0].push_back({c.x + DevicePixels(v, p[0]), c.y + DevicePixels(v, p[1])});
   return m;
 }
 
@@ -133,8 +135,8 @@ class ScenePainter {
       const PointXY logical = MatApplyCopy(l.viewMatrix, world.x, world.y);
       return PixelOf(view_, std::trunc(logical.x), std::trunc(logical.y));
     };
-    canvas_.Mark(StartMarker(pixel(p.Flag(LayoutFlags::kStart))));
-    canvas_.Mark(EndMarker(pixel(p.Flag(LayoutFlags::kEnd))));
+    canvas_.Mark(StartMarker(view_, pixel(p.Flag(LayoutFlags::kStart))));
+    canvas_.Mark(EndMarker(view_, pixel(p.Flag(LayoutFlags::kEnd))));
   }
 
  private:
@@ -162,8 +164,6 @@ class ScenePainter {
     const uint8_t state = r.State();
     const bool erase = state & OF_ERASE, visible = state & OF_VISIBLE, selected = state & OF_SELECTED;
     const uint32_t colour = selected ? select_ : r.Type() < kTypeColours ? colours_[r.Type()] : colours_[0];
-    const bool collect = sw_.moveStarting && selected && visible && hooks_.moveFeedback;
-    const bool marked = (r.Attr() & AM_MARK) != 0;
     try {
       WalkRecordPolylines(bytes, doc_.layout.viewMatrix, flatness_, kPaintPolylinePoints,
                           [&](std::span<const LogicalPoint> line) {
@@ -175,12 +175,10 @@ class ScenePainter {
                               Pen(colour);
                               canvas_.Polyline(line);
                             }
-                            if (collect) hooks_.moveFeedback(line, marked);
                           });
     } catch (const std::bad_alloc&) {
       // No room for the points: this record stops here, the others are drawn.
     }
-    if (collect && marked) r.SetAttr(static_cast<uint8_t>(r.Attr() & ~AM_MARK));
   }
 
   void Pen(uint32_t colour) {
@@ -204,25 +202,22 @@ class ScenePainter {
 }  // namespace
 
 PaintOutcome PaintArtScene(Document& doc, const Program& program, const ArtView& view,
-                           PaintSwitches& switches, const DeviceRect& damaged, ArtCanvas& canvas,
-                           const PaintHooks& hooks) {
+                           PaintSwitches& switches, MovePhase& move, const DeviceRect& damaged,
+                           ArtCanvas& canvas, const PaintHooks& hooks) {
   PaintOutcome out;
   if (IsEmpty(damaged)) return out;
   try {
     if (doc.lists.design.block != 0) {
       ScenePainter painter(doc, program, view, switches, damaged, canvas, hooks);
       out.stopped = !painter.List(kDesignList);
-      if (!switches.moveDrag) {
+      if (move != MovePhase::kDragging) {
         if (doc.lists.path.block != 0) out.stopped |= !painter.List(kPathList);
         if (!switches.partialRepaint) {
           painter.Cutlines();
           painter.PanelNumbers();
           painter.Markers();
         }
-        if (switches.moveStarting) {
-          switches.moveStarting = false;
-          switches.moveDrag = true;
-        }
+        if (move == MovePhase::kStarting) move = MovePhase::kDragging;
       }
     }
   } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 
 #include "settings/routing_params.h"
 #include "views/art_view.h"
+#include "views/move_tool.h"
 #include "views/move_transform.h"  // PixelPoint: pixels of the drawing area, y down
 #include "views/record_polylines.h"
 
@@ -30,8 +31,6 @@ struct PaintSwitches {
   bool partialRepaint = false;  // only the records marked OF_REDRAW
   bool zoomRepaint = false;     // the first paint of a zoomed view
   bool scrolled = false;        // the view was scrolled since the last paint
-  bool moveStarting = false;    // a move was just started: its feedback is collected
-  bool moveDrag = false;        // a move drag is in progress: only the shapes are drawn
 };
 
 // Something drawn above the records.
@@ -74,10 +73,6 @@ struct PaintHooks {
   // work, and says whether an Escape press was waiting (and takes it). True
   // stops the drawing of the current list.
   std::function<bool()> takeEscape;
-  // While a move is being started: the polylines of the selected visible
-  // records as they are drawn, logical units; `marked` for a record that
-  // carried the highlight mark AM_MARK (cleared as it is drawn).
-  std::function<void(std::span<const LogicalPoint> points, bool marked)> moveFeedback;
 };
 
 struct PaintOutcome {
@@ -93,12 +88,14 @@ constexpr bool IsEmpty(const DeviceRect& r) { return r.right < r.left || r.botto
 
 // One paint of the art window into `damaged` (pixels, edges included):
 // the records in list order, culled by their stored boxes (all of them in a
-// full repaint), then the marks unless only changed records are drawn or a
-// move drag is in progress. Sets and clears the records' OF_PAINTED,
-// OF_REDRAW and OF_ERASE as it goes, and the switches at the end.
+// full repaint), then the marks unless only changed records are drawn. While
+// a move is dragged only the shapes are drawn (the move tool shows the rest
+// as its feedback); a move just started is dragged from this paint on. Sets
+// and clears the records' OF_PAINTED, OF_REDRAW and OF_ERASE as it goes, and
+// the switches at the end.
 PaintOutcome PaintArtScene(Document& doc, const Program& program, const ArtView& view,
-                           PaintSwitches& switches, const DeviceRect& damaged, ArtCanvas& canvas,
-                           const PaintHooks& hooks = {});
+                           PaintSwitches& switches, MovePhase& move, const DeviceRect& damaged,
+                           ArtCanvas& canvas, const PaintHooks& hooks = {});
 
 // The mark of one cutline: the end of `band` across the job box,
 // horizontal for a row band, vertical for a column band. For the cutline

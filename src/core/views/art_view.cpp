@@ -44,8 +44,18 @@ LogicalPoint DeviceToLogical(const ArtView& v, int px, int py) {
 }
 
 LogicalPoint AreaToLogical(const ArtView& v, double x, double y) {
+  const PixelPoint p = AreaToPixel(v, x, y);
+  return DeviceToLogical(v, p.x, p.y);
+}
+
+PixelPoint AreaToPixel(const ArtView& v, double x, double y) {
   const double r = v.frame.devicePixelRatio > 0 ? v.frame.devicePixelRatio : 1.0;
-  return DeviceToLogical(v, static_cast<int>(std::lround(x * r)), static_cast<int>(std::lround(y * r)));
+  return {static_cast<int>(std::lround(x * r)), static_cast<int>(std::lround(y * r))};
+}
+
+int DevicePixels(const ArtView& v, int screenPixels) {
+  const double r = v.frame.devicePixelRatio > 0 ? v.frame.devicePixelRatio : 1.0;
+  return static_cast<int>(std::lround(screenPixels * r));
 }
 
 void FitArtViewport(ArtView& v, const ArtFrame& f, bool zoomed) {
@@ -138,7 +148,6 @@ bool CompleteZoom(ArtView& v, ZoomHistory& zoom, LogicalPoint at) {
   const ViewRect r{ClampInt16(std::min(a.x, at.x)), ClampInt16(std::min(a.y, at.y)),
                    ClampInt16(std::abs(at.x - a.x)), ClampInt16(std::abs(at.y - a.y))};
   SetArtView(v, r, true);
-  v.zoomRepaint = true;
   return true;
 }
 
@@ -188,7 +197,6 @@ WheelZoom ZoomAboutPoint(ArtView& v, ZoomHistory& zoom, LogicalPoint at, int not
     if (w >= outer.extentX && h >= outer.extentY) {
       zoom.ResetZoomHistory();
       SetArtView(v, outer, false);
-      v.zoomRepaint = true;
       return WheelZoom::kUnzoomed;
     }
   }
@@ -203,7 +211,6 @@ WheelZoom ZoomAboutPoint(ArtView& v, ZoomHistory& zoom, LogicalPoint at, int not
   const ViewRect r{ClampInt16(std::lround(ox)), ClampInt16(std::lround(oy)), ClampInt16(std::lround(w)),
                    ClampInt16(std::lround(h))};
   SetArtView(v, r, true);
-  v.zoomRepaint = true;
   return WheelZoom::kZoomed;
 }
 
@@ -295,7 +302,6 @@ ArtScrolled ScrollArtView(ArtView& v, const ZoomHistory& zoom, ScrollAxis axis, 
     out.pixelsY = static_cast<int>(std::lround(-moved / perPixel));
   }
   out.moved = true;
-  v.scrolled = true;
   return out;
 }
 

@@ -20,6 +20,7 @@
 
 #include "edit/zoom_history.h"
 #include "geometry/transform.h"
+#include "views/move_transform.h"  // PixelPoint
 
 namespace orv {
 
@@ -66,10 +67,6 @@ struct ArtView {
   // it to the tracked mouse position.
   std::optional<LogicalPoint> zoomAnchor;
   LogicalPoint mouse;  // the last tracked mouse position, logical units
-  // Paint requests the next paint clears: the view was scrolled; the view
-  // was zoomed (records never painted are left to an ordinary paint).
-  bool scrolled = false;
-  bool zoomRepaint = false;
   // Wheel turns not yet a whole step (a fine-grained wheel sends parts).
   int wheelRestX = 0, wheelRestY = 0;
 };
@@ -85,6 +82,10 @@ PointXY LogicalToDevice(const ArtView& v, double lx, double ly);
 LogicalPoint DeviceToLogical(const ArtView& v, int px, int py);
 // A point of the drawing area in frame units (as the mouse reports it).
 LogicalPoint AreaToLogical(const ArtView& v, double x, double y);
+PixelPoint AreaToPixel(const ArtView& v, double x, double y);
+// A distance the user sees on the screen (frame units: the search distance,
+// the slip of a click, the size of a marker) in pixels of the drawing area.
+int DevicePixels(const ArtView& v, int screenPixels);
 
 // Fits the drawing area into `frame`: its size to the aspect of the view's
 // extent, its place right of the palette and the vertical ruler and below
@@ -157,7 +158,7 @@ struct ArtScrolled {
 // Back is left or up, forward right or down; a page is ten steps; the thumb
 // goes to `thumb`. The position stays within 0 ... the range end; when it
 // does not change nothing happens. Otherwise the origin moves by the steps
-// (at the two ends onto the edge itself) and the scrolled request is set.
+// (at the two ends onto the edge itself).
 ArtScrolled ScrollArtView(ArtView& v, const ZoomHistory& zoom, ScrollAxis axis, ScrollAction action,
                           int thumb = 0);
 // The mouse wheel scrolls a zoomed view a step per notch (120 units of

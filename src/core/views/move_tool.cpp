@@ -208,12 +208,11 @@ ArtRepaint StartMove(MoveDrag& drag, MoveTransform& t, Document& doc, EditState&
   Commit(doc, edit);
   MarkMoveHighlights(doc.lists);
   drag.feedback = CollectMoveFeedback(doc, view);
+  // The highlights stay on the screen as the selection is drawn; the marks
+  // have done their work.
+  ClearMoveHighlights(doc.lists);
   edit.repaintRequested = true;
   return ArtRepaint::kFull;
-}
-
-void MoveStartPainted(MoveDrag& drag) {
-  if (drag.phase == MovePhase::kStarting) drag.phase = MovePhase::kDragging;
 }
 
 bool MoveToolMouseMove(MoveDrag& drag, MoveTransform& t, PixelPoint at) {
@@ -241,8 +240,6 @@ ArtRepaint FinishMove(MoveDrag& drag, MoveTransform& t, Document& doc, EditState
   drag.phase = MovePhase::kIdle;
   drag.feedback = {};
   ObjectLists& lists = doc.lists;
-  // The copies must not take the highlight marks along.
-  ClearMoveHighlights(lists);
   const PointXY s = ToWorld(doc, view, t.press);
   const PointXY c = ToWorld(doc, view, t.current);
   DuplicateSelection(doc);

@@ -27,7 +27,7 @@ struct MoveFeedback {
 
 enum class MovePhase {
   kIdle,
-  kStarting,  // pressed; the art window's next paint begins the drag
+  kStarting,  // pressed; the art window's next paint begins the drag (PaintArtScene)
   kDragging,  // until the second press; commands wait meanwhile
 };
 
@@ -37,9 +37,9 @@ struct MoveDrag {
 };
 
 // Sets AM_MARK on the records that the start of a move shows as highlights
-// rather than carries in the feedback: the source shapes of selected derived
-// paths, selected finish and cleanout paths themselves, and beside a
-// selected inlay shoulder the basic paths of its shape and run.
+// where they are rather than carries in the feedback: the source shapes of
+// selected derived paths, selected finish and cleanout paths themselves,
+// and beside a selected inlay shoulder the basic paths of its shape and run.
 void MarkMoveHighlights(ObjectLists& lists);
 // Clears AM_MARK on every record of both lists.
 void ClearMoveHighlights(ObjectLists& lists);
@@ -60,13 +60,11 @@ std::vector<std::vector<PointXY>> MovedFeedbackLines(const MoveFeedback& feedbac
                                                      const ArtView& view);
 
 // First press: the transform starts afresh at the press, the document is
-// committed, the highlights marked and the feedback collected. The marks
-// stay on for the paint that follows; FinishMove clears what is left.
-// Asks for a full repaint.
+// committed and the feedback collected from the selection less its
+// highlights (the marks go again once it is collected). Asks for a full
+// repaint, after which the drag is under way.
 ArtRepaint StartMove(MoveDrag& drag, MoveTransform& t, Document& doc, EditState& edit, Services& services,
                      const ArtView& view, PixelPoint at);
-// The paint that followed StartMove has been done: the drag begins.
-void MoveStartPainted(MoveDrag& drag);
 // The mouse moved: it is remembered for the move keys and, during a move,
 // becomes the current point. True when the feedback is to be drawn anew.
 bool MoveToolMouseMove(MoveDrag& drag, MoveTransform& t, PixelPoint at);

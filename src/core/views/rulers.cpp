@@ -75,8 +75,10 @@ RulerTicks LayoutRuler(const ArtView& view, RulerAxis axis, bool metric, double 
     a = Trunc(static_cast<double>(a) * 0.0254);
     b = Trunc(static_cast<double>(b) * 0.0254);
   }
-  // Ticks closer than about three and a half pixels would run together.
-  const int64_t q = Trunc(view.pixelInches * (metric ? 88.9 : 3500.0) * s);
+  // Ticks closer than about three and a half screen pixels would run
+  // together; a high-density screen has more pixels to the screen pixel.
+  const double ratio = view.frame.devicePixelRatio > 0 ? view.frame.devicePixelRatio : 1.0;
+  const int64_t q = Trunc(view.pixelInches * ratio * (metric ? 88.9 : 3500.0) * s);
 
   const std::span<const TickRow> rows = metric ? std::span<const TickRow>(kMetricRows) : kInchRows;
   size_t taken = rows.size() - 1;  // the coarsest row when no row fits

@@ -64,7 +64,8 @@ ObjectHandle NearestRecord(ObjectLists& lists, uint16_t kind, const Matrix& view
                            int searchDist, PixelPoint at) {
   const HandleList* list = lists.ListOf(kind);
   if (!list || (kind != kDesignList && kind != kPathList)) return 0;
-  const DeviceRect square{at.x - searchDist, at.y - searchDist, at.x + searchDist, at.y + searchDist};
+  const int reach = DevicePixels(view, searchDist);
+  const DeviceRect square{at.x - reach, at.y - reach, at.x + reach, at.y + reach};
   const LogicalPoint p = DeviceToLogical(view, at.x, at.y);
   ObjectHandle winner = 0;
   double best = std::numeric_limits<double>::infinity();
@@ -205,8 +206,9 @@ ArtRepaint SelectToolRelease(RubberBand& band, Document& doc, EditState& edit, S
   band.started = false;
   ObjectLists& lists = doc.lists;
   const Matrix& viewMatrix = doc.layout.viewMatrix;
-  const bool isBand = std::abs(at.x - band.anchorPixel.x) > kClickSlopPixels ||
-                      std::abs(at.y - band.anchorPixel.y) > kClickSlopPixels;
+  const int slop = DevicePixels(view, kClickSlopPixels);
+  const bool isBand =
+      std::abs(at.x - band.anchorPixel.x) > slop || std::abs(at.y - band.anchorPixel.y) > slop;
   const bool changed =
       isBand ? SelectInRectangle(lists, viewMatrix, band.anchor, DeviceToLogical(view, at.x, at.y), services)
              : PickRecord(lists, kDesignList, viewMatrix, view, searchDist, at) != 0;

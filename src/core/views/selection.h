@@ -6,7 +6,9 @@
 //
 // Points come in pixels of the art window's drawing area (y down) and are
 // taken to logical units through the ArtView; records reach logical units
-// through the layout's view matrix.
+// through the layout's view matrix. The distances the user judges by eye
+// (the search square, a click's slip) are screen pixels, more of the
+// drawing area's on a high-density screen.
 #include <cstdint>
 
 #include "base/handle_heap.h"
@@ -30,7 +32,7 @@ enum class ArtRepaint {
 
 // The live painted record of a list (100 or 101) whose outline passes
 // nearest the point, among those whose box meets the square of
-// `searchDist` pixels around it; the first in list order on equal
+// `searchDist` screen pixels (DevicePixels) around it; the first in list order on equal
 // distances. Drill marks of the second kind and the material box are never
 // found. 0 when none.
 ObjectHandle NearestRecord(ObjectLists& lists, uint16_t kind, const Matrix& viewMatrix, const ArtView& view,
@@ -72,7 +74,8 @@ struct RubberBand {
   bool started = false;
 };
 
-// A press and release closer than this in both directions is a click.
+// A press and release closer than this in both directions is a click;
+// screen pixels (DevicePixels).
 inline constexpr int kClickSlopPixels = 4;
 
 // Left button down: the band starts at the press.

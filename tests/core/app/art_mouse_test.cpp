@@ -8,12 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "app/art_window.h"
 #include "app/dispatch.h"
 #include "app/move_keys.h"
 #include "app/palette.h"
 #include "model/record_extents.h"
 #include "support/job_fixture.h"
 #include "views/move_tool.h"
+#include "views/render_svg.h"
 
 namespace orv {
 namespace {
@@ -70,8 +72,8 @@ class ArtMouseTest : public ::testing::Test {
         }
   }
   void Click(PixelPoint at) {
-    ArtSelectPress(S(), view, at);
-    ArtSelectRelease(S(), view, at);
+    ArtSelectPress(S(), at);
+    ArtSelectRelease(S(), at);
   }
   long Beeps() { return std::count(job.services.log.begin(), job.services.log.end(), "beep"); }
 
@@ -87,14 +89,14 @@ class ArtMouseTest : public ::testing::Test {
   }
 
   testing::JobFixture job;
-  ArtView view;
+  ArtView& view = job.S().shell.art;
   ObjectHandle left = 0, right = 0, run = 0, leftPath = 0, rightPath = 0;
   std::vector<Handles> selectedInDialog;
 };
 
 TEST_F(ArtMouseTest, ADoubleClickShowsThePathsRunInItsDialog) {
   const CommandHooks hooks = CancellingDialog();
-  EXPECT_EQ(ArtDoubleClick(S(), hooks, view, At(3000, 1500)), ArtRepaint::kPartial);
+  EXPECT_EQ(ArtDoubleClick(S(), hooks, At(3000, 1500)), ArtRepaint::kPartial);
   EXPECT_EQ(selectedInDialog, (std::vector<Handles>{{leftPath, rightPath}}));
   EXPECT_TRUE(Selected(kPathList).empty()) << "cancelled";
   EXPECT_EQ(Beeps(), 0);
@@ -107,7 +109,7 @@ TEST_F(ArtMouseTest, TheClickBeforeADoubleClickLeavesNothingBehind) {
   Click(At(3000, 1500));
   ASSERT_EQ(Selected(kDesignList), (Handles{left}));
   Paint();
-  ArtDoubleClick(S(), hooks, view, At(3000, 1500));
+  ArtDoubleClick(S(), hooks, At(3000, 1500));
   EXPECT_EQ(selectedInDialog, (std::vector<Handles>{{leftPath, rightPath}}));
   EXPECT_TRUE(Selected(kPathList).empty());
   EXPECT_TRUE(Selected(kDesignList).empty());
@@ -116,12 +118,11 @@ TEST_F(ArtMouseTest, TheClickBeforeADoubleClickLeavesNothingBehind) {
 TEST_F(ArtMouseTest, ADoubleClickAwayFromEveryPathBeeps) {
   const CommandHooks hooks = CancellingDialog();
   S().settings.searchDist = 5;
-  EXPECT_EQ(ArtDoubleClick(S(), hooks, view, At(3500, 1500)), ArtRepaint::kNone);
+  EXPECT_EQ(ArtDoubleClick(S(), hooks, At(3500, 1500)), ArtRepaint::kNone);
   EXPECT_EQ(Beeps(), 1);
   EXPECT_TRUE(selectedInDialog.empty());
   S().shell.interaction.state = state::kMove;
-  EXPECT_EQ(ArtDoubleClick(S(), hooks, view, At(3000, 1500)), ArtRepaint::kNone)
-      << "a press of the move tool";
+  EXPECT_EQ(ArtDoubleClick(S(), hooks, At(3000, 1500)), ArtRepaint::kNone) << "a press of the move tool";
   EXPECT_TRUE(selectedInDialog.empty());
 }
 
@@ -130,21 +131,21 @@ TEST_F(ArtMouseTest, AClickSelectsAndTheMoveToolTurnsTheShapeAndPutsItDown) {
   Click(At(3000, 1500));
   ASSERT_EQ(Selected(kDesignList), (Handles{left}));
   EXPECT_TRUE(S().shell.palette.IsButtonEnabled(PaletteGreyedButtonOf(cmd::kMoveTool)));
-  EXPECT_EQ(ArtMovePress(S(), view, At(1000, 1000)), ArtRepaint::kNone) << "not the move tool yet";
+  EXPECT_EQ(ArtMovePress(S(), At(1000, 1000)), ArtRepaint::kNone) << "not the move tool yet";
   DispatchCommand(S(), hooks, cmd::kMoveTool);
   ASSERT_EQ(S().shell.interaction.state, state::kMove);
   Paint();
 
-  EXPECT_EQ(ArtMovePress(S(), view, At(1000, 1000)), ArtRepaint::kFull);
+  EXPECT_EQ(ArtMovePress(S(), At(1000, 1000)), ArtRepaint::kFull);
   EXPECT_TRUE(S().shell.interaction.busy);
   DispatchCommand(S(), hooks, cmd::kSelectAll);
   EXPECT_EQ(Selected(kDesignList), (Handles{left})) << "commands wait during a move";
-  ArtMovePainted(S());
+  S().shell.moveDrag.phase = MovePhase::kDragging;  // as the art window's paint leaves it
   EXPECT_TRUE(ArtMoveMouseMove(S(), At(2000, 1000)));
   TypeMoveKey(S().shell.move, S().shell, S().shell.interaction.state, '9');
   EXPECT_FALSE(MovedFeedbackLines(S().shell.moveDrag.feedback, S().shell.move, view).empty());
 
-  EXPECT_EQ(ArtMovePress(S(), view, At(2000, 1000)), ArtRepaint::kFull);
+  EXPECT_EQ(ArtMovePress(S(), At(2000, 1000)), ArtRepaint::kFull);
   const Interaction& ia = S().shell.interaction;
   EXPECT_FALSE(ia.busy);
   EXPECT_EQ(ia.state, state::kSelect);
@@ -171,6 +172,50 @@ TEST_F(ArtMouseTest, AClickSelectsAndTheMoveToolTurnsTheShapeAndPutsItDown) {
   ASSERT_TRUE(RecordExtents(H(), left, b));
   EXPECT_EQ(b.minX, 1000);
   EXPECT_EQ(b.maxX, 3000);
+}
+
+// What the window draws over its picture follows the tools; a click or a
+// band asks for the changed records alone to be drawn.
+TEST_F(ArtMouseTest, TheOverlayFollowsTheToolsAndASelectionAsksForAPartialRepaint) {
+  const CommandHooks hooks;
+  EXPECT_FALSE(ArtOverlayOf(S()).band);
+  ArtSelectPress(S(), At(500, 500));
+  EXPECT_FALSE(ArtOverlayOf(S()).band) << "not dragged yet";
+  EXPECT_TRUE(ArtSelectMouseMove(S(), At(7000, 2500)));
+  const ArtOverlay dragged = ArtOverlayOf(S());
+  ASSERT_TRUE(dragged.band);
+  EXPECT_EQ(dragged.band->first, S().shell.band.anchor);
+  const PixelPoint corner = At(7000, 2500);
+  EXPECT_EQ(dragged.band->second, DeviceToLogical(view, corner.x, corner.y));
+  S().shell.repaintRequested = false;
+  EXPECT_EQ(ArtSelectRelease(S(), At(7000, 2500)), ArtRepaint::kPartial);
+  EXPECT_EQ(Selected(kDesignList), (Handles{left, right}));
+  EXPECT_TRUE(S().shell.paint.partialRepaint);
+  EXPECT_TRUE(S().shell.repaintRequested);
+  EXPECT_FALSE(ArtOverlayOf(S()).band);
+
+  DispatchCommand(S(), hooks, cmd::kZoomView);
+  const LogicalPoint a{view.view.originX + 100, view.view.originY + 100};
+  ZoomToolPress(S(), a);
+  EXPECT_FALSE(ArtOverlayOf(S()).band);
+  const LogicalPoint b{a.x + 1000, a.y + 400};
+  ASSERT_TRUE(ArtMouseMoved(S(), b));
+  EXPECT_EQ(ArtOverlayOf(S()).band, (std::pair{a, b}));
+  DispatchCommand(S(), hooks, cmd::kZoomView);
+  EXPECT_FALSE(ArtOverlayOf(S()).band) << "the tool left";
+
+  DispatchCommand(S(), hooks, cmd::kMoveTool);
+  Paint();
+  ArtMovePress(S(), At(1000, 1000));
+  EXPECT_TRUE(ArtOverlayOf(S()).feedback.empty()) << "until the paint that starts the drag";
+  S().shell.moveDrag.phase = MovePhase::kDragging;  // as that paint leaves it
+  ArtMoveMouseMove(S(), At(1500, 1200));
+  const ArtOverlay moving = ArtOverlayOf(S());
+  EXPECT_EQ(moving.feedback, MovedFeedbackLines(S().shell.moveDrag.feedback, S().shell.move, view));
+  EXPECT_FALSE(moving.feedback.empty());
+  EXPECT_EQ(moving.feedbackColour, RenderSlotColour(S(), kColourSelect));
+  ArtMovePress(S(), At(1500, 1200));
+  EXPECT_TRUE(ArtOverlayOf(S()).feedback.empty());
 }
 
 }  // namespace

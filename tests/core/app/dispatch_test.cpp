@@ -273,6 +273,7 @@ TEST_F(DispatchTest, TheZoomToolZoomsIntoItsBandAndZoomBackRestoresTheView) {
   EXPECT_EQ(Sh().art.view, Rect(a.x, a.y, 3000, 2000));
   EXPECT_EQ(Sh().zoom.Depth(), 1u);
   EXPECT_TRUE(Ia().windowRepaintRequested);
+  EXPECT_TRUE(Sh().paint.zoomRepaint);
   EXPECT_EQ(Ia().state, state::kSelect);
   EXPECT_EQ(Ia().previousState, state::kZoom);
   EXPECT_EQ(Pressed(), cmd::kBackToSelect);
@@ -342,10 +343,12 @@ TEST_F(DispatchTest, TheWheelZoomsAboutTheMouseAndScrollsAZoomedView) {
   Key("Del");
   ASSERT_TRUE(Sh().relayoutDeferred);
   Ia().rulersRepaintRequested = false;
+  Sh().paint.scrolled = false;
   const int y = Sh().art.view.originY;
   EXPECT_TRUE(WheelArtWindow(S(), mid, 0, -120, false).moved);
   EXPECT_LT(Sh().art.view.originY, y) << "towards the user is down";
   EXPECT_TRUE(Ia().rulersRepaintRequested);
+  EXPECT_TRUE(Sh().paint.scrolled);
   EXPECT_TRUE(ScrollArtWindow(S(), ScrollAxis::kHorizontal, ScrollAction::kPageForward).moved);
 
   WheelArtWindow(S(), mid, 0, -240, true);

@@ -103,7 +103,7 @@ class ArtPaintTest : public ::testing::Test {
 
   PaintOutcome Paint(RecordingCanvas& canvas, const DeviceRect& damaged = kWhole,
                      const PaintHooks& hooks = {}) {
-    return PaintArtScene(S().doc, S(), view_, switches_, damaged, canvas, hooks);
+    return PaintArtScene(S().doc, S(), view_, switches_, move_, damaged, canvas, hooks);
   }
 
   static constexpr DeviceRect kWhole{0, 0, 999, 999};
@@ -114,6 +114,7 @@ class ArtPaintTest : public ::testing::Test {
   std::unique_ptr<Session> session_;
   ArtView view_;
   PaintSwitches switches_;
+  MovePhase move_ = MovePhase::kIdle;
 };
 
 TEST_F(ArtPaintTest, WhichRecordsAreDrawnInWhichColoursAndTheFlagsLeftBehind) {
@@ -295,39 +296,32 @@ TEST_F(ArtPaintTest, MarksFollowTheRecordsUnlessOnlyChangesOrAMoveAreDrawn) {
   const ObjectHandle shape = Add(kDesignList, PT_SHAPE, OF_VISIBLE | OF_PAINTED | OF_SELECTED, 0, 0);
   Add(kDesignList, PT_SHAPE, OF_VISIBLE | OF_PAINTED, 2000, 0);
   Add(kPathList, PT_CLEAN_LINE, OF_VISIBLE | OF_PAINTED | OF_SELECTED, 0, 0);
-  Ref(shape).SetAttr(AM_MARK);
   RoutingParams& p = S().doc.routing;
   p.horizontalPanels = 2;
   p.rowBands[0] = {NB_ROW | NB_AFTER, 0, 5000};
   p.rowBands[1] = {NB_ROW | NB_BEFORE, 5000, 10000};
   p.columnBands[0] = {0, 0, 10000};
 
-  // Starting a move: a full repaint that collects the selected outlines.
-  switches_.fullRepaint = switches_.moveStarting = true;
-  std::vector<bool> feedback;
-  PaintHooks hooks;
-  hooks.moveFeedback = [&](std::span<const LogicalPoint> points, bool marked) {
-    EXPECT_EQ(points.size(), 5u);
-    feedback.push_back(marked);
-  };
+  // Starting a move: the full repaint that follows draws everything and
+  // begins the drag.
+  switches_.fullRepaint = true;
+  move_ = MovePhase::kStarting;
   RecordingCanvas start;
-  Paint(start, kWhole, hooks);
+  Paint(start);
   EXPECT_EQ(start.Pens(), (std::vector<uint32_t>{kSelectRed, kBlack, kSelectRed}));
   EXPECT_EQ(start.Kinds(),
             (std::vector<ArtMark::Kind>{ArtMark::kCutline, ArtMark::kPanelNumber, ArtMark::kPanelNumber,
                                         ArtMark::kStartMarker, ArtMark::kEndMarker}));
-  EXPECT_EQ(feedback, (std::vector<bool>{true, false}));
-  EXPECT_EQ(Ref(shape).Attr() & AM_MARK, 0);
-  EXPECT_TRUE(switches_.moveDrag);
-  EXPECT_FALSE(switches_.moveStarting);
+  EXPECT_EQ(move_, MovePhase::kDragging);
 
   // While dragging only the shapes are drawn, and no marks.
   RecordingCanvas drag;
   Paint(drag);
   EXPECT_EQ(drag.Pens(), (std::vector<uint32_t>{kSelectRed, kBlack}));
   EXPECT_TRUE(drag.marks.empty());
+  EXPECT_EQ(move_, MovePhase::kDragging);
 
-  switches_.moveDrag = false;
+  move_ = MovePhase::kIdle;
   Ref(shape).Set(OF_REDRAW);
   switches_.partialRepaint = true;
   RecordingCanvas partial;
@@ -346,7 +340,7 @@ TEST_F(ArtPaintTest, NothingWithoutADesignListOrADamagedArea) {
 
   Document empty;
   RecordingCanvas nothing;
-  PaintArtScene(empty, S(), view_, switches_, kWhole, nothing);
+  PaintArtScene(empty, S(), view_, switches_, move_, kWhole, nothing);
   EXPECT_TRUE(nothing.strokes.empty());
   EXPECT_TRUE(nothing.marks.empty());
 }
@@ -393,6 +387,18 @@ TEST_F(ArtPaintTest, MarkersSitOnTheJobBoxAtTheirPositionCodes) {
     EXPECT_EQ(end.strokes[0][0], (PixelPoint{c.endAt.x + 5, c.endAt.y + 2}));
     EXPECT_EQ(end.strokes[0][8], end.strokes[0][0]);
   }
+}
+
+TEST_F(ArtPaintTest, MarkersKeepTheirSizeOnAHighDensityScreen) {
+  Add(kDesignList, PT_SHAPE, OF_VISIBLE, 0, 0);
+  view_.frame.devicePixelRatio = 2;
+  RecordingCanvas canvas;
+  Paint(canvas);
+  ASSERT_EQ(canvas.marks.size(), 2u);
+  const PixelPoint s = canvas.marks[0].at, e = canvas.marks[1].at;
+  EXPECT_EQ(canvas.marks[0].strokes[0],
+            (std::vector<PixelPoint>{{s.x - 10, s.y - 10}, {s.x + 10, s.y + 10}}));
+  EXPECT_EQ(canvas.marks[1].strokes[0][1], (PixelPoint{e.x + 4, e.y + 10}));
 }
 
 TEST_F(ArtPaintTest, CutlinesAcrossTheJobBoxInLogicalUnits) {

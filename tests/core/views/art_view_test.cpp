@@ -196,7 +196,6 @@ TEST(ZoomTool, ABandMoreThanAHundredUnitsBothWaysBecomesTheView) {
     EXPECT_FALSE(v.zoomAnchor) << "the band goes either way";
     EXPECT_EQ(v.view, c.zooms ? c.view : start) << c.to.x << "," << c.to.y;
     EXPECT_EQ(zoom.Depth(), c.zooms ? 1u : 0u);
-    EXPECT_EQ(v.zoomRepaint, c.zooms);
   }
   ArtView v = ViewOf({0, 0, 10000, 8000});
   ZoomHistory zoom;
@@ -312,10 +311,8 @@ TEST(ArtScrolling, TenStepsAViewOverTheViewBeforeTheFirstZoom) {
       {Y, A::kThumb, 99, true, 8000, 0, 0, -3500},   // the bottom, the thumb held to the range
   };
   for (const Step& s : steps) {
-    z.v.scrolled = false;
     const ArtScrolled r = ScrollArtView(z.v, z.zoom, s.axis, s.action, s.thumb);
     EXPECT_EQ(r.moved, s.moved) << s.originX << "," << s.originY;
-    EXPECT_EQ(z.v.scrolled, s.moved);
     EXPECT_EQ(z.v.view.originX, s.originX);
     EXPECT_EQ(z.v.view.originY, s.originY);
     EXPECT_EQ(r.pixelsX, s.pixelsX) << s.originX << "," << s.originY;

@@ -43,7 +43,7 @@ class MoveToolTest : public testing::ArtTest {
   // `turn` leaves it, pressed again.
   ArtRepaint Move(PixelPoint from, PixelPoint to, int angle = 0, int xFactor = 1, int yFactor = 1) {
     StartMove(drag, S().shell.move, S().doc, S().shell, services, view, from);
-    MoveStartPainted(drag);
+    drag.phase = MovePhase::kDragging;  // as the art window's paint leaves it
     MoveToolMouseMove(drag, S().shell.move, to);
     S().shell.move.angleDegrees = angle;
     S().shell.move.xFactor = xFactor;
@@ -169,7 +169,8 @@ TEST_F(MoveToolTest, StartingAMoveCommitsAndCollectsTheSelection) {
   EXPECT_EQ(List(kDesignList), (Handles{shape})) << "the commit freed the deleted shape";
   EXPECT_FALSE(S().shell.menu.IsEnabled(cmd::kUndo));
   EXPECT_EQ(drag.phase, MovePhase::kStarting);
-  EXPECT_EQ(drag.feedback.counts, (std::vector<uint32_t>{5}));
+  EXPECT_EQ(drag.feedback.counts, (std::vector<uint32_t>{5})) << "the path; its shape is a highlight";
+  EXPECT_FALSE(Marked(shape)) << "the marks go once the feedback is collected";
   const MoveTransform& t = S().shell.move;
   EXPECT_EQ(t.angleDegrees, 0);
   EXPECT_EQ(t.xFactor, 1);
@@ -179,8 +180,6 @@ TEST_F(MoveToolTest, StartingAMoveCommitsAndCollectsTheSelection) {
 
   EXPECT_TRUE(MoveToolMouseMove(drag, S().shell.move, Px(160, 170)));
   EXPECT_EQ(t.current, Px(160, 170));
-  MoveStartPainted(drag);
-  EXPECT_EQ(drag.phase, MovePhase::kDragging);
 
   MoveDrag idle;
   MoveTransform untouched;

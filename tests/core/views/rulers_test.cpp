@@ -14,8 +14,9 @@ constexpr auto kV = RulerAxis::kVertical;
 // A view shown on rulers `length` pixels long and 30 thick, written in a font
 // of 10 pixels a character and 12 high.
 RulerTicks Layout(RulerAxis axis, bool metric, int origin, int extent, double worldPerLogical, int length,
-                  double pixelInches) {
+                  double pixelInches, double devicePixelRatio = 1) {
   ArtView v;
+  v.frame.devicePixelRatio = devicePixelRatio;
   v.view = {static_cast<int16_t>(origin), static_cast<int16_t>(origin), static_cast<int16_t>(extent),
             static_cast<int16_t>(extent)};
   v.pixelInches = pixelInches;
@@ -37,6 +38,7 @@ struct RowCase {
   double pixelInches;
   int row;
   const char* unit;
+  double devicePixelRatio = 1;
 };
 
 TEST(RulerRows, TheFinestRowWhoseTicksStayApartAndWhoseNumbersFit) {
@@ -47,6 +49,8 @@ TEST(RulerRows, TheFinestRowWhoseTicksStayApartAndWhoseNumbersFit) {
       {"q 100 passes row 0", kH, false, 0, 10000, 1, 1000, 0.0286, 1, "in"},
       {"q 500", kH, false, 0, 10000, 1, 1000, 0.143, 2, "in"},
       {"q 1000", kH, false, 0, 10000, 1, 1000, 0.2858, 3, "ft"},
+      // The threshold counts screen pixels, each two of the view's here.
+      {"q 100 on a high-density screen", kH, false, 0, 10000, 1, 1000, 0.0143, 1, "in", 2},
       {"q 6020: row 5's thirds are wider than row 6's", kH, false, 0, 10000, 1, 1000, 1.72, 5, "ft"},
       {"q 12250: none, the last row", kH, false, 0, 10000, 1, 1000, 3.5, 6, "yd"},
       // Numbers "0" and "10" are 20 pixels, 2000 logical units here: they
@@ -68,8 +72,8 @@ TEST(RulerRows, TheFinestRowWhoseTicksStayApartAndWhoseNumbersFit) {
       {"metric numbers", kH, true, 0, 1000, 1, 20, 0.001, 1, "cm"},
   };
   for (const RowCase& c : cases) {
-    const RulerTicks r =
-        Layout(c.axis, c.metric, c.origin, c.extent, c.worldPerLogical, c.length, c.pixelInches);
+    const RulerTicks r = Layout(c.axis, c.metric, c.origin, c.extent, c.worldPerLogical, c.length,
+                                c.pixelInches, c.devicePixelRatio);
     EXPECT_EQ(r.row, c.row) << c.what;
     EXPECT_EQ(r.unitName, c.unit) << c.what;
   }

@@ -91,13 +91,19 @@ TEST_F(SelectionTest, UnpaintedDeletedDrillAndMaterialRecordsAreNeverPicked) {
 }
 
 TEST_F(SelectionTest, OnlyBoxesWithinTheSearchSquareAreConsidered) {
+  // The search distance counts screen pixels: on a screen of two device
+  // pixels to one it reaches twice as many of the drawing area's pixels.
   struct Case {
-    int gap;  // from the click to the shape's left edge, pixels
+    int gap;  // from the click to the shape's left edge, device pixels
     int searchDist;
     bool found;
-  } const cases[] = {{100, 100, true}, {101, 100, false}, {50, 50, true}, {51, 50, false}};
+    double ratio = 1;
+  } const cases[] = {{100, 100, true},      {101, 100, false},     {50, 50, true},
+                     {51, 50, false},       {200, 100, true, 2.0}, {201, 100, false, 2.0},
+                     {150, 100, true, 1.5}, {151, 100, false, 1.5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.gap) + " " + std::to_string(c.searchDist));
+    SCOPED_TRACE(std::to_string(c.gap) + " " + std::to_string(c.searchDist) + " x" + std::to_string(c.ratio));
+    view.frame.devicePixelRatio = c.ratio;
     ASSERT_TRUE(ResetObjectLists(L()));
     const ObjectHandle s = Square(kDesignList, 300 + c.gap, 400, 100, false);
     Paint();
@@ -167,14 +173,19 @@ TEST_F(SelectionTest, ABandMeetsTheBoxesWhereTheViewMatrixPutsThem) {
 TEST_F(SelectionTest, PressAndReleaseFourPixelsApartPickFiveApartDrawABand) {
   // The band from (100, 100) reaches no shape; a pick there finds the square
   // at (150, 150) within the search square.
+  // The pixels are the screen's: with two device pixels to one, 8 device
+  // pixels are still a click.
   struct Case {
-    int dx, dy;  // logical units, one a pixel
+    int dx, dy;  // logical units, one a device pixel
     bool selected;
-  } const cases[] = {
-      {4, 0, true},   {0, 4, true},   {4, -4, true}, {-4, 4, true},   {5, 0, false},
-      {0, -5, false}, {-5, 0, false}, {0, 5, false}, {160, 160, true}};  // a band round the square
+    double ratio = 1;
+  } const cases[] = {{4, 0, true},       {0, 4, true},       {4, -4, true},
+                     {-4, 4, true},      {5, 0, false},      {0, -5, false},
+                     {-5, 0, false},     {0, 5, false},      {160, 160, true},  // a band round the square
+                     {8, -8, true, 2.0}, {9, 0, false, 2.0}, {0, -9, false, 2.0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy));
+    SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy) + " x" + std::to_string(c.ratio));
+    view.frame.devicePixelRatio = c.ratio;
     ASSERT_TRUE(ResetObjectLists(L()));
     const ObjectHandle s = Square(kDesignList, 150, 150, 100, false);
     Paint();
