@@ -13,6 +13,7 @@
 
 #include "app/art_mouse.h"
 #include "app/art_window.h"
+#include "app/cutline_tool.h"
 #include "app/session.h"
 
 namespace orv::gui {
@@ -331,7 +332,8 @@ void ArtWidget::mousePressEvent(QMouseEvent* event) {
     case state::kMovingCutline:
     case state::kDraggingCutline:
     case state::kDraggingCutline2:
-      // The cutline tools: a press places a cutline, or grabs one to drag.
+      // Places a cutline, or grabs one to drag while the button is down.
+      CutlineMousePress(s, View(), at);
       break;
     default:
       return;
@@ -352,14 +354,14 @@ void ArtWidget::mouseMoveEvent(QMouseEvent* event) {
   }
   redraw |= ArtSelectMouseMove(s, px);
   redraw |= ArtMoveMouseMove(s, px);
-  switch (s.shell.interaction.state) {
-    case state::kPlacingCutlines:
-    case state::kDraggingCutline:
-    case state::kDraggingCutline2:
-      // The cutline tools: the cutline being placed or dragged follows the mouse.
-      break;
-    default:
-      break;
+  // Every move: outside cutline work it is where the next placing starts.
+  if (CutlineMouseMove(s, View(), at)) {
+    // A drag that merged bands changed the job; the rubber line alone is overlay.
+    if (s.shell.repaintRequested) {
+      Changed();
+      return;
+    }
+    redraw = true;
   }
   if (redraw) update();
 }
@@ -376,7 +378,7 @@ void ArtWidget::mouseReleaseEvent(QMouseEvent* event) {
       break;
     case state::kDraggingCutline:
     case state::kDraggingCutline2:
-      // The cutline tools: the end of a drag.
+      CutlineMouseRelease(s);
       break;
     default:
       return;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/art_mouse.h"
+#include "app/interaction.h"
 #include "app/session.h"
 #include "art_widget.h"
 #include "gui_program.h"
@@ -83,6 +84,14 @@ struct Sign {
     const ArtView& v = S().shell.art;
     const PointXY l = MatApplyCopy(S().doc.layout.viewMatrix, x, y);
     const PointXY d = LogicalToDevice(v, l.x, l.y);
+    const double r = v.frame.devicePixelRatio;
+    return QPoint(static_cast<int>(std::lround(d.x / r)), static_cast<int>(std::lround(d.y / r)));
+  }
+  // Where the window shows a point in job coordinates (cutlines lie there).
+  QPoint AtJob(double x, double y) {
+    const ArtView& v = S().shell.art;
+    const double scale = S().doc.layout.displayScale;
+    const PointXY d = LogicalToDevice(v, x / scale, y / scale);
     const double r = v.frame.devicePixelRatio;
     return QPoint(static_cast<int>(std::lround(d.x / r)), static_cast<int>(std::lround(d.y / r)));
   }
@@ -517,6 +526,44 @@ class ArtWindowTest : public QObject {
     QCOMPARE(cancel.captions, QStringList{QStringLiteral("Current Engraving Info")});
     QCOMPARE(sign.Live(kPathList).size(), paths);
     QVERIFY(sign.Selected(kPathList).empty());
+  }
+
+  // A job taller than a bed of 2.5 in: G, the cutline grabbed with the mouse
+  // and dragged down, then H and a click in the upper band places one more;
+  // the previous tool comes back after each.
+  void placeAndDragACutline() {
+    Sign sign("48.0,2.5");
+    QVERIFY(sign.Start());
+    const RoutingParams& p = sign.S().doc.routing;
+    const LayoutBox box = sign.S().doc.layout.jobBox;
+    QCOMPARE(p.horizontalPanels, 2);
+    const double x = (box.xmin + box.xmax) / 2, cut = p.rowBands[0].end;
+
+    sign.Key(Qt::Key_G);
+    QCOMPARE(sign.S().shell.interaction.state, state::kMovingCutline);
+    QTest::mousePress(&sign.Art(), Qt::LeftButton, {}, sign.AtJob(x, cut));
+    QCOMPARE(sign.S().shell.interaction.state, state::kDraggingCutline);
+    const double lower = cut - 500;
+    sign.Move(sign.AtJob(x, lower), Qt::LeftButton);
+    QVERIFY(!ArtOverlayOf(sign.S()).marks.empty());  // the rubber line
+    QTest::mouseRelease(&sign.Art(), Qt::LeftButton, {}, sign.AtJob(x, lower));
+    QCOMPARE(sign.S().shell.interaction.state, state::kMovingCutline);
+    QCOMPARE(p.horizontalPanels, 2);
+    QVERIFY2(std::abs(p.rowBands[0].end - lower) < 40, qPrintable(QString::number(p.rowBands[0].end)));
+    const double overlap = p.Flag(LayoutFlags::kDoOverlap) ? std::trunc(p.overlap * 1000) : 0;
+    QCOMPARE(p.rowBands[1].start, p.rowBands[0].end - overlap);
+    sign.Key(Qt::Key_G);
+    QCOMPARE(sign.S().shell.interaction.state, state::kSelect);
+
+    sign.Key(Qt::Key_H);
+    QCOMPARE(sign.S().shell.interaction.state, state::kPlacingCutlines);
+    const double upper = (p.rowBands[1].start + p.rowBands[1].end) / 2;
+    sign.Move(sign.AtJob(x, upper));
+    sign.Click(sign.AtJob(x, upper));
+    QCOMPARE(p.horizontalPanels, 3);
+    QVERIFY2(std::abs(p.rowBands[1].end - upper) < 40, qPrintable(QString::number(p.rowBands[1].end)));
+    QCOMPARE(sign.S().shell.interaction.state, state::kSelect);
+    QVERIFY(!sign.Window().ActionFor(cmd::kHorizontalCutline)->isChecked());
   }
 
   void pictures() {

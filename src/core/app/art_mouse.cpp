@@ -1,9 +1,11 @@
 #include "app/art_mouse.h"
 
+#include "app/cutline_tool.h"
 #include "app/dispatch.h"
 #include "app/session.h"
 #include "dialogs/edit_path_group.h"
 #include "model/object_lists.h"
+#include "views/art_paint.h"
 #include "views/move_tool.h"
 #include "views/render_svg.h"
 
@@ -102,7 +104,7 @@ ArtOverlay ArtOverlayOf(const Session& s) {
     case state::kMovingCutline:
     case state::kDraggingCutline:
     case state::kDraggingCutline2:
-      // The cutline being placed or dragged (CutlineMark) joins `marks` here.
+      if (sh.cutline.rubber) out.marks.push_back(CutlineArtMark(s.doc, view, sh.cutline.rubber->band));
       break;
     default:
       break;

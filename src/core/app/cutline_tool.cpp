@@ -12,7 +12,7 @@ namespace orv {
 
 namespace {
 
-constexpr double kGrabPixels = 5;
+constexpr int kGrabPixels = 5;
 
 // A line being placed: a band with others on both sides, not yet in the table.
 constexpr uint8_t kPlacedFlags = NB_BEFORE | NB_AFTER | NB_ROW;
@@ -122,7 +122,8 @@ double GrabTolerance(const ArtView& view, double displayScale) {
   const double perPixelX = std::abs(static_cast<double>(view.view.extentX)) / std::max(1, view.viewportWidth);
   const double perPixelY =
       std::abs(static_cast<double>(view.view.extentY)) / std::max(1, view.viewportHeight);
-  return kGrabPixels * (perPixelX + perPixelY) * 0.5 * displayScale;
+  // Screen pixels: twice the device pixels on a screen of two to one.
+  return DevicePixels(view, kGrabPixels) * (perPixelX + perPixelY) * 0.5 * displayScale;
 }
 
 bool CutlineMouseMove(Session& s, const ArtView& view, LogicalPoint at) {
