@@ -1,5 +1,7 @@
 #include "base/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +17,15 @@ namespace {
 
 constexpr size_t kMaxWorkers = 16;
 thread_local bool inRange = false;
+
+// The CPUs this process may run on: fewer than the machine has under
+// taskset or a container's limit, where more threads would only take turns.
+size_t UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
+  return std::max<unsigned>(1, std::thread::hardware_concurrency());
+}
 
 // Marks the thread as inside a range, also when the range throws, and
 // restores what it was (ranges may run inside ranges).
@@ -114,8 +125,7 @@ class Pool {
 
  private:
   size_t Wanted() const {
-    const size_t machine = std::max<unsigned>(1, std::thread::hardware_concurrency());
-    const size_t count = limit_ == 0 ? machine : limit_;
+    const size_t count = limit_ == 0 ? UsableCpus() : limit_;
     return std::clamp<size_t>(count, 1, kMaxWorkers);
   }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Work spread over the machine's cores: one pool of threads for the whole
-// program, used for large imports. The caller takes part and waits; results
-// are written to per-index slots, so the outcome never depends on how the
-// work was split.
+// program, used for large imports and for offsetting. The caller takes part
+// and waits; results are written to per-index slots, so the outcome never
+// depends on how the work was split.
 #include <cstddef>
 #include <functional>
 
@@ -10,8 +10,9 @@ namespace orv {
 
 // How many threads parallel work uses, the caller included (at least 1).
 size_t WorkerCount();
-// At most `count` threads, the caller included; 0 restores as many as the
-// machine has. Tests use 1 to compare a serial run with a parallel one.
+// `count` threads, the caller included (up to 16), taken as given, so that
+// tests can compare one thread with many on any machine; 0 restores as many
+// as the process may run on (its CPU affinity).
 void SetWorkerLimit(size_t count);
 
 // Calls f(begin, end) on disjoint ranges that together cover [0, n), each at

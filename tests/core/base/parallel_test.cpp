@@ -1,6 +1,7 @@
 #include "base/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -117,6 +118,29 @@ TEST(ParallelForOrdered, FalseStopsTheFollowUpsAndAnExceptionReachesTheCaller) {
                      [](size_t, size_t) { return true; }),
                  std::runtime_error);
   }
+}
+
+TEST(WorkerCount, FollowsTheCpusTheProcessMayRunOn) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  // Masks of the first one, two and three of the CPUs allowed now.
+  cpu_set_t some;
+  CPU_ZERO(&some);
+  int allowed = 0;
+  for (size_t cpu = 0; cpu < CPU_SETSIZE && allowed < 3; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    CPU_SET(cpu, &some);
+    ++allowed;
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(WorkerCount(), static_cast<size_t>(allowed));
+    {
+      const Threads limited(2);  // a limit is taken as given
+      EXPECT_EQ(WorkerCount(), 2u);
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(WorkerCount(), std::min<size_t>(16, static_cast<size_t>(CPU_COUNT(&all))));
 }
 
 }  // namespace
