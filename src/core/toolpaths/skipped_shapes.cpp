@@ -100,10 +100,14 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
                                  std::span<const double> chain, double toolRadius) {
   SkippedShapes s;
   s.selected = HandleCount(heap, work);
+  // Sorted, so that a sign of thousands of shapes is not searched through
+  // once per shape.
+  std::vector<ObjectHandle> made(madeFrom.begin(), madeFrom.end());
+  std::sort(made.begin(), made.end());
   std::vector<ObjectHandle> narrow;  // closed, no path, and the tool does not fit inside
   for (uint32_t i = 0; i < s.selected; ++i) {
     const ObjectHandle h = HandleAt(heap, work, i);
-    if (std::find(madeFrom.begin(), madeFrom.end(), h) != madeFrom.end()) continue;
+    if (std::binary_search(made.begin(), made.end(), h)) continue;
     if (!HasClosedContour(heap.Bytes(h))) {
       ++s.open;
       continue;
