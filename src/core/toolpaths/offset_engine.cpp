@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/parallel.h"
 #include "base/services.h"
 #include "base/string_table.h"
 #include "geometry/bezier_flattener.h"
@@ -512,8 +513,9 @@ Paths GrowRegion(const Paths& region, double delta) {
   return grown;
 }
 
-// One record of a result contour, or 0 when memory is short.
-ObjectHandle MakeResultRecord(HandleHeap& heap, const ResultContour& r) {
+// The bytes of the record of a result contour, as BuildRecord makes it;
+// empty when it cannot be one record.
+std::vector<uint8_t> ResultRecordBytes(const ResultContour& r) {
   Outline o;
   o.closed = true;
   const auto world = [](const IntPoint& p) {
@@ -522,7 +524,12 @@ ObjectHandle MakeResultRecord(HandleHeap& heap, const ResultContour& r) {
   o.start = world(r.path[0]);
   o.segments.reserve(r.path.size());
   for (size_t i = 1; i < r.path.size(); ++i) o.segments.push_back({false, {}, {}, world(r.path[i])});
-  return BuildRecord(heap, {o}, PT_SHAPE, 0, r.hole ? CONTOUR_INNER : CONTOUR_OUTER, kFinestScale);
+  const std::span<const Outline> one(&o, 1);
+  const RecordPlan plan = PlanRecord(one);
+  if (!plan.ok) return {};
+  std::vector<uint8_t> bytes(plan.bytes, 0);
+  WriteRecord(one, plan, bytes.data(), PT_SHAPE, 0, r.hole ? CONTOUR_INNER : CONTOUR_OUTER, kFinestScale);
+  return bytes;
 }
 
 // Splits the contours into groups that cannot touch each other's result:
@@ -606,46 +613,76 @@ int16_t Offset(HandleHeap& heap, OffsetRequest& request) {
   if (!std::isfinite(request.distance) || std::fabs(request.distance) > kOffsetMaxDistance)
     return kOffsetBadDistance;
 
-  // Read and check every record before touching any.
+  // Read and check every record before touching any; records are read side
+  // by side, and the first fault in list order is the one reported.
   const uint32_t count = HandleCount(heap, request.input);
   std::vector<ObjectHandle> inputs(count);
+  for (uint32_t i = 0; i < count; ++i) inputs[i] = HandleAt(heap, request.input, i);
+  std::vector<std::vector<Contour>> read(count);
+  std::vector<int16_t> readStatus(count, kOffsetOk);
+  ParallelFor(count, GrainFor(count, 16), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const std::span<const uint8_t> bytes = heap.Bytes(inputs[i]);
+      if (!heap.IsLive(inputs[i]) || !IsWellFormedRecord(bytes)) {
+        readStatus[i] = kOffsetBadRecord;
+      } else if (!ReadContours(bytes, static_cast<uint32_t>(i), read[i])) {
+        readStatus[i] = kOffsetOutOfRange;
+      } else {
+        for (Contour& c : read[i]) {
+          c.box = BoxOf(c.path);
+          c.area = ClipperLib::Area(c.path);
+        }
+      }
+    }
+  });
   std::vector<Contour> contours;
   for (uint32_t i = 0; i < count; ++i) {
-    inputs[i] = HandleAt(heap, request.input, i);
-    const std::span<const uint8_t> bytes = heap.Bytes(inputs[i]);
-    if (!heap.IsLive(inputs[i]) || !IsWellFormedRecord(bytes)) return kOffsetBadRecord;
-    if (!ReadContours(bytes, i, contours)) return kOffsetOutOfRange;
+    if (readStatus[i] != kOffsetOk) return readStatus[i];
+    contours.insert(contours.end(), std::make_move_iterator(read[i].begin()),
+                    std::make_move_iterator(read[i].end()));
   }
+  read.clear();
   for (ObjectHandle h : inputs) {
     uint8_t* p = heap.Data(h);
     p[rec::kAttr] = static_cast<uint8_t>(p[rec::kAttr] | AM_MARK);
   }
   if (contours.empty()) return kOffsetNothingLeft;
-
-  for (Contour& c : contours) {
-    c.box = BoxOf(c.path);
-    c.area = ClipperLib::Area(c.path);
-  }
   const double delta = request.distance * 1000.0 * kUnitsPerWorld;
+  // Groups that cannot touch are offset side by side on the cores, each into
+  // its own slot, and taken in group order: the same result on any number
+  // of threads.
+  std::vector<std::vector<Contour>> clusters =
+      Clusters(std::move(contours), std::max(delta, 0.0) + kUnitsPerWorld);
+  std::vector<std::vector<ResultContour>> parts(clusters.size());
+  std::vector<int16_t> statuses(clusters.size(), kOffsetOk);
+  ParallelFor(clusters.size(), GrainFor(clusters.size(), 1), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) statuses[i] = OffsetCluster(clusters[i], delta, parts[i]);
+  });
   std::vector<ResultContour> results;
-  for (std::vector<Contour>& cluster : Clusters(std::move(contours), std::max(delta, 0.0) + kUnitsPerWorld)) {
-    const int16_t status = OffsetCluster(cluster, delta, results);
-    if (status != kOffsetOk) return status;
+  for (size_t i = 0; i < clusters.size(); ++i) {
+    if (statuses[i] != kOffsetOk) return statuses[i];
+    results.insert(results.end(), std::make_move_iterator(parts[i].begin()),
+                   std::make_move_iterator(parts[i].end()));
   }
   if (results.empty()) return kOffsetNothingLeft;
   // Results follow the order of the records they come from.
   std::stable_sort(results.begin(), results.end(),
                    [](const ResultContour& a, const ResultContour& b) { return a.source < b.source; });
 
+  // The records are written side by side, then given handles in order.
+  std::vector<std::vector<uint8_t>> written(results.size());
+  ParallelFor(results.size(), GrainFor(results.size(), 16), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) written[i] = ResultRecordBytes(results[i]);
+  });
   std::vector<ObjectHandle> made;
   made.reserve(results.size());
-  for (const ResultContour& r : results) {
-    const ObjectHandle h = MakeResultRecord(heap, r);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const ObjectHandle h = written[i].empty() ? 0 : heap.AllocCopy(written[i]);
     if (!h) {
       FreeAll(heap, made);
       return kOffsetNoMemory;
     }
-    StoreU16(heap.Data(h) + rec::kSource, inputs[r.source]);
+    StoreU16(heap.Data(h) + rec::kSource, inputs[results[i].source]);
     made.push_back(h);
   }
   const ObjectHandle list = heap.Alloc((made.size() + 1) * sizeof(ObjectHandle));

@@ -1,0 +1,126 @@
+// Generation on one thread and on many gives the same document, byte for
+// byte, for every kind of run on random signs: letters that stand apart,
+// touch or overlap, with holes, islands and curves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "base/parallel.h"
+#include "model/object_lists.h"
+#include "model/record_builder.h"
+#include "sign_generator.h"
+#include "support/recording_services.h"
+#include "toolpaths/generation.h"
+
+namespace orv {
+namespace {
+
+// Every record of the three lists and each group's member list, in list
+// order, and what the run said.
+struct Outcome {
+  int result = 0;
+  uint32_t paths = 0;
+  std::vector<std::vector<uint8_t>> records;
+  std::vector<std::string> log;
+};
+
+struct Kind {
+  const char* name;
+  ToolpathParams params;
+};
+
+ToolpathParams Base(int kind, double tool) {
+  ToolpathParams p;
+  p.SetKind(static_cast<int16_t>(kind));
+  p.SetBasicTool({"basic", tool});
+  p.SetFinishTool({"finish", tool / 2});
+  p.SetGap(0.01);
+  p.SetFinishAmount(0.01);
+  p.SetLipWidth(0.05);
+  p.SetOverlap(10);
+  p.SetDirection(kDirectionHorizontal);
+  return p;
+}
+
+std::vector<Kind> Kinds() {
+  std::vector<Kind> kinds;
+  kinds.push_back({"engrave", Base(tp::KIND_ENGRAVE, 0.25)});
+  kinds.push_back({"male", Base(tp::KIND_MALE, 0.25)});
+  Kind female{"female with finish cut and leads", Base(tp::KIND_FEMALE, 0.25)};
+  female.params.SetFinishCut(true);
+  female.params.SetLeadInOut(true);
+  kinds.push_back(female);
+  Kind inlay{"male inlay with finish cut and shoulder", Base(tp::KIND_MALE, 0.25)};
+  inlay.params.SetInlay(true);
+  inlay.params.SetFinishCut(true);
+  kinds.push_back(inlay);
+  Kind cleanout{"cleanout with safety distance and diagonals", Base(tp::KIND_CLEANOUT, 0.125)};
+  cleanout.params.SetSafetyDistance(10);
+  cleanout.params.SetUseDiagonals(true);
+  kinds.push_back(cleanout);
+  Kind inlayPocket{"vertical inlay cleanout", Base(tp::KIND_CLEANOUT, 0.0625)};
+  inlayPocket.params.SetInlay(true);
+  inlayPocket.params.SetDirection(kDirectionVertical);
+  kinds.push_back(inlayPocket);
+  return kinds;
+}
+
+// A sign of letters; with a small gap their jitter makes some touch.
+signgen::SignOptions RandomSign(uint32_t seed) {
+  signgen::SignOptions o;
+  o.seed = seed;
+  o.letters = 48;
+  o.columns = 8;
+  o.gap = seed % 2 ? 20 : 250;
+  return o;
+}
+
+Outcome RunOn(size_t threads, const signgen::SignOptions& sign, ToolpathParams params) {
+  testing::RecordingServices services;
+  Session session(services, ConfigPaths{});
+  ObjectLists& l = session.doc.lists;
+  ResetObjectLists(l);
+  for (const Outline& contour : signgen::SignOutlines(sign))
+    AppendToList(l, kDesignList, BuildRecord(l.heap, {contour}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0));
+  SetWorkerLimit(threads);
+  Outcome out;
+  out.result = RunGeneration(session.doc, session.shell, services, session.settings, params, true);
+  SetWorkerLimit(0);
+  out.paths = l.path.count;
+  const auto bytes = [&](ObjectHandle h) {
+    const auto b = l.heap.Bytes(h);
+    return std::vector<uint8_t>(b.begin(), b.end());
+  };
+  for (uint16_t list : {kDesignList, kPathList, kGroupList}) {
+    for (uint32_t i = 0; i < l.ListOf(list)->count; ++i) {
+      const ObjectHandle h = l.At(list, i);
+      out.records.push_back(bytes(h));
+      if (list == kGroupList) out.records.push_back(bytes(GroupOf(l.heap, h)->MemberList()));
+    }
+  }
+  out.log = services.log;
+  return out;
+}
+
+TEST(GenerationOnThreads, OneThreadAndManyMakeTheSameDocument) {
+  for (const Kind& kind : Kinds()) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      const signgen::SignOptions sign = RandomSign(seed);
+      const Outcome one = RunOn(1, sign, kind.params);
+      ASSERT_EQ(one.result, 1) << kind.name;
+      ASSERT_GT(one.paths, static_cast<uint32_t>(sign.letters / 2)) << kind.name;
+      for (size_t threads : {3u, 8u}) {
+        const Outcome many = RunOn(threads, sign, kind.params);
+        EXPECT_EQ(many.result, one.result) << kind.name << ", seed " << seed << ", " << threads << " threads";
+        EXPECT_TRUE(many.records == one.records)
+            << kind.name << ", seed " << seed << ", " << threads << " threads";
+        EXPECT_EQ(many.log, one.log) << kind.name << ", seed " << seed << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv
