@@ -1,8 +1,10 @@
 // Speed of the offset engine on a sign of 1000 letter shapes with curves
 // (outlines and their holes as records of their own, as SVG import makes
 // them), grown by 0.125 inch, beside the floor: the same offset done directly
-// with ClipperOffset on the already flattened integer polygons. One run
-// reports both times per offset and their ratio (engine / floor).
+// with ClipperOffset on the already flattened integer polygons, letter by
+// letter, as the engine may group them (one ClipperOffset over the whole sign
+// costs far more than either). One run reports both times per offset and
+// their ratio (engine on one thread / floor), and the engine on all threads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/parallel.h"
 #include "geometry/bezier_flattener.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
@@ -82,7 +85,8 @@ Outline Bowl(double x, double y) {
 struct Sign {
   HandleHeap heap;
   ObjectHandle list = 0;
-  ClipperLib::Paths flattened;  // the same contours as integer polygons, oriented
+  // The same contours as integer polygons, oriented, letter by letter.
+  std::vector<ClipperLib::Paths> letters;
 };
 
 void Flatten(const HandleHeap& heap, ObjectHandle h, ClipperLib::Paths& out) {
@@ -114,9 +118,11 @@ void MakeSign(Sign& s) {
   std::vector<ObjectHandle> records;
   const auto add = [&](const Outline& o) {
     records.push_back(BuildRecord(s.heap, {o}, PT_SHAPE, OF_VISIBLE | OF_LIBRARY_BIT, 0));
+    Flatten(s.heap, records.back(), s.letters.back());
   };
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
+      s.letters.emplace_back();
       const double x = col * kPitch, y = row * kPitch * 1.2;
       switch ((row * kColumns + col) % 4) {
         case 0:  // an O: outline and one hole
@@ -140,43 +146,57 @@ void MakeSign(Sign& s) {
   }
   s.list = s.heap.Alloc((records.size() + 1) * sizeof(ObjectHandle));
   for (size_t i = 0; i < records.size(); ++i) StoreU16(s.heap.Data(s.list) + 2 * i, records[i]);
-  for (ObjectHandle h : records) Flatten(s.heap, h, s.flattened);
+}
+
+// Seconds for one offset of the sign by the engine.
+double EngineSeconds(Sign& sign, size_t& contours) {
+  OffsetRequest request;
+  request.input = sign.list;
+  request.distance = kDistance;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int16_t status = OffsetContours(sign.heap, request);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (status != kOffsetOk) return -1;
+  contours = HandleCount(sign.heap, request.output);
+  FreeHandleList(sign.heap, request.output);
+  return std::chrono::duration<double>(t1 - t0).count();
 }
 
 void BM_OffsetSign(benchmark::State& state) {
   Sign sign;
   MakeSign(sign);
   using Clock = std::chrono::steady_clock;
-  double engineSeconds = 0, floorSeconds = 0;
+  double engineSeconds = 0, allThreadsSeconds = 0, floorSeconds = 0;
   size_t engineContours = 0, floorContours = 0;
   for (auto _ : state) {
-    OffsetRequest request;
-    request.input = sign.list;
-    request.distance = kDistance;
-    const auto t0 = Clock::now();
-    const int16_t status = OffsetContours(sign.heap, request);
-    const auto t1 = Clock::now();
-    if (status != kOffsetOk) {
+    SetWorkerLimit(1);
+    const double one = EngineSeconds(sign, engineContours);
+    SetWorkerLimit(0);
+    const double all = EngineSeconds(sign, engineContours);
+    if (one < 0 || all < 0) {
       state.SkipWithError("the engine failed");
       return;
     }
-    engineContours = HandleCount(sign.heap, request.output);
-    FreeHandleList(sign.heap, request.output);
 
     const auto t2 = Clock::now();
-    ClipperLib::ClipperOffset offsetter(2.0, 50);
-    offsetter.AddPaths(sign.flattened, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths grown;
-    offsetter.Execute(grown, kDistance * 100000);
+    floorContours = 0;
+    for (const ClipperLib::Paths& letter : sign.letters) {
+      ClipperLib::ClipperOffset offsetter(2.0, 50);
+      offsetter.AddPaths(letter, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+      ClipperLib::Paths grown;
+      offsetter.Execute(grown, kDistance * 100000);
+      floorContours += grown.size();
+      benchmark::DoNotOptimize(grown.data());
+    }
     const auto t3 = Clock::now();
-    floorContours = grown.size();
-    benchmark::DoNotOptimize(grown.data());
 
-    engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+    engineSeconds += one;
+    allThreadsSeconds += all;
     floorSeconds += std::chrono::duration<double>(t3 - t2).count();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["engine_ms"] = engineSeconds / n * 1000;
+  state.counters["all_threads_ms"] = allThreadsSeconds / n * 1000;
   state.counters["floor_ms"] = floorSeconds / n * 1000;
   state.counters["ratio"] = engineSeconds / floorSeconds;
   state.counters["contours"] = static_cast<double>(engineContours);
