@@ -9,6 +9,7 @@
 //   with inlay, finish pass and shoulder. Both report seconds and the peak
 //   memory the run added (MB), so that regressions show.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -106,8 +107,12 @@ double ResidentKb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
   return 0;
 }
-// Starts a new peak at the memory resident now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Starts a new peak at the memory resident now, once what earlier runs freed
+// has gone back to the system.
+void ResetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void OnCores(benchmark::State& state, const signgen::SignOptions& sign, const ToolpathParams& p) {
   const size_t threads = std::min<size_t>(WorkerCount(), 8);
@@ -141,8 +146,8 @@ BENCHMARK(BM_CleanoutOnCores)->Iterations(1)->Unit(benchmark::kSecond);
 void BigJob(benchmark::State& state, const signgen::SignOptions& sign, const ToolpathParams& p) {
   for (auto _ : state) {
     Job job(sign);
-    const double before = ResidentKb();
     ResetPeak();
+    const double before = ResidentKb();
     state.counters["seconds"] = job.Run(p);
     state.counters["peak_mb"] = (PeakKb() - before) / 1024;
     state.counters["letters"] = sign.letters;
