@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/parallel.h"
 #include "files/design_file.h"
 #include "model/object_lists.h"
 #include "model/object_record.h"
@@ -570,6 +571,12 @@ TEST_F(OffsetEngineTest, InputItCannotTakeGetsItsStatusAndLeavesNothingBehind) {
   flat.closed = true;
   flat.segments = {Line(1, 0), Line(0, 0)};
   const ObjectHandle degenerate = Shape({flat});
+  // Long lists with two faults far apart, read on several threads: the
+  // fault met first in list order is the one reported.
+  std::vector<ObjectHandle> farFirst(80, circle), malformedFirst(80, circle);
+  farFirst[10] = malformedFirst[70] = far;
+  farFirst[70] = malformedFirst[10] = malformed;
+  SetWorkerLimit(8);
 
   struct Case {
     const char* name;
@@ -585,6 +592,8 @@ TEST_F(OffsetEngineTest, InputItCannotTakeGetsItsStatusAndLeavesNothingBehind) {
       {"entry names no block", kOffsetOperation, List({circle, freed}), 0.125, kOffsetBadRecord},
       {"entry is malformed", kOffsetOperation, List({circle, malformed}), 0.125, kOffsetBadRecord},
       {"point out of range", kOffsetOperation, List({far}), 0.125, kOffsetOutOfRange},
+      {"far point before a malformed entry", kOffsetOperation, List(farFirst), 0.125, kOffsetOutOfRange},
+      {"malformed entry before a far point", kOffsetOperation, List(malformedFirst), 0.125, kOffsetBadRecord},
       {"distance not a number", kOffsetOperation, List({circle}), std::nan(""), kOffsetBadDistance},
       {"distance infinite", kOffsetOperation, List({circle}), -INFINITY, kOffsetBadDistance},
       {"distance absurd", kOffsetOperation, List({circle}), 5000, kOffsetBadDistance},
@@ -606,6 +615,7 @@ TEST_F(OffsetEngineTest, InputItCannotTakeGetsItsStatusAndLeavesNothingBehind) {
     EXPECT_EQ(heap.LiveCount(), live);
     texts.insert(PathErrorText(c.status));
   }
+  SetWorkerLimit(0);
   EXPECT_EQ(texts.size(), 6u);  // one message per status
   EXPECT_TRUE(IsWellFormedRecord(heap.Bytes(circle)));
 }
