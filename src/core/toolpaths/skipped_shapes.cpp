@@ -7,6 +7,7 @@
 #include "base/services.h"
 #include "base/string_table.h"
 #include "model/object_record.h"
+#include "model/record_extents.h"
 #include "toolpaths/generation.h"
 #include "toolpaths/offset_engine.h"
 
@@ -17,6 +18,9 @@ namespace {
 // Square world units: what rounding the result nodes to their locals may
 // change in an area that is otherwise the same.
 constexpr double kSameAreaSlack = 1.0;
+// World units beyond the offsets' reach within which shapes count as
+// neighbours: the flattening of curves and the rounding of result nodes.
+constexpr double kNeighbourSlack = 10.0;
 
 // The signed area the records of a list enclose (square world units):
 // outlines count positive, holes negative. Offset results are polygons.
@@ -105,6 +109,7 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
   std::vector<ObjectHandle> made(madeFrom.begin(), madeFrom.end());
   std::sort(made.begin(), made.end());
   std::vector<ObjectHandle> narrow;  // closed, no path, and the tool does not fit inside
+  std::vector<uint32_t> narrowAt;    // their places in the work list
   for (uint32_t i = 0; i < s.selected; ++i) {
     const ObjectHandle h = HandleAt(heap, work, i);
     if (std::binary_search(made.begin(), made.end(), h)) continue;
@@ -114,7 +119,10 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
     }
     const double shrink[] = {-toolRadius};
     const std::optional<double> inside = AreaAfter(heap, {&h, 1}, shrink);
-    if (inside && std::fabs(*inside) <= kSameAreaSlack) narrow.push_back(h);
+    if (inside && std::fabs(*inside) <= kSameAreaSlack) {
+      narrow.push_back(h);
+      narrowAt.push_back(i);
+    }
   }
   if (narrow.empty()) return s;
 
@@ -130,8 +138,31 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
     s.tooSmall += static_cast<uint32_t>(narrow.size());
     return s;
   }
-  for (const ObjectHandle h : narrow)
-    if (same(AreaAfter(heap, ShapesWithout(heap, work, {&h, 1}), chain))) ++s.tooSmall;
+  // One by one, each narrow shape is weighed among its neighbours alone:
+  // what a shape adds to the region after the offsets lies within their
+  // reach of it and depends on nothing farther than twice that, so a sign of
+  // thousands of shapes is not offset whole once per narrow shape.
+  double reach = kNeighbourSlack;
+  for (const double d : chain) reach += 2 * std::fabs(d) * 1000;
+  std::vector<WorldBox> boxes(s.selected);
+  for (uint32_t i = 0; i < s.selected; ++i) RecordBytesExtents(heap.Bytes(HandleAt(heap, work, i)), boxes[i]);
+  for (const uint32_t at : narrowAt) {
+    const WorldBox& b = boxes[at];
+    std::vector<ObjectHandle> with, without;  // in list order
+    for (uint32_t i = 0; i < s.selected; ++i) {
+      const WorldBox& o = boxes[i];
+      const ObjectHandle h = HandleAt(heap, work, i);
+      if (i == at) {
+        with.push_back(h);
+      } else if (o.minX - reach <= b.maxX && b.minX - reach <= o.maxX && o.minY - reach <= b.maxY &&
+                 b.minY - reach <= o.maxY) {
+        with.push_back(h);
+        without.push_back(h);
+      }
+    }
+    const std::optional<double> a = AreaAfter(heap, with, chain), c = AreaAfter(heap, without, chain);
+    if (a && c && std::fabs(*a - *c) <= kSameAreaSlack + 1e-9 * std::fabs(*full)) ++s.tooSmall;
+  }
   return s;
 }
 

@@ -458,6 +458,13 @@ TEST_F(GenerationTest, ShapesThatMadeNoPathAreCountedInOneMessage) {
        tp::KIND_CLEANOUT,
        {room, almostClosed, tiny},
        "2 of 3 selected shapes made no path: 1 open, 1 too small for the tool"},
+      // A spur too thin for the tool alone still widens the round pocket it
+      // sticks out of, whose outline names the pocket; a tiny shape far off
+      // adds nothing.
+      {"female, thin spur and tiny",
+       tp::KIND_FEMALE,
+       {Circle(2, 1.5, 2), Rect(2.9, 1.45, 3.3, 1.55), tiny},
+       "1 of 3 selected shapes made no path: 0 open, 1 too small for the tool"},
       // A male cut closes a hole narrower than the tool.
       {"male, small hole",
        tp::KIND_MALE,
