@@ -30,6 +30,7 @@
 #include "gui_program.h"
 #include "palette_widget.h"
 #include "qt_services.h"
+#include "ruler_widget.h"
 #include "status_line.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
@@ -143,6 +144,25 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Until a document has been read there is nothing to show: no art window,
+  // no rulers, only the palette and the menus.
+  void theArtWindowShowsFromTheFirstDocumentOn() {
+    orv::testing::TempDir dir;
+    const std::string bad = (fs::path(dir.Path()) / "bad.RJF").string();
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "fuzz/corpus/job/chunk_past_end.RJF", bad);
+    GuiProgram program(SplitGuiArguments(
+        {"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), QString::fromStdString(bad)}));
+    ModalAnswerer answers(QString{});
+    QVERIFY(program.Start());
+    QTRY_VERIFY(!answers.texts.isEmpty());
+    QVERIFY2(answers.texts[0].contains(QStringLiteral("Not a valid")), qPrintable(answers.texts[0]));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(program.Window().isVisible());
+    QVERIFY(!program.Window().View()->isVisible());
+    for (const RulerWidget* ruler : program.Window().findChildren<RulerWidget*>())
+      QVERIFY(!ruler->isVisible());
+  }
+
   void startsOnTheExampleConfigurationAndDesign() {
     orv::testing::TempDir dir;
     GuiProgram program(ExampleSignArguments(dir));
@@ -150,6 +170,7 @@ class MainWindowTest : public QObject {
     // Open is posted, as at every start; it takes the name from the command line.
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     QVERIFY(program.Window().isVisible());
+    QVERIFY(program.Window().View()->isVisible());
     QVERIFY(program.CurrentSession().shell.pendingNames.empty());
     // Every shape was painted, and the markers sit on the job.
     const ObjectLists& lists = program.CurrentSession().doc.lists;
