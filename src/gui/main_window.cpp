@@ -112,6 +112,11 @@ void MainWindow::PlaceArt() {
   palette_->setGeometry(0, 0, paletteSize.width(), paletteSize.height());
   const int statusHeight = status_->sizeHint().height();
   status_->setGeometry(0, client_->height() - statusHeight, client_->width(), statusHeight);
+  // The art window and its rulers show from the first document read on.
+  const bool shown = session_.shell.artShown;
+  view_->setVisible(shown);
+  hRuler_->setVisible(shown);
+  vRuler_->setVisible(shown);
   const QRect area(v.placeLeft, ArtAreaTop(v), v.areaWidth, v.areaHeight);
   view_->setGeometry(area);
   PlaceRulers(*hRuler_, *vRuler_, area);

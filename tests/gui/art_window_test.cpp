@@ -4,10 +4,12 @@
 // device pixels to one (QT_SCALE_FACTOR=2). With ORVANE_ART_PICTURES=DIR set,
 // the pictures test saves the window zoomed and cut in panels, for the user
 // guide.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -26,7 +28,10 @@
 #include "app/interaction.h"
 #include "app/session.h"
 #include "art_widget.h"
+#include "dialogs/job_output_dialog.h"
+#include "files/router_file_decode.h"
 #include "gui_program.h"
+#include "job_output_view.h"
 #include "main_window.h"
 #include "model/object_lists.h"
 #include "model/object_record.h"
@@ -51,15 +56,22 @@ using Handles = std::vector<ObjectHandle>;
 // configuration, whose router's bed `bed` ("length,height" in inches) may
 // be made short to cut the job in panels.
 struct Sign {
-  explicit Sign(const std::string& bed = "") {
+  // With `spool`, router files go to Queue() and the spooler does nothing.
+  explicit Sign(const std::string& bed = "", bool spool = false) {
     fs::copy(fs::path(ORVANE_SOURCE_DIR) / "examples/config", dir.Path(), fs::copy_options::recursive);
-    if (!bed.empty()) {
-      const fs::path zeb = dir / "zeb.ini";
-      std::stringstream text;
-      text << std::ifstream(zeb).rdbuf();
-      std::ofstream(zeb) << std::regex_replace(text.str(), std::regex("48\\.0,96\\.0"), bed);
+    const fs::path zeb = dir / "zeb.ini";
+    std::stringstream text;
+    text << std::ifstream(zeb).rdbuf();
+    std::string t = text.str();
+    if (!bed.empty()) t = std::regex_replace(t, std::regex("48\\.0,96\\.0"), bed);
+    if (spool) {
+      t = std::regex_replace(t, std::regex("zebspooler=zs"), "zebspooler=true");
+      t = std::regex_replace(t, std::regex("\\[zebinfo\\]"), "[zebinfo]\nspooldir=" + Queue().string());
     }
-    const std::string sign = (fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string();
+    std::ofstream(zeb) << t;
+    // A copy: output writes the job's parameter file beside the design.
+    const std::string sign = (fs::path(dir.Path()) / "sign.svg").string();
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg", sign);
     program = std::make_unique<GuiProgram>(SplitGuiArguments(
         {"orvane", "--config", QString::fromStdString(dir.Path()), QString::fromStdString(sign)}));
   }
@@ -73,6 +85,7 @@ struct Sign {
     return QTest::qWaitForWindowActive(&Window());
   }
 
+  fs::path Queue() const { return fs::path(dir.Path()) / "queue"; }
   MainWindow& Window() { return program->Window(); }
   ArtWidget& Art() { return *Window().View(); }
   Session& S() { return program->CurrentSession(); }
@@ -564,6 +577,107 @@ class ArtWindowTest : public QObject {
     QVERIFY2(std::abs(p.rowBands[1].end - upper) < 40, qPrintable(QString::number(p.rowBands[1].end)));
     QCOMPARE(sign.S().shell.interaction.state, state::kSelect);
     QVERIFY(!sign.Window().ActionFor(cmd::kHorizontalCutline)->isChecked());
+  }
+
+  // The main job's cut of the B as a user does it in the desktop program: a
+  // band round the B, M with the 1/4 in bit two passes down to 1/2 in and a
+  // finish pass with the 1/8 in bit, Generate; F12, a header message, Rout:
+  // the router file in the spool directory decodes and carries the message.
+  void theBCutAndRoutedThroughTheDialogs() {
+    Sign sign("", true);
+    const fs::path queue = sign.Queue();
+    QVERIFY(sign.Start());
+    sign.Band(sign.At(kBLeft - 100, kBBottom - 100), sign.At(kBRight + 100, kBTop + 100));
+    QCOMPARE(sign.Selected(kDesignList).size(), size_t{3});  // the B and its two holes
+
+    const auto choose = [](QWidget& box, int id, const char* tool) {
+      auto* list = qobject_cast<QComboBox*>(Control(box, id));
+      const int i = list->findText(QString::fromLatin1(tool), Qt::MatchContains);
+      list->setCurrentIndex(i);
+      emit list->activated(i);
+      return i >= 0;
+    };
+    const auto type = [](QWidget& box, int id, const char* text) {
+      auto* field = qobject_cast<QLineEdit*>(Control(box, id));
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, QString::fromLatin1(text));
+    };
+    bool chosen = false, finishOn = false;
+    QString refused;
+    DialogAnswerer male([&](ParameterDialogBox& box) {
+      if (!refused.isEmpty()) return;
+      if (chosen) {
+        // Still open after Generate: say which fields it shows.
+        for (int id : {1115, 1019, 1034, 1120})
+          if (auto* f = qobject_cast<QLineEdit*>(Control(box, id)))
+            refused += QStringLiteral("%1=%2 ").arg(id).arg(f->text());
+        QTest::keyClick(&box, Qt::Key_Escape);
+        return;
+      }
+      chosen = choose(box, 1006, "1/4");
+      type(box, 1115, "0.5");
+      type(box, 1019, "0.25");
+      // Finish Cut, clicked on its box (a check box takes clicks on its box and text only).
+      QWidget* finish = Control(box, 1036);
+      QTest::mouseClick(finish, Qt::LeftButton, {}, QPoint(6, finish->height() / 2));
+      finishOn = qobject_cast<QAbstractButton*>(finish)->isChecked();
+      chosen = chosen && choose(box, 1039, "1/8");
+      type(box, 1034, "0.02");
+      QTest::mouseClick(Control(box, 1014), Qt::LeftButton);  // Generate
+    });
+    sign.Key(Qt::Key_M);
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    QVERIFY(finishOn);
+    QVERIFY(chosen);
+    QCOMPARE(male.captions.first(), QStringLiteral("Default Male Info"));
+    std::map<int, int> types;
+    for (ObjectHandle h : sign.Live(kPathList)) ++types[RecordOf(sign.L().heap, h)->Type()];
+    QString seen;
+    for (const auto& [t, n] : types) seen += QStringLiteral("%1x%2 ").arg(t).arg(n);
+    QVERIFY2(types.size() >= 2, qPrintable(seen));  // rough and finish passes
+    QVERIFY(sign.Window().ActionFor(cmd::kOutput)->isEnabled());
+
+    bool routed = false;
+    QStringList boxes;
+    QTimer output;
+    QObject::connect(&output, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes << box->text();
+        box->button(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        return;
+      }
+      auto* view = qobject_cast<JobOutputView*>(QApplication::activeModalWidget());
+      if (!view || routed) return;
+      routed = true;
+      type(*view, jo::kHeaderMessage, "BOAT B");
+      QTest::mouseClick(Control(*view, jo::kRout), Qt::LeftButton);
+    });
+    output.start(10);
+    QApplication::setActiveWindow(&sign.Window());
+    QVERIFY(QTest::qWaitForWindowActive(&sign.Window()));
+    sign.Key(Qt::Key_F12);
+    QVERIFY(routed);
+    const auto routerFiles = [&queue] {
+      std::vector<fs::path> found;
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(queue, ec))
+        if (entry.path().extension() == ".zeb") found.push_back(entry.path());
+      return found;
+    };
+    QTRY_VERIFY2(routerFiles().size() == 1, qPrintable(boxes.join(" | ")));
+    std::ifstream in(routerFiles()[0], std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const DecodedRouterFile decoded = DecodeRouterFile(bytes);
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    bool message = false;
+    size_t records = 0;
+    for (const DecodedBlock& block : decoded.blocks) {
+      records += block.records.size();
+      for (const DecodedRecord& r : block.records) message = message || r.text == "BOAT B";
+    }
+    QVERIFY(message);
+    QVERIFY(records > 20);
   }
 
   void pictures() {

@@ -30,6 +30,7 @@
 #include "gui_program.h"
 #include "palette_widget.h"
 #include "qt_services.h"
+#include "ruler_widget.h"
 #include "status_line.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
@@ -46,6 +47,16 @@ namespace {
 std::string ExampleConfig(const orv::testing::TempDir& dir) {
   fs::copy(fs::path(ORVANE_SOURCE_DIR) / "examples/config", dir.Path(), fs::copy_options::recursive);
   return dir.Path();
+}
+
+// The program's arguments for a copy of the example configuration and of
+// the example sign in `dir` (a copy: output writes beside the design).
+GuiArguments ExampleSignArguments(const orv::testing::TempDir& dir) {
+  const std::string config = ExampleConfig(dir);
+  const fs::path sign = fs::path(dir.Path()) / "sign.svg";
+  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg", sign);
+  return SplitGuiArguments(
+      {"orvane", "--config", QString::fromStdString(config), QString::fromStdString(sign.string())});
 }
 
 QList<QKeySequence> Keys(const std::vector<std::string>& keys) {
@@ -133,15 +144,33 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Until a document has been read there is nothing to show: no art window,
+  // no rulers, only the palette and the menus.
+  void theArtWindowShowsFromTheFirstDocumentOn() {
+    orv::testing::TempDir dir;
+    const std::string bad = (fs::path(dir.Path()) / "bad.RJF").string();
+    fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "fuzz/corpus/job/chunk_past_end.RJF", bad);
+    GuiProgram program(SplitGuiArguments(
+        {"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), QString::fromStdString(bad)}));
+    ModalAnswerer answers(QString{});
+    QVERIFY(program.Start());
+    QTRY_VERIFY(!answers.texts.isEmpty());
+    QVERIFY2(answers.texts[0].contains(QStringLiteral("Not a valid")), qPrintable(answers.texts[0]));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(program.Window().isVisible());
+    QVERIFY(!program.Window().View()->isVisible());
+    for (const RulerWidget* ruler : program.Window().findChildren<RulerWidget*>())
+      QVERIFY(!ruler->isVisible());
+  }
+
   void startsOnTheExampleConfigurationAndDesign() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     // Open is posted, as at every start; it takes the name from the command line.
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     QVERIFY(program.Window().isVisible());
+    QVERIFY(program.Window().View()->isVisible());
     QVERIFY(program.CurrentSession().shell.pendingNames.empty());
     // Every shape was painted, and the markers sit on the job.
     const ObjectLists& lists = program.CurrentSession().doc.lists;
@@ -162,9 +191,7 @@ class MainWindowTest : public QObject {
   // whole repaint draws them all again in their own colours.
   void partialRepaintDrawsOnlyTheChangedRecordOverThePicture() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     Session& s = program.CurrentSession();
@@ -206,9 +233,7 @@ class MainWindowTest : public QObject {
   // placed; the view's cursor follows the tool.
   void moveKeysAndCursorFollowTheInteractionState() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     QVERIFY(QTest::qWaitForWindowActive(&program.Window()));
@@ -238,9 +263,7 @@ class MainWindowTest : public QObject {
   // undoable command and the selection after each.
   void everyCommandDoesWhatItSaysInAUsersPass() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     MainWindow& window = program.Window();
@@ -429,11 +452,10 @@ class MainWindowTest : public QObject {
   // be output as well.
   void outputOfAJobWithPathsReachesTheJobOutputDialog() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
     const QString saved = QString::fromStdString((fs::path(dir.Path()) / "ENGRAVED.RJF").string());
-    const QString config = QString::fromStdString(ExampleConfig(dir));
+    const GuiArguments arguments = ExampleSignArguments(dir);
     {
-      GuiProgram program(SplitGuiArguments({"orvane", "--config", config, sign}));
+      GuiProgram program(arguments);
       QVERIFY(program.Start());
       QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
       MainWindow& window = program.Window();
@@ -464,7 +486,7 @@ class MainWindowTest : public QObject {
       window.RunCommand(cmd::kSaveAs);
       QTRY_VERIFY2(fs::exists(saved.toStdString()), qPrintable(answers.texts.join(" | ")));
     }
-    GuiProgram reopened(SplitGuiArguments({"orvane", "--config", config, saved}));
+    GuiProgram reopened(SplitGuiArguments({"orvane", "--config", QString::fromStdString(dir.Path()), saved}));
     QVERIFY(reopened.Start());
     QTRY_COMPARE(reopened.Window().windowTitle(), QStringLiteral("Orvane - ENGRAVED.RJF"));
     QVERIFY(reopened.Window().ActionFor(cmd::kOutput)->isEnabled());
@@ -575,9 +597,7 @@ class MainWindowTest : public QObject {
 
   void selectAllByItsKeyEnablesThePaletteButtons() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     PaletteWidget* buttons = program.Window().PaletteButtons();
@@ -596,9 +616,7 @@ class MainWindowTest : public QObject {
   // and the select tool's once the dialog is done.
   void toolPathButtonStaysPressedWhileItsDialogIsOpen() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     MainWindow& window = program.Window();
@@ -660,9 +678,7 @@ class MainWindowTest : public QObject {
 
   void closePromptAppearsAfterAChangeAndNotBefore() {
     orv::testing::TempDir dir;
-    const QString sign = QString::fromStdString((fs::path(ORVANE_SOURCE_DIR) / "examples/sign.svg").string());
-    GuiProgram program(
-        SplitGuiArguments({"orvane", "--config", QString::fromStdString(ExampleConfig(dir)), sign}));
+    GuiProgram program(ExampleSignArguments(dir));
     QVERIFY(program.Start());
     QTRY_COMPARE(program.Window().windowTitle(), QStringLiteral("Orvane - sign.svg"));
     QString asked;

@@ -174,9 +174,10 @@ int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& s
   request.input = work;
   int16_t status = kOffsetOk;
   // One call: its result goes to `result`, the engine's marks come off its input.
-  const auto call = [&](ObjectHandle input, double distance, ObjectHandle& result) {
+  const auto call = [&](ObjectHandle input, double distance, ObjectHandle& result, bool sharp = false) {
     request.input = input;
     request.distance = distance;
+    request.sharpJoins = sharp;
     status = OffsetContours(heap, request);
     ClearWorkMarks(heap, input);
     if (status != kOffsetOk) {
@@ -194,7 +195,13 @@ int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& s
     if (!call(work, sigma * tool / 2, finishingList)) return status;
     if (finishCut && !call(work, sigma * (basic / 2 + amount), out.basic)) return status;
   } else {
-    if (!call(work, -sigma * tool / 2, out.intermediate)) return status;
+    // An intermediate that is offset back the other way by at least as far
+    // loses its opened corners again: the nearly straight ones, at every
+    // point of a curve, are made sharp, which spares the way back a loop at
+    // each of them.
+    const bool sharp = tool - gap + std::min(lip, 0.0) >= tool / 2;
+    const bool sharpSecond = basic - gap + amount + std::min(lip, 0.0) >= basic / 2;
+    if (!call(work, -sigma * tool / 2, out.intermediate, sharp)) return status;
     request.output = 0;  // chained: the intermediate is the next calls' input
     if (!call(out.intermediate, sigma * (tool - gap), finishingList)) return status;
     if (lip != 0) {
@@ -202,7 +209,7 @@ int16_t OffsetPasses(Document& doc, Services& services, const ProgramSettings& s
       if (!call(out.intermediate, sigma * (tool - gap + lip), finishingShoulder)) return status;
     }
     if (finishCut) {
-      if (!call(work, -sigma * basic / 2, out.secondIntermediate)) return status;
+      if (!call(work, -sigma * basic / 2, out.secondIntermediate, sharpSecond)) return status;
       request.output = 0;
       if (!call(out.secondIntermediate, sigma * (basic - gap + amount), out.basic)) return status;
       if (lip != 0) {

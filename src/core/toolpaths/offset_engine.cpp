@@ -321,8 +321,10 @@ IntPoint Shifted(const IntPoint& p, double x, double y) {
 // meet. Where the edges are too short for that point to lie on them, the
 // corner instead runs back through its vertex, a loop that the union after
 // removes; cutting the common case directly keeps dense curves from making
-// a loop at every point, which would cost the union quadratic time.
-void OffsetOutline(const Path& src, double delta, double stepsPerRad, Paths& out) {
+// a loop at every point, which would cost the union quadratic time. With
+// `sharp`, a corner that opens up by less than one arc step gets the point
+// where its moved edges meet instead of a chord.
+void OffsetOutline(const Path& src, double delta, double stepsPerRad, bool sharp, Paths& out) {
   const size_t n = src.size();
   std::vector<Normal> normals(n);
   std::vector<double> lengths(n);
@@ -350,6 +352,11 @@ void OffsetOutline(const Path& src, double delta, double stepsPerRad, Paths& out
     } else {  // the corner opens: an arc around the vertex
       const double angle = std::atan2(std::clamp(sinA, -1.0, 1.0), cosA);
       const int steps = std::max(static_cast<int>(std::ceil(stepsPerRad * std::fabs(angle) - 1e-9)), 1);
+      if (sharp && steps == 1) {  // the moved edges extended to meet
+        const double f = delta / (1 + cosA);
+        dest.push_back(Shifted(v, (a.x + b.x) * f, (a.y + b.y) * f));
+        continue;
+      }
       const double step = angle / steps;
       const double c = std::cos(step), s = std::sin(step);
       double x = a.x, y = a.y;
@@ -470,7 +477,7 @@ Paths UniteInSlabs(Paths raw, ClipperLib::PolyFillType fill) {
 
 // The region grown by delta (Clipper units; negative shrinks), from its clean
 // outlines (outer ones counter-clockwise, holes clockwise).
-Paths GrowRegion(const Paths& region, double delta) {
+Paths GrowRegion(const Paths& region, double delta, bool sharp) {
   if (delta == 0) return region;
   const double tolerance = std::min(kArcTolerance, std::fabs(delta) * 0.25);
   const double stepsPerRad = 1.0 / (2 * std::acos(1 - tolerance / std::fabs(delta)));
@@ -485,7 +492,7 @@ Paths GrowRegion(const Paths& region, double delta) {
     const bool shrinks = (ClipperLib::Area(p) < 0) == (delta > 0);
     if (shrinks && static_cast<double>(std::min(b.xmax - b.xmin, b.ymax - b.ymin)) < 2 * std::fabs(delta))
       continue;
-    OffsetOutline(p, delta, stepsPerRad, raw);
+    OffsetOutline(p, delta, stepsPerRad, sharp, raw);
   }
   // The region is where the raw outlines wind positively, grown or shrunk;
   // the frame below takes the same points for a shrink.
@@ -576,7 +583,8 @@ std::vector<std::vector<Contour>> Clusters(std::vector<Contour> contours, double
 }
 
 // Offsets one group of contours, adding its result contours to `results`.
-int16_t OffsetCluster(std::vector<Contour>& contours, double delta, std::vector<ResultContour>& results) {
+int16_t OffsetCluster(std::vector<Contour>& contours, double delta, bool sharp,
+                      std::vector<ResultContour>& results) {
   OrientByNesting(contours);
   // The region, cleaned: overlaps merged, self-intersections resolved.
   Paths region;
@@ -586,7 +594,7 @@ int16_t OffsetCluster(std::vector<Contour>& contours, double delta, std::vector<
     clip.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   }
   const size_t first = results.size();
-  for (Path& p : GrowRegion(region, delta))
+  for (Path& p : GrowRegion(region, delta, sharp))
     if (p.size() >= 3) {
       const bool hole = ClipperLib::Area(p) < 0;
       results.push_back({std::move(p), hole, 0});
@@ -656,7 +664,8 @@ int16_t Offset(HandleHeap& heap, OffsetRequest& request) {
   std::vector<std::vector<ResultContour>> parts(clusters.size());
   std::vector<int16_t> statuses(clusters.size(), kOffsetOk);
   ParallelFor(clusters.size(), GrainFor(clusters.size(), 1), [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) statuses[i] = OffsetCluster(clusters[i], delta, parts[i]);
+    for (size_t i = begin; i < end; ++i)
+      statuses[i] = OffsetCluster(clusters[i], delta, request.sharpJoins, parts[i]);
   });
   std::vector<ResultContour> results;
   for (size_t i = 0; i < clusters.size(); ++i) {

@@ -19,6 +19,14 @@ struct OffsetRequest {
   ObjectHandle input = 0;   // zero-terminated handle block of ObjectRecords
   ObjectHandle output = 0;  // each call stores a new handle block of result records here
   double distance = 0;      // inches: positive grows, negative shrinks
+  // Corners that open up by less than one step of a round join (the points
+  // of flattened curves, mostly) get the one point where their moved edges
+  // meet instead of the two ends of a chord; sharper corners stay round.
+  // For a contour that is then offset back the other way by at least as
+  // much: its result moves by no more than the arc tolerance, and the way
+  // back does not run across a short chord at every point, each of which
+  // would make a loop for the union to remove.
+  bool sharpJoins = false;
 };
 
 inline constexpr int16_t kOffsetOk = 0;
@@ -56,8 +64,9 @@ inline constexpr double kOffsetMaxDistance = 1000;  // inches
 // non-zero rule of the contours turned by that nesting, so overlapping and
 // duplicate shapes unite, a self-intersecting outline fills all its loops,
 // and a hole belongs only to the outline around it. Curves are flattened to
-// 0.00025 inch, corners grown outward get round joins within 0.0005 inch,
-// corners shrunk stay sharp.
+// 0.00025 inch, corners grown outward get round joins within 0.0005 inch
+// (nearly straight ones sharp with request.sharpJoins), corners shrunk stay
+// sharp.
 //
 // Result: request.output = a new zero-terminated block, one record per
 // result contour, in world units with both boxes set: outer boundaries

@@ -16,6 +16,7 @@
 #include "base/ini_file.h"
 #include "core/toolpaths/run_fixture.h"
 #include "dialogs/edit_path_group.h"
+#include "files/design_file.h"
 #include "model/record_builder.h"
 #include "support/temp_dir.h"
 #include "support/zoom_depth.h"
@@ -250,6 +251,125 @@ TEST_F(GenerationTest, InlayPieceFitsItsPocketWithTwiceTheGap) {
     // ...with the gap on either side everywhere.
     for (std::vector<InchPoint>& pts : cut) pts.push_back(pts.front());
     EXPECT_GE(ClosestApproach(cut[0], cut[1]), 2 * kGap - 0.001);
+  }
+}
+
+// One contour of a pass, in inches, with the design shape it belongs to.
+struct TracedContour {
+  ObjectHandle shape = 0;
+  std::vector<InchPoint> points;  // closed: the last on the first
+};
+
+// The largest distance from a node of `a` to the nearest contour of `b`
+// that belongs to the same shape.
+double Deviation(const std::vector<TracedContour>& a, const std::vector<TracedContour>& b) {
+  double worst = 0;
+  const auto check = [&](ObjectHandle shape, double x, double y) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const TracedContour& c : b) {
+      if (c.shape != shape) continue;
+      for (size_t i = 0; i + 1 < c.points.size(); ++i) {
+        Segment s;
+        s.start = {c.points[i].x, c.points[i].y};
+        s.end = {c.points[i + 1].x, c.points[i + 1].y};
+        best = std::min(best, SegmentDistanceSq(s, x, y));
+      }
+    }
+    worst = std::max(worst, std::sqrt(best));
+  };
+  for (const TracedContour& c : a)
+    for (size_t i = 0; i + 1 < c.points.size(); ++i) {
+      check(c.shape, c.points[i].x, c.points[i].y);
+    }
+  return worst;
+}
+
+// The intermediate contours of an inlay may be made with sharp corners
+// where the way back takes them off again; the passes must stay where the
+// chain of plain offsets puts them, contour for contour and shape for shape,
+// within 0.0005 in beyond what the round joins of the passes themselves
+// allow: their chords lie within 0.0005 in of the arc, and a pass made from
+// another intermediate may start them elsewhere along it. The letters of the
+// example sign have curves, sharp and concave corners, holes, and holes too
+// small for the tool.
+TEST_F(GenerationTest, InlayPassesLieWhereTheChainOfPlainOffsetsPutsThem) {
+  constexpr double kTolerance = 0.0005 + 0.0005, kFinishAmount = 0.01, kLip = 0.05;
+  const struct {
+    const char* name;
+    int kind;
+    double gap;
+  } cases[] = {
+      {"male", tp::KIND_MALE, 0.01},
+      {"female", tp::KIND_FEMALE, 0.01},
+      // More than half the finish tool: the finish pass comes back less far
+      // than its intermediate went, and keeps some of its rounding.
+      {"male, wide gap", tp::KIND_MALE, 0.08},
+      {"female, wide gap", tp::KIND_FEMALE, 0.08},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ResetObjectLists(session.doc.lists));
+    HandleHeap& heap = Heap();
+    ASSERT_EQ(EnumerateDesignFile(heap, ORVANE_SOURCE_DIR "/examples/sign.svg",
+                                  [&](ObjectHandle h) {
+                                    if (heap.Bytes(h)[0] == 0) return true;  // the header
+                                    Rec(h).Set(OF_VISIBLE | OF_SELECTED);
+                                    return AppendToList(session.doc.lists, kDesignList, h);
+                                  }),
+              kDesignOk);
+    const ObjectHandle work = SelectedSublist(heap, session.doc.lists.design.block);
+    Params(c.kind, Quarter());
+    runParams.SetFinishCut(true);
+    runParams.SetFinishTool(Eighth());
+    runParams.SetFinishAmount(kFinishAmount);
+    runParams.SetInlay(true);
+    runParams.SetGap(c.gap);
+    runParams.SetLipWidth(kLip);
+    ASSERT_EQ(RunGeneration(session.doc, session.shell, session.services, session.settings, runParams, true),
+              1);
+
+    // The reference: each intermediate and each pass a plain offset of the one before.
+    const double sigma = c.kind == tp::KIND_MALE ? 1.0 : -1.0;
+    const auto offset = [&](ObjectHandle input, double distance) {
+      OffsetRequest r;
+      r.input = input;
+      r.distance = distance;
+      EXPECT_EQ(OffsetContours(heap, r), kOffsetOk);
+      ClearWorkMarks(heap, input);
+      return r.output;
+    };
+    const ObjectHandle finishFrom = offset(work, -sigma * 0.125 / 2);
+    const ObjectHandle basicFrom = offset(work, -sigma * 0.25 / 2);
+    const bool male = c.kind == tp::KIND_MALE;
+    const struct {
+      uint8_t type;
+      ObjectHandle from;
+      double distance;
+    } passes[] = {
+        {male ? PT_MALE_INLAY_BASIC : PT_FEMALE_INLAY_BASIC, basicFrom,
+         sigma * (0.25 - c.gap + kFinishAmount)},
+        {male ? PT_MALE_LIP_ROUGH : PT_FEMALE_LIP_ROUGH, basicFrom,
+         sigma * (0.25 - c.gap + kFinishAmount + kLip)},
+        {male ? PT_MALE_INLAY_FINISH : PT_FEMALE_INLAY_FINISH, finishFrom, sigma * (0.125 - c.gap)},
+        {male ? PT_MALE_LIP_FINISH : PT_FEMALE_LIP_FINISH, finishFrom, sigma * (0.125 - c.gap + kLip)},
+    };
+    for (const auto& pass : passes) {
+      SCOPED_TRACE(::testing::Message() << "pass type " << int{pass.type});
+      std::vector<TracedContour> made, reference;
+      for (ObjectHandle h : Paths(pass.type)) made.push_back({Rec(h).Source(), PointsInches(h)});
+      const ObjectHandle list = offset(pass.from, pass.distance);
+      for (uint32_t i = 0; i < HandleCount(heap, list); ++i) {
+        const ObjectHandle h = HandleAt(heap, list, i);
+        reference.push_back({Rec(Rec(h).Source()).Source(), PointsInches(h)});
+      }
+      FreeHandleList(heap, list);
+      ASSERT_EQ(made.size(), reference.size());
+      EXPECT_LE(Deviation(made, reference), kTolerance);
+      EXPECT_LE(Deviation(reference, made), kTolerance);
+    }
+    FreeHandleList(heap, finishFrom);
+    FreeHandleList(heap, basicFrom);
+    heap.Free(work);
   }
 }
 

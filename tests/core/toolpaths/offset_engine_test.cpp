@@ -76,10 +76,11 @@ class OffsetEngineTest : public ::testing::Test {
     return l;
   }
   // Offsets the list by `inches`; the results are left in `results`.
-  int16_t Offset(ObjectHandle list, double inches) {
+  int16_t Offset(ObjectHandle list, double inches, bool sharpJoins = false) {
     OffsetRequest r;
     r.input = list;
     r.distance = inches;
+    r.sharpJoins = sharpJoins;
     r.output = 0x7777;  // whatever the field held must not matter
     const int16_t status = OffsetContours(heap, r);
     output = r.output;
@@ -170,6 +171,35 @@ TEST_F(OffsetEngineTest, SquareCornersGrowRoundAndShrinkSharp) {
   }
   const std::set<std::pair<long, long>> sharp{{125, 125}, {1875, 125}, {1875, 1875}, {125, 1875}};
   EXPECT_EQ(corners, sharp);
+}
+
+// Sharp joins take the nearly straight corners at the points of a flattened
+// curve, each one point in place of a chord's two, and leave real corners
+// round; the contour stays within the arc tolerance of the true offset.
+TEST_F(OffsetEngineTest, SharpJoinsTakeTheCurvesPointsAndLeaveCornersRound) {
+  const ObjectHandle list = List({Shape({Circle(3, 2, 1), Rect(5, 1, 7, 3)})});
+  for (const double d : {0.125, -0.125}) {
+    SCOPED_TRACE(d);
+    ASSERT_EQ(Offset(list, d), kOffsetOk);
+    ASSERT_EQ(results.size(), 2u);
+    const size_t roundPoints = Vertices(results[0]).size();
+    FreeHandleList(heap, output);
+    ASSERT_EQ(Offset(list, d, true), kOffsetOk);
+    ASSERT_EQ(results.size(), 2u);
+    ExpectCompleteRecord(results[0]);
+    ExpectOnCircle(results[0], 3, 2, 1 + d);
+    // A shrinking circle has no corner that opens.
+    if (d > 0) {
+      EXPECT_LT(Vertices(results[0]).size(), roundPoints * 3 / 4);
+    } else {
+      EXPECT_EQ(Vertices(results[0]).size(), roundPoints);
+    }
+    size_t onCornerArc = 0;
+    for (const Vertex& v : Vertices(results[1]))
+      if (v.x > 7.001 && v.y > 3.001) ++onCornerArc;
+    EXPECT_EQ(onCornerArc >= 3, d > 0) << "a grown square keeps its round corners";
+    FreeHandleList(heap, output);
+  }
 }
 
 TEST_F(OffsetEngineTest, LetterOGivenAsTwoRecordsKeepsItsHole) {
