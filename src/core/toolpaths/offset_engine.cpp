@@ -412,9 +412,9 @@ constexpr size_t kSweepVertices = 20000;
 constexpr size_t kSlabVertices = 4000;
 constexpr int kMaxSlabDepth = 16;
 
-// Unites `paths` under `fill` and adds the result to `out`, splitting at the
-// median x of their points until each part is small.
-void UniteSlab(Paths paths, ClipperLib::PolyFillType fill, int depth, Paths& out) {
+// Splits `paths` at the median x of their points until each part is small,
+// adding the parts to `slabs` from left to right.
+void SplitSlabs(Paths paths, int depth, std::vector<Paths>& slabs) {
   std::vector<cInt> xs;
   xs.reserve(VertexCount(paths));
   for (const Path& p : paths)
@@ -444,17 +444,13 @@ void UniteSlab(Paths paths, ClipperLib::PolyFillType fill, int depth, Paths& out
         paths.clear();
         xs.clear();
         xs.shrink_to_fit();
-        UniteSlab(std::move(left), fill, depth + 1, out);
-        UniteSlab(std::move(right), fill, depth + 1, out);
+        SplitSlabs(std::move(left), depth + 1, slabs);
+        SplitSlabs(std::move(right), depth + 1, slabs);
         return;
       }
     }
   }
-  ClipperLib::Clipper clip;
-  clip.AddPaths(paths, ClipperLib::ptSubject, true);
-  Paths united;
-  clip.Execute(ClipperLib::ctUnion, united, fill, fill);
-  out.insert(out.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
+  slabs.push_back(std::move(paths));
 }
 
 // The union of the raw offset outlines under `fill`. A sweep costs about its
@@ -464,10 +460,23 @@ void UniteSlab(Paths paths, ClipperLib::PolyFillType fill, int depth, Paths& out
 // it takes seconds. Cut into vertical slabs, each slab holds few; the cut
 // keeps the winding number of every point inside a slab, so each slab's
 // part of the region comes out exact, and a last sweep over the clean parts
-// joins them along the cuts.
+// joins them along the cuts. The slabs are swept side by side on the cores
+// and their parts taken from left to right.
 Paths UniteInSlabs(Paths raw, ClipperLib::PolyFillType fill) {
+  std::vector<Paths> slabs;
+  SplitSlabs(std::move(raw), 0, slabs);
+  std::vector<Paths> swept(slabs.size());
+  ParallelFor(slabs.size(), 1, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      ClipperLib::Clipper slab;
+      slab.AddPaths(slabs[i], ClipperLib::ptSubject, true);
+      slab.Execute(ClipperLib::ctUnion, swept[i], fill, fill);
+      slabs[i].clear();
+    }
+  });
   Paths parts;
-  UniteSlab(std::move(raw), fill, 0, parts);
+  for (Paths& p : swept)
+    parts.insert(parts.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
   ClipperLib::Clipper clip;
   clip.AddPaths(parts, ClipperLib::ptSubject, true);
   Paths united;

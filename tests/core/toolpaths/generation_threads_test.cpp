@@ -3,6 +3,8 @@
 // touch or overlap, with holes, islands and curves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -77,12 +79,27 @@ signgen::SignOptions RandomSign(uint32_t seed) {
   return o;
 }
 
-Outcome RunOn(size_t threads, const signgen::SignOptions& sign, ToolpathParams params) {
+// A star of `points` thin points, 5 in across its tips and 3 in across its
+// notches: grown by the tool, its outline overlaps itself many times over,
+// and is united in slabs.
+std::vector<Outline> Star(int points) {
+  Outline o;
+  o.closed = true;
+  const auto at = [&](int i) {
+    const double a = std::numbers::pi * i / points, r = i % 2 ? 1500.0 : 2500.0;
+    return WorldPoint{std::round(3000 + r * std::cos(a)), std::round(3000 + r * std::sin(a))};
+  };
+  o.start = at(0);
+  for (int i = 1; i <= 2 * points; ++i) o.segments.push_back({false, {}, {}, at(i % (2 * points))});
+  return {o};
+}
+
+Outcome RunOn(size_t threads, const std::vector<Outline>& shapes, ToolpathParams params) {
   testing::RecordingServices services;
   Session session(services, ConfigPaths{});
   ObjectLists& l = session.doc.lists;
   ResetObjectLists(l);
-  for (const Outline& contour : signgen::SignOutlines(sign))
+  for (const Outline& contour : shapes)
     AppendToList(l, kDesignList, BuildRecord(l.heap, {contour}, PT_SHAPE, OF_VISIBLE | OF_SELECTED, 0));
   SetWorkerLimit(threads);
   Outcome out;
@@ -108,11 +125,12 @@ TEST(GenerationOnThreads, OneThreadAndManyMakeTheSameDocument) {
   for (const Kind& kind : Kinds()) {
     for (uint32_t seed : {1u, 2u, 3u}) {
       const signgen::SignOptions sign = RandomSign(seed);
-      const Outcome one = RunOn(1, sign, kind.params);
+      const std::vector<Outline> shapes = signgen::SignOutlines(sign);
+      const Outcome one = RunOn(1, shapes, kind.params);
       ASSERT_EQ(one.result, 1) << kind.name;
       ASSERT_GT(one.paths, static_cast<uint32_t>(sign.letters / 2)) << kind.name;
       for (size_t threads : {3u, 8u}) {
-        const Outcome many = RunOn(threads, sign, kind.params);
+        const Outcome many = RunOn(threads, shapes, kind.params);
         EXPECT_EQ(many.result, one.result) << kind.name << ", seed " << seed << ", " << threads << " threads";
         EXPECT_TRUE(many.records == one.records)
             << kind.name << ", seed " << seed << ", " << threads << " threads";
@@ -120,6 +138,15 @@ TEST(GenerationOnThreads, OneThreadAndManyMakeTheSameDocument) {
       }
     }
   }
+}
+
+TEST(GenerationOnThreads, AnOutlineUnitedInSlabsComesOutTheSame) {
+  const Outcome one = RunOn(1, Star(1500), Kinds()[1].params);
+  ASSERT_EQ(one.result, 1);
+  ASSERT_EQ(one.paths, 1u);
+  const Outcome many = RunOn(8, Star(1500), Kinds()[1].params);
+  EXPECT_EQ(many.result, 1);
+  EXPECT_TRUE(many.records == one.records);
 }
 
 }  // namespace
