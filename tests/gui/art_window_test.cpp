@@ -208,6 +208,9 @@ struct DialogAnswerer {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [this, answer] {
       if (auto* box = qobject_cast<ParameterDialogBox*>(QApplication::activeModalWidget())) {
+        // Answered once it is the active window, as a user sees it.
+        QApplication::setActiveWindow(box);
+        if (!box->isActiveWindow()) return;
         captions << box->windowTitle();
         answer(*box);
       }
@@ -649,6 +652,9 @@ class ArtWindowTest : public QObject {
       }
       auto* view = qobject_cast<JobOutputView*>(QApplication::activeModalWidget());
       if (!view || routed) return;
+      // As a user types: into the active dialog, whose fields see the focus leave.
+      QApplication::setActiveWindow(view);
+      if (!view->isActiveWindow()) return;
       routed = true;
       type(*view, jo::kHeaderMessage, "BOAT B");
       QTest::mouseClick(Control(*view, jo::kRout), Qt::LeftButton);
