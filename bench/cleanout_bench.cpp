@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <polyclipping/clipper.hpp>
+#include <string>
 #include <vector>
 
 #include "app/session.h"
@@ -82,6 +84,21 @@ struct SignRun {
     benchmark::DoNotOptimize(ok);
     paths = session.doc.lists.path.count;
     return std::chrono::duration<double>(t1 - t0).count();
+  }
+
+  // A 32-bit FNV-1a hash of the bytes of every path, in list order: two
+  // builds that print the same made the same paths.
+  uint32_t PathsHash() const {
+    uint32_t hash = 2166136261u;
+    const ObjectLists& lists = session.doc.lists;
+    for (uint32_t i = 0; i < lists.path.count; ++i)
+      for (const uint8_t b : lists.heap.Bytes(lists.At(kPathList, i))) hash = (hash ^ b) * 16777619u;
+    return hash;
+  }
+  std::string HashLabel() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "paths_hash=%08x", PathsHash());
+    return text;
   }
 
   testing::RecordingServices services;
@@ -177,6 +194,7 @@ void BM_CleanoutAgainstClipper(benchmark::State& state) {
     state.counters["floor_s"] = floor;
     state.counters["ratio"] = cleanout / floor;
     state.counters["paths"] = paths;
+    state.SetLabel(run.HashLabel());
     state.counters["floor_pieces"] = static_cast<double>(pieces.size());
   }
 }
@@ -208,6 +226,7 @@ void BM_CleanoutProduction(benchmark::State& state) {
     uint32_t paths = 0;
     state.counters["seconds"] = run.Time(HatchAlgorithms::kProduction, paths);
     state.counters["paths"] = paths;
+    state.SetLabel(run.HashLabel());
   }
 }
 BENCHMARK(BM_CleanoutProduction)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
