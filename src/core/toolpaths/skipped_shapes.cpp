@@ -18,9 +18,10 @@ namespace {
 // change in an area that is otherwise the same.
 constexpr double kSameAreaSlack = 1.0;
 
-// The signed area the records of a list enclose (square world units):
-// outlines count positive, holes negative. Offset results are polygons.
-double ListArea(const HandleHeap& heap, ObjectHandle list) {
+}  // namespace
+
+// Offset results are polygons.
+double RegionArea(const HandleHeap& heap, ObjectHandle list) {
   double area = 0;
   const uint32_t n = HandleCount(heap, list);
   for (uint32_t i = 0; i < n; ++i) {
@@ -47,6 +48,8 @@ double ListArea(const HandleHeap& heap, ObjectHandle list) {
   }
   return area;
 }
+
+namespace {
 
 // The area the chain of offsets leaves of the shapes; nullopt when the
 // engine failed for another reason than leaving nothing (memory), so that
@@ -78,7 +81,7 @@ std::optional<double> AreaAfter(HandleHeap& heap, std::span<const ObjectHandle> 
     current = request.output;
     owned = true;
   }
-  const double area = ListArea(heap, current);
+  const double area = RegionArea(heap, current);
   release();
   return area;
 }
@@ -97,7 +100,8 @@ std::vector<ObjectHandle> ShapesWithout(const HandleHeap& heap, ObjectHandle wor
 }  // namespace
 
 SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<const ObjectHandle> madeFrom,
-                                 std::span<const double> chain, double toolRadius) {
+                                 std::span<const double> chain, double toolRadius,
+                                 std::optional<double> fullArea) {
   SkippedShapes s;
   s.selected = HandleCount(heap, work);
   std::vector<ObjectHandle> narrow;  // closed, no path, and the tool does not fit inside
@@ -117,7 +121,8 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
   // A narrow shape may still have added to another's outline (a thin serif
   // on a stem): it was too small only when the run's region is the same
   // without it. Usually none of them added anything, and one offset tells.
-  const std::optional<double> full = AreaAfter(heap, ShapesWithout(heap, work, {}), chain);
+  const std::optional<double> full =
+      fullArea ? fullArea : AreaAfter(heap, ShapesWithout(heap, work, {}), chain);
   if (!full) return s;
   const auto same = [&](const std::optional<double>& area) {
     return area && std::fabs(*area - *full) <= kSameAreaSlack + 1e-9 * std::fabs(*full);
