@@ -97,6 +97,85 @@ std::vector<ObjectHandle> ShapesWithout(const HandleHeap& heap, ObjectHandle wor
   return out;
 }
 
+// The shapes of a work list whose boxes, grown by as far as a chain of
+// offsets reaches, meet those of given shapes, directly or through other
+// such shapes. The offsets of shapes farther apart never meet, so the rest
+// of the region is the same whatever the given shapes add to it.
+class Neighbourhood {
+ public:
+  Neighbourhood(const HandleHeap& heap, ObjectHandle work, std::span<const double> chain) {
+    double reach = 2;  // world units; the margin covers rounding
+    for (const double d : chain) reach += std::fabs(d) * 1000;
+    const uint32_t n = HandleCount(heap, work);
+    for (uint32_t i = 0; i < n; ++i) {
+      Shape shape{HandleAt(heap, work, i), {}};
+      const std::span<const uint8_t> bytes = heap.Bytes(shape.handle);
+      const std::vector<Node> nodes = ReadNodes(bytes);
+      if (nodes.empty()) continue;  // adds nothing to any region
+      const double sx = LoadF64(bytes.data() + rec::kXScale), sy = LoadF64(bytes.data() + rec::kYScale);
+      const double ox = LoadI32(bytes.data() + rec::kXOffset), oy = LoadI32(bytes.data() + rec::kYOffset);
+      Box& b = shape.box;
+      b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+      const auto take = [&](int16_t x, int16_t y) {
+        b = {std::min(b.xmin, x * sx + ox), std::min(b.ymin, y * sy + oy), std::max(b.xmax, x * sx + ox),
+             std::max(b.ymax, y * sy + oy)};
+      };
+      for (const Node& node : nodes) {
+        take(node.x, node.y);
+        if (node.IsCurve()) {
+          take(node.c1x, node.c1y);
+          take(node.c2x, node.c2y);
+        }
+      }
+      b = {b.xmin - reach, b.ymin - reach, b.xmax + reach, b.ymax + reach};
+      widest_ = std::max(widest_, b.xmax - b.xmin);
+      order_.push_back(static_cast<uint32_t>(shapes_.size()));
+      shapes_.push_back(shape);
+    }
+    // By left edge, so that the shapes a box may meet are found by search.
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t c) { return shapes_[a].box.xmin < shapes_[c].box.xmin; });
+  }
+
+  // The neighbourhood of `seeds`, in work list order.
+  std::vector<ObjectHandle> Around(std::span<const ObjectHandle> seeds) const {
+    std::vector<bool> in(shapes_.size(), false);
+    std::vector<uint32_t> queue;
+    for (uint32_t k = 0; k < shapes_.size(); ++k)
+      if (std::find(seeds.begin(), seeds.end(), shapes_[k].handle) != seeds.end()) {
+        in[k] = true;
+        queue.push_back(k);
+      }
+    for (size_t next = 0; next < queue.size(); ++next) {
+      const Box a = shapes_[queue[next]].box;
+      auto it = std::lower_bound(order_.begin(), order_.end(), a.xmin - widest_,
+                                 [&](uint32_t k, double v) { return shapes_[k].box.xmin < v; });
+      for (; it != order_.end() && shapes_[*it].box.xmin <= a.xmax; ++it) {
+        const Box& b = shapes_[*it].box;
+        if (in[*it] || b.xmax < a.xmin || b.ymin > a.ymax || b.ymax < a.ymin) continue;
+        in[*it] = true;
+        queue.push_back(*it);
+      }
+    }
+    std::vector<ObjectHandle> out;
+    for (uint32_t k = 0; k < shapes_.size(); ++k)
+      if (in[k]) out.push_back(shapes_[k].handle);
+    return out;
+  }
+
+ private:
+  struct Box {
+    double xmin, ymin, xmax, ymax;
+  };
+  struct Shape {
+    ObjectHandle handle;
+    Box box;
+  };
+  std::vector<Shape> shapes_;    // in work list order
+  std::vector<uint32_t> order_;  // by box.xmin
+  double widest_ = 0;
+};
+
 }  // namespace
 
 SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<const ObjectHandle> madeFrom,
@@ -124,15 +203,24 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
   const std::optional<double> full =
       fullArea ? fullArea : AreaAfter(heap, ShapesWithout(heap, work, {}), chain);
   if (!full) return s;
-  const auto same = [&](const std::optional<double>& area) {
-    return area && std::fabs(*area - *full) <= kSameAreaSlack + 1e-9 * std::fabs(*full);
+  // Only the shapes near the left-out ones can change the region, so the two
+  // regions are compared over that neighbourhood alone.
+  const Neighbourhood near(heap, work, chain);
+  const auto sameWithout = [&](std::span<const ObjectHandle> leftOut) {
+    const std::vector<ObjectHandle> around = near.Around(leftOut);
+    const std::optional<double> with = AreaAfter(heap, around, chain);
+    std::vector<ObjectHandle> rest;
+    for (const ObjectHandle h : around)
+      if (std::find(leftOut.begin(), leftOut.end(), h) == leftOut.end()) rest.push_back(h);
+    const std::optional<double> without = AreaAfter(heap, rest, chain);
+    return with && without && std::fabs(*without - *with) <= kSameAreaSlack + 1e-9 * std::fabs(*full);
   };
-  if (same(AreaAfter(heap, ShapesWithout(heap, work, narrow), chain))) {
+  if (sameWithout(narrow)) {
     s.tooSmall += static_cast<uint32_t>(narrow.size());
     return s;
   }
   for (const ObjectHandle h : narrow)
-    if (same(AreaAfter(heap, ShapesWithout(heap, work, {&h, 1}), chain))) ++s.tooSmall;
+    if (sameWithout({&h, 1})) ++s.tooSmall;
   return s;
 }
 
