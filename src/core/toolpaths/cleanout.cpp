@@ -420,7 +420,7 @@ bool CleanoutRun::SplitClipSet() {
   else
     ClassifyHatchLines(heap_, clipSet_);
   // A line across thousands of pockets can gain more nodes than one record holds.
-  if (!PartLongHatchLines(heap_, clipSet_) || !FromWorkingForm(heap_, clipSet_)) return false;
+  if (!PartLongHatchLines(heap_, clipSet_)) return false;
 
   // Back into two lists by role, in clip set order.
   const uint32_t n = HandleCount(heap_, clipSet_);
@@ -444,13 +444,16 @@ bool CleanoutRun::SplitClipSet() {
   heap_.Free(clipSet_);
   clipSet_ = 0;
   lines_ = lineList;
-  // Separate clip contours have done their work; without a safety distance
-  // they are the boundary and stay.
-  if (boundary_)
+  // Separate clip contours have done their work and go as they are, never
+  // made records again; without a safety distance they are the boundary and
+  // stay.
+  if (boundary_) {
     FreeHandleList(heap_, contourList);
-  else
+  } else {
     boundary_ = contourList;
-  return true;
+    if (!FromWorkingForm(heap_, boundary_)) return false;
+  }
+  return FromWorkingForm(heap_, lines_);
 }
 
 void CleanoutRun::DeleteRunPaths(uint32_t firstIndex) {

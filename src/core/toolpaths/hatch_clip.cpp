@@ -306,7 +306,8 @@ ObjectHandle LinePart(HandleHeap& heap, ObjectHandle line, const std::vector<Wor
 }  // namespace
 
 bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
-  for (uint32_t i = 0; i < HandleCount(heap, clipSet); ++i) {
+  uint32_t count = HandleCount(heap, clipSet);
+  for (uint32_t i = 0; i < count; ++i) {
     const ObjectHandle line = HandleAt(heap, clipSet, i);
     if (CleanoutMark(heap.Bytes(line)) != CM_LINE) continue;
     const std::vector<WorkingNode> nodes = ReadWorkingNodes(heap.Bytes(line));
@@ -322,7 +323,6 @@ bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
       }
       parts.push_back(part);
     }
-    const uint32_t count = HandleCount(heap, clipSet);
     const size_t grown = (size_t{count} + parts.size()) * sizeof(ObjectHandle);
     if (heap.Size(clipSet) < grown && !heap.Resize(clipSet, grown)) {
       for (const ObjectHandle h : parts) heap.Free(h);
@@ -335,6 +335,7 @@ bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
     for (size_t k = 0; k < parts.size(); ++k) StoreU16(set + entry + k * sizeof(ObjectHandle), parts[k]);
     heap.Free(line);
     i += static_cast<uint32_t>(parts.size()) - 1;
+    count += static_cast<uint32_t>(parts.size()) - 1;
   }
   return true;
 }
