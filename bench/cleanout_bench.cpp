@@ -14,6 +14,7 @@
 // columns, twice the rows), for the growth from one to the other.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -172,30 +173,39 @@ ClipperHatch HatchForClipper(SignRun& run) {
   return out;
 }
 
+// Each side is timed three times in the run and its fastest time kept, so
+// that a busy machine disturbs the ratio less.
 void BM_CleanoutAgainstClipper(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
-    SignRun run(LargeLetters(), 0.25);
-    const ClipperHatch hatch = HatchForClipper(run);
-    state.ResumeTiming();
+    double cleanout = INFINITY, floor = INFINITY;
     uint32_t paths = 0;
-    const double cleanout = run.Time(HatchAlgorithms::kProduction, paths);
-    const auto t0 = std::chrono::steady_clock::now();
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(hatch.lines, ClipperLib::ptSubject, false);
-    clipper.AddPaths(hatch.contours, ClipperLib::ptClip, true);
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    ClipperLib::Paths pieces;
-    ClipperLib::OpenPathsFromPolyTree(tree, pieces);
-    const double floor = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(pieces.data());
+    size_t pieces = 0;
+    std::string label;
+    for (int round = 0; round < 3; ++round) {
+      state.PauseTiming();
+      SignRun run(LargeLetters(), 0.25);
+      const ClipperHatch hatch = HatchForClipper(run);
+      state.ResumeTiming();
+      cleanout = std::min(cleanout, run.Time(HatchAlgorithms::kProduction, paths));
+      label = run.HashLabel();
+      const auto t0 = std::chrono::steady_clock::now();
+      ClipperLib::Clipper clipper;
+      clipper.AddPaths(hatch.lines, ClipperLib::ptSubject, false);
+      clipper.AddPaths(hatch.contours, ClipperLib::ptClip, true);
+      ClipperLib::PolyTree tree;
+      clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+      ClipperLib::Paths cut;
+      ClipperLib::OpenPathsFromPolyTree(tree, cut);
+      floor = std::min(floor, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      benchmark::DoNotOptimize(cut.data());
+      pieces = cut.size();
+    }
     state.counters["cleanout_s"] = cleanout;
     state.counters["floor_s"] = floor;
     state.counters["ratio"] = cleanout / floor;
     state.counters["paths"] = paths;
-    state.SetLabel(run.HashLabel());
-    state.counters["floor_pieces"] = static_cast<double>(pieces.size());
+    state.counters["floor_pieces"] = static_cast<double>(pieces);
+    state.SetLabel(label);
   }
 }
 BENCHMARK(BM_CleanoutAgainstClipper)->Iterations(1)->Unit(benchmark::kSecond);
