@@ -78,8 +78,10 @@ int SplitAtCrossings(HandleHeap& heap, ObjectHandle clipSet, Services& services)
   std::vector<int32_t> contourOf(n, -1);
   for (size_t k = 0; k < roles.others.size(); ++k) {
     const std::span<const uint8_t> bytes = heap.Bytes(HandleAt(heap, clipSet, roles.others[k]));
-    if (!IsWellFormedWorking(bytes)) continue;
-    contours[k] = hatch::OutlineOf(bytes);
+    // Read once: the nodes come back only from a well-formed record.
+    const std::vector<WorkingNode> nodes = ReadWorkingNodes(bytes);
+    if (nodes.empty() && !IsWellFormedWorking(bytes)) continue;
+    contours[k] = {hatch::WorkingBox(bytes), hatch::BaseSegments(nodes)};
     contourOf[roles.others[k]] = static_cast<int32_t>(k);
   }
   hatch::WorkMeter work;
@@ -199,7 +201,7 @@ class PieceSides {
   };
 
   static void Read(std::span<const uint8_t> bytes, Contour& c) {
-    if (!IsWellFormedWorking(bytes)) return;  // adds nothing, as when walked
+    // None from a record that is not well formed: it adds nothing, as when walked.
     const std::vector<WorkingNode> nodes = ReadWorkingNodes(bytes);
     int previous = 0, first = 0;
     for (size_t k = 1; k < nodes.size(); ++k) {
