@@ -203,6 +203,7 @@ class PieceSides {
   static void Read(std::span<const uint8_t> bytes, Contour& c) {
     // None from a record that is not well formed: it adds nothing, as when walked.
     const std::vector<WorkingNode> nodes = ReadWorkingNodes(bytes);
+    c.edges.reserve(nodes.size());
     int previous = 0, first = 0;
     for (size_t k = 1; k < nodes.size(); ++k) {
       const Segment s = SegmentBetween(nodes[k - 1], nodes[k]);
