@@ -143,6 +143,7 @@ class CleanoutRun {
   ObjectHandle clipSet_ = 0;   // clip contours then hatch lines, in working form while clipping
   LineScales scales_;
   int16_t lastStatus_ = kOffsetOk;
+  double boundaryArea_ = 0;  // of the boundary as the offsets made it
 };
 
 // The boundary contours as a quick test of whether a straight link stays in
@@ -332,7 +333,7 @@ void CleanoutRun::ReportSkipped(uint32_t firstPath) {
   std::vector<double> chain{-r};
   if (params_.Inlay()) chain = {r, -2 * r};
   const std::vector<ObjectHandle> madeFrom = SourcesOfPathsFrom(doc_.lists, firstPath);
-  ReportSkippedShapes(services_, CountSkippedShapes(heap_, work_.list, madeFrom, chain, r));
+  ReportSkippedShapes(services_, CountSkippedShapes(heap_, work_.list, madeFrom, chain, r, boundaryArea_));
 }
 
 int CleanoutRun::Fail(int16_t status) {
@@ -419,7 +420,7 @@ bool CleanoutRun::SplitClipSet() {
   else
     ClassifyHatchLines(heap_, clipSet_);
   // A line across thousands of pockets can gain more nodes than one record holds.
-  if (!PartLongHatchLines(heap_, clipSet_) || !FromWorkingForm(heap_, clipSet_)) return false;
+  if (!PartLongHatchLines(heap_, clipSet_)) return false;
 
   // Back into two lists by role, in clip set order.
   const uint32_t n = HandleCount(heap_, clipSet_);
@@ -443,13 +444,16 @@ bool CleanoutRun::SplitClipSet() {
   heap_.Free(clipSet_);
   clipSet_ = 0;
   lines_ = lineList;
-  // Separate clip contours have done their work; without a safety distance
-  // they are the boundary and stay.
-  if (boundary_)
+  // Separate clip contours have done their work and go as they are, never
+  // made records again; without a safety distance they are the boundary and
+  // stay.
+  if (boundary_) {
     FreeHandleList(heap_, contourList);
-  else
+  } else {
     boundary_ = contourList;
-  return true;
+    if (!FromWorkingForm(heap_, boundary_)) return false;
+  }
+  return FromWorkingForm(heap_, lines_);
 }
 
 void CleanoutRun::DeleteRunPaths(uint32_t firstIndex) {
@@ -606,6 +610,9 @@ int CleanoutRun::Run(bool newRun) {
     ReportSkippedShapes(services_, CountAllSkipped(heap_, work_.list));
     return Fail(kOffsetOk);
   }
+  // The boundary is the shapes' region after the whole chain of offsets; its
+  // area tells which narrow shapes added nothing to it.
+  boundaryArea_ = RegionArea(heap_, boundary_);
   boundary_ = NonEmptyOrFree(heap_, boundary_);
   if (boundary_ && !MakeClipContours(request, safetyInches)) return Fail(lastStatus_);
 

@@ -1,6 +1,7 @@
 #include "toolpaths/hatch_clip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -77,8 +78,10 @@ int SplitAtCrossings(HandleHeap& heap, ObjectHandle clipSet, Services& services)
   std::vector<int32_t> contourOf(n, -1);
   for (size_t k = 0; k < roles.others.size(); ++k) {
     const std::span<const uint8_t> bytes = heap.Bytes(HandleAt(heap, clipSet, roles.others[k]));
-    if (!IsWellFormedWorking(bytes)) continue;
-    contours[k] = hatch::OutlineOf(bytes);
+    // Read once: the nodes come back only from a well-formed record.
+    const std::vector<WorkingNode> nodes = ReadWorkingNodes(bytes);
+    if (nodes.empty() && !IsWellFormedWorking(bytes)) continue;
+    contours[k] = {hatch::WorkingBox(bytes), hatch::BaseSegments(nodes)};
     contourOf[roles.others[k]] = static_cast<int32_t>(k);
   }
   hatch::WorkMeter work;
@@ -133,13 +136,144 @@ void ClassifyHatchLine(HandleHeap& heap, ObjectHandle clipSet, uint32_t lineInde
   });
 }
 
+namespace {
+
+// The side test of the pieces' midpoints, a contour read once for the whole
+// run and a line's points tested only against the contour segments that can
+// matter anywhere on that line: for a horizontal line the few that reach its
+// height. Each point then runs the same checks as the side test that walks
+// the whole contour (the rounded vertex, the skip by box, on the segment,
+// the ray crossing with the directions before the segment), on fewer
+// segments. The directions along a contour do not depend on the point, so
+// they are taken once. Contours with curves are walked as before.
+class PieceSides {
+ public:
+  PieceSides(const HandleHeap& heap, ObjectHandle clipSet, const Roles& roles)
+      : heap_(heap), clipSet_(clipSet), grid_(roles.boxes, roles.others) {
+    slotOf_.assign(HandleCount(heap, clipSet), 0);
+    contours_.resize(roles.others.size());
+    for (size_t k = 0; k < roles.others.size(); ++k) {
+      slotOf_[roles.others[k]] = static_cast<uint32_t>(k);
+      Read(heap.Bytes(HandleAt(heap, clipSet, roles.others[k])), contours_[k]);
+    }
+  }
+
+  // Narrows every contour to what may matter for points within `box`.
+  void StartLine(const WorldRect& box) {
+    line_ = box;
+    ++stamp_;
+  }
+
+  int Side(double x, double y) {
+    int total = 0;
+    for (const uint32_t index : grid_.AtPoint(x, y)) {
+      const ObjectHandle h = HandleAt(heap_, clipSet_, index);
+      if (!h) continue;
+      const std::span<const uint8_t> bytes = heap_.Bytes(h);
+      if (bytes.size() < wrk::kHeaderSize || CleanoutMark(bytes) == CM_LINE) continue;
+      if (!hatch::BoxHoldsPoint(hatch::WorkingBox(bytes), x, y)) continue;
+      Contour& c = contours_[slotOf_[index]];
+      if (c.curved) {
+        const ContourCount count = CountContourCrossings(x, y, bytes);
+        if (count.onContour) return 0;
+        total += count.crossings;
+        continue;
+      }
+      const int n = Crossings(c, x, y);
+      if (n < 0) return 0;
+      total += n;
+    }
+    return (total % 2) ? -1 : 1;
+  }
+
+ private:
+  struct Edge {
+    Segment seg;
+    double minX, minY, maxY;
+    int previousDir, firstDir;
+    bool last;
+  };
+  struct Contour {
+    bool curved = false;
+    std::vector<Edge> edges;
+    uint64_t stamp = 0;          // the line `near` was made for
+    std::vector<uint32_t> near;  // edges that may matter on that line
+  };
+
+  static void Read(std::span<const uint8_t> bytes, Contour& c) {
+    // None from a record that is not well formed: it adds nothing, as when walked.
+    const std::vector<WorkingNode> nodes = ReadWorkingNodes(bytes);
+    c.edges.reserve(nodes.size());
+    int previous = 0, first = 0;
+    for (size_t k = 1; k < nodes.size(); ++k) {
+      const Segment s = SegmentBetween(nodes[k - 1], nodes[k]);
+      if (s.kind == Segment::kCubic) {
+        c.curved = true;
+        c.edges.clear();
+        return;
+      }
+      c.edges.push_back({s, std::min(s.start.x, s.end.x), std::min(s.start.y, s.end.y),
+                         std::max(s.start.y, s.end.y), previous, first, k + 1 == nodes.size()});
+      const int d = VerticalDirection(s.start.y, s.end.y);
+      if (d != 0) {
+        previous = d;
+        if (first == 0) first = d;
+      }
+    }
+  }
+
+  // -1 when the point is on the contour, else the ray's crossings.
+  int Crossings(Contour& c, double x, double y) {
+    if (c.stamp != stamp_) {
+      c.stamp = stamp_;
+      c.near.clear();
+      // With margins, so that no edge a point of the line could use is left out.
+      constexpr double kMargin = 2 * hatch::kEps;
+      for (uint32_t k = 0; k < c.edges.size(); ++k) {
+        const Edge& e = c.edges[k];
+        const bool roundsOnto =
+            e.seg.end.x > line_.xmin - 1 - kMargin && e.seg.end.x < line_.xmax + 1 + kMargin &&
+            e.seg.end.y > line_.ymin - 1 - kMargin && e.seg.end.y < line_.ymax + 1 + kMargin;
+        const bool reaches = e.minX - line_.xmax <= kMargin && e.minY - line_.ymax <= kMargin &&
+                             e.maxY - line_.ymin >= -kMargin;
+        if (roundsOnto || reaches) c.near.push_back(k);
+      }
+    }
+    const double rx = std::round(x), ry = std::round(y);
+    int crossings = 0;
+    for (const uint32_t k : c.near) {
+      const Edge& e = c.edges[k];
+      const Segment& s = e.seg;
+      if (std::fabs(s.end.x - x) < 1 && std::fabs(s.end.y - y) < 1 && std::round(s.end.x) == rx &&
+          std::round(s.end.y) == ry)
+        return -1;
+      if (e.minX - x > hatch::kEps || e.minY - y > hatch::kEps || e.maxY - y < -hatch::kEps) continue;
+      double t = 0;
+      if (PointOnSegment(s, x, y, 0.0, t)) return -1;
+      crossings +=
+          RayCrossing(x, y, s.start.x, s.start.y, s.end.x, s.end.y, e.previousDir, e.firstDir, e.last);
+    }
+    return crossings;
+  }
+
+  const HandleHeap& heap_;
+  ObjectHandle clipSet_;
+  hatch::BoxGrid grid_;
+  std::vector<uint32_t> slotOf_;  // clip set entry -> contour
+  std::vector<Contour> contours_;
+  WorldRect line_;
+  uint64_t stamp_ = 0;
+};
+
+}  // namespace
+
 void ClassifyHatchLines(HandleHeap& heap, ObjectHandle clipSet, int wanted) {
   const Roles roles = SortRoles(heap, clipSet, false);
-  const hatch::BoxGrid grid(roles.boxes, roles.others);
+  PieceSides sides(heap, clipSet, roles);
   for (const uint32_t l : roles.lines) {
-    hatch::ClassifyLineWith(heap, HandleAt(heap, clipSet, l), wanted, [&](double x, double y) {
-      return hatch::RegionSideOf(heap, clipSet, grid.AtPoint(x, y), x, y, CM_LINE);
-    });
+    const ObjectHandle line = HandleAt(heap, clipSet, l);
+    sides.StartLine(hatch::WorkingBox(heap.Bytes(line)));
+    hatch::ClassifyLineWith(heap, line, wanted, [&](double x, double y) { return sides.Side(x, y); });
   }
 }
 
@@ -175,7 +309,8 @@ ObjectHandle LinePart(HandleHeap& heap, ObjectHandle line, const std::vector<Wor
 }  // namespace
 
 bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
-  for (uint32_t i = 0; i < HandleCount(heap, clipSet); ++i) {
+  uint32_t count = HandleCount(heap, clipSet);
+  for (uint32_t i = 0; i < count; ++i) {
     const ObjectHandle line = HandleAt(heap, clipSet, i);
     if (CleanoutMark(heap.Bytes(line)) != CM_LINE) continue;
     const std::vector<WorkingNode> nodes = ReadWorkingNodes(heap.Bytes(line));
@@ -191,7 +326,6 @@ bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
       }
       parts.push_back(part);
     }
-    const uint32_t count = HandleCount(heap, clipSet);
     const size_t grown = (size_t{count} + parts.size()) * sizeof(ObjectHandle);
     if (heap.Size(clipSet) < grown && !heap.Resize(clipSet, grown)) {
       for (const ObjectHandle h : parts) heap.Free(h);
@@ -204,6 +338,7 @@ bool PartLongHatchLines(HandleHeap& heap, ObjectHandle clipSet) {
     for (size_t k = 0; k < parts.size(); ++k) StoreU16(set + entry + k * sizeof(ObjectHandle), parts[k]);
     heap.Free(line);
     i += static_cast<uint32_t>(parts.size()) - 1;
+    count += static_cast<uint32_t>(parts.size()) - 1;
   }
   return true;
 }

@@ -101,6 +101,7 @@ WorldRect WorkingBox(std::span<const uint8_t> working) {
 std::vector<BaseSegment> BaseSegments(const std::vector<WorkingNode>& nodes) {
   std::vector<BaseSegment> segs;
   if (nodes.empty()) return segs;
+  segs.reserve(nodes.size() - 1);
   size_t from = 0;
   for (size_t i = 1; i < nodes.size(); ++i) {
     if (!IsBaseNode(nodes[i], i)) continue;

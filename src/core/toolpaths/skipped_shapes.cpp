@@ -18,13 +18,11 @@ namespace {
 // Square world units: what rounding the result nodes to their locals may
 // change in an area that is otherwise the same.
 constexpr double kSameAreaSlack = 1.0;
-// World units beyond the offsets' reach within which shapes count as
-// neighbours: the flattening of curves and the rounding of result nodes.
-constexpr double kNeighbourSlack = 10.0;
 
-// The signed area the records of a list enclose (square world units):
-// outlines count positive, holes negative. Offset results are polygons.
-double ListArea(const HandleHeap& heap, ObjectHandle list) {
+}  // namespace
+
+// Offset results are polygons.
+double RegionArea(const HandleHeap& heap, ObjectHandle list) {
   double area = 0;
   const uint32_t n = HandleCount(heap, list);
   for (uint32_t i = 0; i < n; ++i) {
@@ -51,6 +49,8 @@ double ListArea(const HandleHeap& heap, ObjectHandle list) {
   }
   return area;
 }
+
+namespace {
 
 // The area the chain of offsets leaves of the shapes; nullopt when the
 // engine failed for another reason than leaving nothing (memory), so that
@@ -82,7 +82,7 @@ std::optional<double> AreaAfter(HandleHeap& heap, std::span<const ObjectHandle> 
     current = request.output;
     owned = true;
   }
-  const double area = ListArea(heap, current);
+  const double area = RegionArea(heap, current);
   release();
   return area;
 }
@@ -98,10 +98,91 @@ std::vector<ObjectHandle> ShapesWithout(const HandleHeap& heap, ObjectHandle wor
   return out;
 }
 
+// The shapes of a work list whose boxes, grown by as far as a chain of
+// offsets reaches, meet those of given shapes. What the given shapes add to
+// the region lies within that reach of them and depends on nothing within
+// it but these shapes, so the rest of the region is the same either way.
+class Neighbourhood {
+ public:
+  Neighbourhood(const HandleHeap& heap, ObjectHandle work, std::span<const double> chain) {
+    double reach = 2;  // world units; the margin covers rounding
+    for (const double d : chain) reach += std::fabs(d) * 1000;
+    const uint32_t n = HandleCount(heap, work);
+    for (uint32_t i = 0; i < n; ++i) {
+      Shape shape{HandleAt(heap, work, i), {}};
+      const std::span<const uint8_t> bytes = heap.Bytes(shape.handle);
+      const std::vector<Node> nodes = ReadNodes(bytes);
+      if (nodes.empty()) continue;  // adds nothing to any region
+      const double sx = LoadF64(bytes.data() + rec::kXScale), sy = LoadF64(bytes.data() + rec::kYScale);
+      const double ox = LoadI32(bytes.data() + rec::kXOffset), oy = LoadI32(bytes.data() + rec::kYOffset);
+      Box& b = shape.box;
+      b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+      const auto take = [&](int16_t x, int16_t y) {
+        b = {std::min(b.xmin, x * sx + ox), std::min(b.ymin, y * sy + oy), std::max(b.xmax, x * sx + ox),
+             std::max(b.ymax, y * sy + oy)};
+      };
+      for (const Node& node : nodes) {
+        take(node.x, node.y);
+        if (node.IsCurve()) {
+          take(node.c1x, node.c1y);
+          take(node.c2x, node.c2y);
+        }
+      }
+      b = {b.xmin - reach, b.ymin - reach, b.xmax + reach, b.ymax + reach};
+      widest_ = std::max(widest_, b.xmax - b.xmin);
+      order_.push_back(static_cast<uint32_t>(shapes_.size()));
+      shapes_.push_back(shape);
+    }
+    // By left edge, so that the shapes a box may meet are found by search.
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t c) { return shapes_[a].box.xmin < shapes_[c].box.xmin; });
+  }
+
+  // The neighbourhood of `seeds`, in work list order.
+  std::vector<ObjectHandle> Around(std::span<const ObjectHandle> seeds) const {
+    std::vector<bool> in(shapes_.size(), false);
+    std::vector<uint32_t> queue;
+    for (uint32_t k = 0; k < shapes_.size(); ++k)
+      if (std::find(seeds.begin(), seeds.end(), shapes_[k].handle) != seeds.end()) {
+        in[k] = true;
+        queue.push_back(k);
+      }
+    const size_t seedCount = queue.size();
+    for (size_t next = 0; next < seedCount; ++next) {
+      const Box a = shapes_[queue[next]].box;
+      auto it = std::lower_bound(order_.begin(), order_.end(), a.xmin - widest_,
+                                 [&](uint32_t k, double v) { return shapes_[k].box.xmin < v; });
+      for (; it != order_.end() && shapes_[*it].box.xmin <= a.xmax; ++it) {
+        const Box& b = shapes_[*it].box;
+        if (in[*it] || b.xmax < a.xmin || b.ymin > a.ymax || b.ymax < a.ymin) continue;
+        in[*it] = true;
+        queue.push_back(*it);
+      }
+    }
+    std::vector<ObjectHandle> out;
+    for (uint32_t k = 0; k < shapes_.size(); ++k)
+      if (in[k]) out.push_back(shapes_[k].handle);
+    return out;
+  }
+
+ private:
+  struct Box {
+    double xmin, ymin, xmax, ymax;
+  };
+  struct Shape {
+    ObjectHandle handle;
+    Box box;
+  };
+  std::vector<Shape> shapes_;    // in work list order
+  std::vector<uint32_t> order_;  // by box.xmin
+  double widest_ = 0;
+};
+
 }  // namespace
 
 SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<const ObjectHandle> madeFrom,
-                                 std::span<const double> chain, double toolRadius) {
+                                 std::span<const double> chain, double toolRadius,
+                                 std::optional<double> fullArea) {
   SkippedShapes s;
   s.selected = HandleCount(heap, work);
   // Sorted, so that a sign of thousands of shapes is not searched through
@@ -109,7 +190,6 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
   std::vector<ObjectHandle> made(madeFrom.begin(), madeFrom.end());
   std::sort(made.begin(), made.end());
   std::vector<ObjectHandle> narrow;  // closed, no path, and the tool does not fit inside
-  std::vector<uint32_t> narrowAt;    // their places in the work list
   for (uint32_t i = 0; i < s.selected; ++i) {
     const ObjectHandle h = HandleAt(heap, work, i);
     if (std::binary_search(made.begin(), made.end(), h)) continue;
@@ -121,7 +201,6 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
     const std::optional<double> inside = AreaAfter(heap, {&h, 1}, shrink);
     if (inside && std::fabs(*inside) <= kSameAreaSlack) {
       narrow.push_back(h);
-      narrowAt.push_back(i);
     }
   }
   if (narrow.empty()) return s;
@@ -129,40 +208,27 @@ SkippedShapes CountSkippedShapes(HandleHeap& heap, ObjectHandle work, std::span<
   // A narrow shape may still have added to another's outline (a thin serif
   // on a stem): it was too small only when the run's region is the same
   // without it. Usually none of them added anything, and one offset tells.
-  const std::optional<double> full = AreaAfter(heap, ShapesWithout(heap, work, {}), chain);
+  const std::optional<double> full =
+      fullArea ? fullArea : AreaAfter(heap, ShapesWithout(heap, work, {}), chain);
   if (!full) return s;
-  const auto same = [&](const std::optional<double>& area) {
-    return area && std::fabs(*area - *full) <= kSameAreaSlack + 1e-9 * std::fabs(*full);
+  // Only the shapes near the left-out ones can change the region, so the two
+  // regions are compared over that neighbourhood alone.
+  const Neighbourhood near(heap, work, chain);
+  const auto sameWithout = [&](std::span<const ObjectHandle> leftOut) {
+    const std::vector<ObjectHandle> around = near.Around(leftOut);
+    const std::optional<double> with = AreaAfter(heap, around, chain);
+    std::vector<ObjectHandle> rest;
+    for (const ObjectHandle h : around)
+      if (std::find(leftOut.begin(), leftOut.end(), h) == leftOut.end()) rest.push_back(h);
+    const std::optional<double> without = AreaAfter(heap, rest, chain);
+    return with && without && std::fabs(*without - *with) <= kSameAreaSlack + 1e-9 * std::fabs(*full);
   };
-  if (same(AreaAfter(heap, ShapesWithout(heap, work, narrow), chain))) {
+  if (sameWithout(narrow)) {
     s.tooSmall += static_cast<uint32_t>(narrow.size());
     return s;
   }
-  // One by one, each narrow shape is weighed among its neighbours alone:
-  // what a shape adds to the region after the offsets lies within their
-  // reach of it and depends on nothing farther than twice that, so a sign of
-  // thousands of shapes is not offset whole once per narrow shape.
-  double reach = kNeighbourSlack;
-  for (const double d : chain) reach += 2 * std::fabs(d) * 1000;
-  std::vector<WorldBox> boxes(s.selected);
-  for (uint32_t i = 0; i < s.selected; ++i) RecordBytesExtents(heap.Bytes(HandleAt(heap, work, i)), boxes[i]);
-  for (const uint32_t at : narrowAt) {
-    const WorldBox& b = boxes[at];
-    std::vector<ObjectHandle> with, without;  // in list order
-    for (uint32_t i = 0; i < s.selected; ++i) {
-      const WorldBox& o = boxes[i];
-      const ObjectHandle h = HandleAt(heap, work, i);
-      if (i == at) {
-        with.push_back(h);
-      } else if (o.minX - reach <= b.maxX && b.minX - reach <= o.maxX && o.minY - reach <= b.maxY &&
-                 b.minY - reach <= o.maxY) {
-        with.push_back(h);
-        without.push_back(h);
-      }
-    }
-    const std::optional<double> a = AreaAfter(heap, with, chain), c = AreaAfter(heap, without, chain);
-    if (a && c && std::fabs(*a - *c) <= kSameAreaSlack + 1e-9 * std::fabs(*full)) ++s.tooSmall;
-  }
+  for (const ObjectHandle h : narrow)
+    if (sameWithout({&h, 1})) ++s.tooSmall;
   return s;
 }
 

@@ -596,6 +596,12 @@ TEST_F(GenerationTest, ShapesThatMadeNoPathAreCountedInOneMessage) {
       {"female, overlapping", tp::KIND_FEMALE, {room, Rect(2.5, 1.5, 4, 3)}, ""},
       {"female, duplicate", tp::KIND_FEMALE, {room, room}, ""},
       {"cleanout, overlapping", tp::KIND_CLEANOUT, {room, Rect(2.5, 1.5, 4, 3)}, ""},
+      // Narrower than the tool, but where it joins the room it widens the
+      // pocket; the tiny one beside it adds nothing.
+      {"cleanout, thin strip across the edge and tiny",
+       tp::KIND_CLEANOUT,
+       {room, Rect(2.9, 1.2, 3.3, 1.28), tiny},
+       "1 of 3 selected shapes made no path: 0 open, 1 too small for the tool"},
       // Engraving follows open outlines as they are.
       {"engrave, open", tp::KIND_ENGRAVE, {room, open, almostClosed}, ""},
   };

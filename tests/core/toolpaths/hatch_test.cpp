@@ -570,6 +570,33 @@ TEST(HatchEquivalence, IndexedAndPlainGiveTheSameBytes) {
   }
 }
 
+// Hatch lines laid on the letters' vertex heights, across and along the
+// direction of the side test's ray: vertices the contour passes through,
+// touches, or leaves along an edge on the line. The pieces are marked as the
+// plain test marks them.
+TEST(HatchEquivalence, LinesThroughVerticesAreClassifiedAsThePlainTest) {
+  for (const bool horizontal : {true, false}) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical") + " seed " + std::to_string(seed));
+      signgen::SignOptions o;
+      o.letters = 9;
+      o.columns = 3;
+      o.seed = seed;
+      o.jitter = false;
+      o.curves = seed % 2 == 0;
+      const std::vector<Outline> contours = signgen::SignOutlines(o);
+      World fast, plain;
+      const Prepared pf = Prepare(fast.heap(), contours, horizontal, 50, 1000, false);
+      const Prepared pp = Prepare(plain.heap(), contours, horizontal, 50, 1000, true);
+      ASSERT_EQ(HandleCount(fast.heap(), pf.lines), HandleCount(plain.heap(), pp.lines));
+      for (uint32_t i = 0; i < HandleCount(fast.heap(), pf.lines); ++i)
+        ASSERT_EQ(BytesOf(fast.heap(), HandleAt(fast.heap(), pf.lines, i)),
+                  BytesOf(plain.heap(), HandleAt(plain.heap(), pp.lines, i)))
+            << "line " << i;
+    }
+  }
+}
+
 // Every piece left to cut lies inside the clip contours: sampled along it,
 // no point is outside.
 TEST(HatchEquivalence, KeptPiecesLieInsideTheContours) {
