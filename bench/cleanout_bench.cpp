@@ -25,6 +25,7 @@
 
 #include "app/session.h"
 #include "base/bytes.h"
+#include "clipper_path.h"
 #include "geometry/bezier_flattener.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
@@ -107,32 +108,6 @@ struct SignRun {
   ToolpathParams params;
 };
 
-// The world points of a record as an integer polygon (hundredths of a world
-// unit), curves flattened to within a quarter of a world unit.
-ClipperLib::Path Flattened(const HandleHeap& heap, ObjectHandle h) {
-  const std::vector<Node> nodes = ReadNodes(heap.Bytes(h));
-  const uint8_t* p = heap.Data(h);
-  const double sx = LoadF64(p + rec::kXScale), sy = LoadF64(p + rec::kYScale);
-  const double ox = LoadI32(p + rec::kXOffset), oy = LoadI32(p + rec::kYOffset);
-  const auto world = [&](int16_t x, int16_t y) { return PointXY{x * sx + ox, y * sy + oy}; };
-  ClipperLib::Path path;
-  const auto emit = [&](PointXY q) { path.emplace_back(std::llround(q.x * 100), std::llround(q.y * 100)); };
-  PointXY at = world(nodes[0].x, nodes[0].y);
-  emit(at);
-  for (size_t i = 1; i < nodes.size(); ++i) {
-    const PointXY q = world(nodes[i].x, nodes[i].y);
-    if (nodes[i].IsCurve()) {
-      BezierFlattener f{
-          at, world(nodes[i].c1x, nodes[i].c1y), world(nodes[i].c2x, nodes[i].c2y), q, 0, {}, {}, {}, {}, {}};
-      BezierFlattenBegin(f, 0.25 / std::numbers::sqrt2);
-      while (BezierFlattenNext(f)) emit(f.out);
-    }
-    emit(q);
-    at = q;
-  }
-  return path;
-}
-
 // The floor's input: the run's clip contours (the shapes shrunk by the tool
 // radius, then by the safety distance) and its hatch lines, as Clipper paths.
 struct ClipperHatch {
@@ -158,14 +133,14 @@ ClipperHatch HatchForClipper(SignRun& run) {
   const ObjectHandle clip = request.output;
   ClipperHatch out;
   for (uint32_t i = 0; i < HandleCount(heap, clip); ++i)
-    out.contours.push_back(Flattened(heap, HandleAt(heap, clip, i)));
+    out.contours.push_back(bench::FlattenedPath(heap, HandleAt(heap, clip, i)));
   WorldBox box;
   ListExtents(heap, clip, box);
   LineScales scales;
   const ObjectHandle lines = MakeHatchLines(heap, true, box.minX * 0.001, box.minY * 0.001, box.maxX * 0.001,
                                             box.maxY * 0.001, r, HatchFactor(run.params.Overlap()), scales);
   for (uint32_t i = 0; i < HandleCount(heap, lines); ++i)
-    out.lines.push_back(Flattened(heap, HandleAt(heap, lines, i)));
+    out.lines.push_back(bench::FlattenedPath(heap, HandleAt(heap, lines, i)));
   FreeHandleList(heap, lines);
   FreeHandleList(heap, clip);
   FreeHandleList(heap, boundary);

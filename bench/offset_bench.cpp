@@ -16,6 +16,7 @@
 
 #include "base/bytes.h"
 #include "base/parallel.h"
+#include "clipper_path.h"
 #include "geometry/bezier_flattener.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
@@ -89,36 +90,12 @@ struct Sign {
   std::vector<ClipperLib::Paths> letters;
 };
 
-void Flatten(const HandleHeap& heap, ObjectHandle h, ClipperLib::Paths& out) {
-  const std::vector<Node> nodes = ReadNodes(heap.Bytes(h));
-  const uint8_t* p = heap.Data(h);
-  const double sx = LoadF64(p + rec::kXScale), sy = LoadF64(p + rec::kYScale);
-  const double ox = LoadI32(p + rec::kXOffset), oy = LoadI32(p + rec::kYOffset);
-  const auto world = [&](int16_t x, int16_t y) { return PointXY{x * sx + ox, y * sy + oy}; };
-  ClipperLib::Path path;
-  const auto emit = [&](PointXY q) { path.emplace_back(std::llround(q.x * 100), std::llround(q.y * 100)); };
-  PointXY at = world(nodes[0].x, nodes[0].y);
-  emit(at);
-  for (size_t i = 1; i < nodes.size(); ++i) {
-    const PointXY q = world(nodes[i].x, nodes[i].y);
-    if (nodes[i].IsCurve()) {
-      BezierFlattener f{
-          at, world(nodes[i].c1x, nodes[i].c1y), world(nodes[i].c2x, nodes[i].c2y), q, 0, {}, {}, {}, {}, {}};
-      BezierFlattenBegin(f, 0.25 / std::numbers::sqrt2);
-      while (BezierFlattenNext(f)) emit(f.out);
-    }
-    if (i + 1 < nodes.size()) emit(q);
-    at = q;
-  }
-  out.push_back(std::move(path));
-}
-
 void MakeSign(Sign& s) {
   std::mt19937 rng(11);
   std::vector<ObjectHandle> records;
   const auto add = [&](const Outline& o) {
     records.push_back(BuildRecord(s.heap, {o}, PT_SHAPE, OF_VISIBLE | OF_LIBRARY_BIT, 0));
-    Flatten(s.heap, records.back(), s.letters.back());
+    s.letters.back().push_back(bench::FlattenedPath(s.heap, records.back(), false));
   };
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
