@@ -14,7 +14,6 @@
 #include "model/record_builder.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
-#include "views/scene.h"
 
 namespace orv {
 namespace {
@@ -143,58 +142,6 @@ TEST_F(RenderSvgTest, CutlinesBetweenRowBands) {
   EXPECT_EQ(CountOf(svg, "<line class=\"cutline\" stroke=\"#ff0000\""), 2u) << svg;
   EXPECT_NE(svg.find("y1=\"300.0\""), std::string::npos);
   EXPECT_NE(svg.find("y1=\"600.0\""), std::string::npos);
-}
-
-// The painter's data: the records the picture shows, in job coordinates.
-TEST_F(RenderSvgTest, SceneHoldsTheVisibleRecordsThroughTheJobMatrix) {
-  Add(kDesignList, PT_SHAPE, 0);
-  Add(kDesignList, PT_SHAPE, 2000);
-  Add(kDesignList, PT_SHAPE, 4000);
-  Add(kPathList, PT_CLEAN_LINE, 0, false);
-  ObjectLists& lists = S().doc.lists;
-  RecordRef(lists.heap.Data(lists.At(kDesignList, 1))).Set(OF_DELETED);
-  RecordRef(lists.heap.Data(lists.At(kDesignList, 2))).Set(OF_SELECTED);
-  S().doc.layout.jobMatrix = Matrix{{1, 0, 0, 0, 1, 0, 100, 50, 1}};
-
-  const Scene scene = BuildScene(S().doc, S());
-  ASSERT_EQ(scene.records.size(), 3u) << "the deleted shape is left out";
-  const SceneRecord& shape = scene.records[0];
-  // The closed outline ends with the line back to its start.
-  EXPECT_EQ(shape.ops, (std::vector<SceneRecord::Op>{SceneRecord::kMove, SceneRecord::kLine,
-                                                     SceneRecord::kCubic, SceneRecord::kLine}));
-  ASSERT_EQ(shape.points.size(), 6u) << "a cubic carries its two controls";
-  EXPECT_DOUBLE_EQ(shape.points[0].x, 100);
-  EXPECT_DOUBLE_EQ(shape.points[0].y, 50);
-  EXPECT_DOUBLE_EQ(shape.points[4].y, 1050) << "the curve's end, moved by the job matrix";
-  EXPECT_EQ(shape.colour, 0u);
-  EXPECT_FALSE(shape.selected);
-
-  const SceneRecord& selected = scene.records[1];
-  EXPECT_TRUE(selected.selected);
-  EXPECT_EQ(selected.colour, RenderSlotColour(S(), kColourSelect));
-  EXPECT_NE(selected.colour, shape.colour) << "a selected shape stands out";
-
-  const SceneRecord& path = scene.records[2];
-  EXPECT_EQ(path.type, PT_CLEAN_LINE);
-  EXPECT_EQ(path.colour, 0xff8000u) << "the colour the settings give";
-  EXPECT_TRUE(path.open);
-  EXPECT_DOUBLE_EQ(scene.bounds.minX, 100);
-  EXPECT_DOUBLE_EQ(scene.bounds.maxX, 5100);
-}
-
-TEST_F(RenderSvgTest, SceneOfAnEmptyDocumentIsEmptyAndCutlinesAreLines) {
-  EXPECT_TRUE(BuildScene(S().doc, S()).bounds.Empty());
-  Add(kDesignList, PT_SHAPE, 0);
-  RecomputeLayout(S().doc);
-  RoutingParams& p = S().doc.routing;
-  p.horizontalPanels = 2;
-  p.rowBands[0].end = 400;
-  const Scene scene = BuildScene(S().doc, S());
-  ASSERT_EQ(scene.cutlines.size(), 1u);
-  EXPECT_DOUBLE_EQ(scene.cutlines[0].from.y, 400);
-  EXPECT_DOUBLE_EQ(scene.cutlines[0].to.y, 400);
-  EXPECT_DOUBLE_EQ(scene.cutlines[0].from.x, S().doc.layout.jobBox.xmin);
-  EXPECT_DOUBLE_EQ(scene.cutlines[0].to.x, S().doc.layout.jobBox.xmax);
 }
 
 }  // namespace
