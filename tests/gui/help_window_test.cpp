@@ -22,12 +22,15 @@
 #include "base/services.h"
 #include "gui_program.h"
 #include "main_window.h"
+#include "modal_watch.h"
 #include "qt_services.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace orv;
 using namespace orv::gui;
+
+using orv::gui::testing::WhenModalAppears;
 
 namespace {
 
@@ -57,20 +60,6 @@ struct StartedProgram {
   orv::testing::TempDir dir;
   std::unique_ptr<GuiProgram> program;
 };
-
-// Runs `answer` on the next modal box once it is up; the watch ends with `owner`.
-void WhenModalAppears(QObject* owner, std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer(owner);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      answer(modal);
-    }
-  });
-  timer->start();
-}
-
 }  // namespace
 
 class HelpWindowTest : public QObject {

@@ -28,6 +28,7 @@
 #include "dialogs/job_output_dialog.h"
 #include "dialogs/parameter_dialogs.h"
 #include "gui_program.h"
+#include "modal_watch.h"
 #include "palette_widget.h"
 #include "qt_services.h"
 #include "ruler_widget.h"
@@ -40,6 +41,8 @@
 namespace fs = std::filesystem;
 using namespace orv;
 using namespace orv::gui;
+
+using orv::gui::testing::WhenModalAppears;
 
 namespace {
 
@@ -64,21 +67,6 @@ QList<QKeySequence> Keys(const std::vector<std::string>& keys) {
   for (const std::string& k : keys) out << QKeySequence::fromString(QString::fromStdString(k));
   return out;
 }
-
-// Runs `answer` on the next modal box once it is up; the watch ends with `owner`.
-QTimer* WhenModalAppears(QObject* owner, std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer(owner);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      answer(modal);
-    }
-  });
-  timer->start();
-  return timer;
-}
-
 // A window whose commands are recorded instead of carried out.
 struct RecordedWindow {
   explicit RecordedWindow(Session& session) {

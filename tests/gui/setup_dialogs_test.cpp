@@ -35,6 +35,7 @@
 #include "help_window.h"
 #include "job_output_view.h"
 #include "main_window.h"
+#include "modal_watch.h"
 #include "model/object_lists.h"
 #include "model/record_builder.h"
 #include "settings/toolpath_params.h"
@@ -47,6 +48,8 @@ namespace fs = std::filesystem;
 using namespace orv;
 using namespace orv::gui;
 using orv::testing::RecordingServices;
+
+using orv::gui::testing::WhenModalAppears;
 
 namespace {
 
@@ -148,22 +151,6 @@ void Click(QWidget* dialog, int id) {
       qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
   QTest::mouseClick(button, Qt::LeftButton, {}, at);
 }
-
-// Runs `answer` on the next modal window other than `below` once it is up.
-QTimer* WhenModalAppears(QObject* owner, QWidget* below, std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer(owner);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, below, answer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != below) {
-      timer->stop();
-      answer(modal);
-    }
-  });
-  timer->start();
-  return timer;
-}
-
 }  // namespace
 
 class SetupDialogsTest : public QObject {
@@ -391,10 +378,13 @@ class SetupDialogsTest : public QObject {
     JobOutputView view(model);
     RunWith(view, [&] {
       const QImage endBefore = Child<QLabel>(&view, jo::kEndBitmap)->pixmap().toImage();
-      WhenModalAppears(&view, &view, [](QWidget* positions) {
-        Click(positions, kFirstEndButton + 5);
-        Click(positions, 1);
-      });
+      WhenModalAppears(
+          &view,
+          [](QWidget* positions) {
+            Click(positions, kFirstEndButton + 5);
+            Click(positions, 1);
+          },
+          &view);
       Click(&view, jo::kEnd);
       QCOMPARE(job.Routing().Flag(LayoutFlags::kEnd), 5u);
       QVERIFY(Child<QLabel>(&view, jo::kEndBitmap)->pixmap().toImage() != endBefore);
@@ -561,7 +551,7 @@ class SetupDialogsTest : public QObject {
         SplitGuiArguments({"orvane", "--config", QString::fromStdString(dir / "config"), sign}));
     QStringList names;
     QObject watch;
-    WhenModalAppears(&watch, nullptr, [&names](QWidget* dialog) {
+    WhenModalAppears(&watch, [&names](QWidget* dialog) {
       auto* list = Child<QListWidget>(dialog, kRouterListBox);
       for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
       list->setCurrentRow(1);
@@ -600,7 +590,7 @@ class SetupDialogsTest : public QObject {
     window.RunCommand(cmd::kBackToSelect);
 
     bool shown = false;
-    WhenModalAppears(&window, nullptr, [&shown](QWidget* dialog) {
+    WhenModalAppears(&window, [&shown](QWidget* dialog) {
       shown = qobject_cast<JobOutputView*>(dialog) != nullptr;
       auto* message = Child<CheckedField>(dialog, jo::kHeaderMessage);
       Type(message, "Birch 18 mm");
