@@ -139,55 +139,37 @@ QWidget* JobOutputView::BuildRepeats() {
   controls_[jo::kRepeatGroup] = repeats;
   auto* row = new QHBoxLayout(repeats);
   row->setContentsMargins(0, 0, 0, 0);
-  const struct {
-    int group;
-    const char* title;
-    int labelX, fieldX, labelY, fieldY;
-    const char *textX, *textY;
-  } frames[] = {
-      {jo::kRepeatGroup2, "Repeats", jo::kRepXLabel, jo::kRepX, jo::kRepYLabel, jo::kRepY, "Rep&tX", "ReptY"},
-      {jo::kGapGroup, "Gap between Repeats", jo::kGapXLabel, jo::kGapX, jo::kGapYLabel, jo::kGapY, "&GapX",
-       "GapY"}};
-  for (const auto& f : frames) {
-    auto* box = new QGroupBox(QString::fromUtf8(f.title), repeats);
-    box->setObjectName(QString::number(f.group));
-    controls_[f.group] = box;
-    auto* form = new QFormLayout(box);
-    for (const auto& [labelId, fieldId, text] :
-         {std::tuple{f.labelX, f.fieldX, f.textX}, std::tuple{f.labelY, f.fieldY, f.textY}}) {
-      QLabel* label = IdLabel(text, box);
-      label->setObjectName(QString::number(labelId));
-      controls_[labelId] = label;
-      AddFieldRow(form, label, MakeField(fieldId, box));
-    }
-    row->addWidget(box);
-  }
+  row->addWidget(FieldFrame(jo::kRepeatGroup2, "Repeats",
+                            {{jo::kRepXLabel, jo::kRepX, "Rep&tX"}, {jo::kRepYLabel, jo::kRepY, "ReptY"}},
+                            repeats));
+  row->addWidget(FieldFrame(jo::kGapGroup, "Gap between Repeats",
+                            {{jo::kGapXLabel, jo::kGapX, "&GapX"}, {jo::kGapYLabel, jo::kGapY, "GapY"}},
+                            repeats));
   return repeats;
+}
+
+QGroupBox* JobOutputView::FieldFrame(int group, const char* title, std::initializer_list<FieldRow> rows,
+                                     QWidget* parent) {
+  auto* box = new QGroupBox(QString::fromUtf8(title), parent);
+  box->setObjectName(QString::number(group));
+  controls_[group] = box;
+  auto* form = new QFormLayout(box);
+  for (const FieldRow& r : rows) {
+    QLabel* label = IdLabel(r.text, box);
+    label->setObjectName(QString::number(r.label));
+    controls_[r.label] = label;
+    AddFieldRow(form, label, MakeField(r.field, box));
+  }
+  return box;
 }
 
 QLayout* JobOutputView::BuildInPlace() {
   auto* row = new QHBoxLayout;
-  const struct {
-    int group;
-    const char* title;
-    std::vector<std::tuple<int, int, const char*>> rows;
-  } frames[] = {{jo::kInPlaceGroup, "In-Place Repeats", {{jo::kCountLabel, jo::kCount, "&Count of Repeats"}}},
-                {jo::kParkGroup,
-                 "Park Position",
-                 {{jo::kParkXLabel, jo::kParkX, "Par&kX"}, {jo::kParkYLabel, jo::kParkY, "ParkY"}}}};
-  for (const auto& f : frames) {
-    auto* box = new QGroupBox(QString::fromUtf8(f.title), this);
-    box->setObjectName(QString::number(f.group));
-    controls_[f.group] = box;
-    auto* form = new QFormLayout(box);
-    for (const auto& [labelId, fieldId, text] : f.rows) {
-      QLabel* label = IdLabel(text, box);
-      label->setObjectName(QString::number(labelId));
-      controls_[labelId] = label;
-      AddFieldRow(form, label, MakeField(fieldId, box));
-    }
-    row->addWidget(box);
-  }
+  row->addWidget(FieldFrame(jo::kInPlaceGroup, "In-Place Repeats",
+                            {{jo::kCountLabel, jo::kCount, "&Count of Repeats"}}, this));
+  row->addWidget(FieldFrame(jo::kParkGroup, "Park Position",
+                            {{jo::kParkXLabel, jo::kParkX, "Par&kX"}, {jo::kParkYLabel, jo::kParkY, "ParkY"}},
+                            this));
   return row;
 }
 

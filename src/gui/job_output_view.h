@@ -5,6 +5,7 @@
 // position, the plot options, and the buttons that end it. What a field
 // takes, what is greyed or hidden and what a button does is the model's.
 #include <QDialog>
+#include <initializer_list>
 #include <map>
 
 class QCheckBox;
@@ -40,6 +41,12 @@ class JobOutputView : public QDialog {
   QWidget* BuildTop();
   QWidget* BuildRepeats();
   QLayout* BuildInPlace();
+  struct FieldRow {
+    int label, field;
+    const char* text;
+  };
+  // A titled frame of labelled numeric fields.
+  QGroupBox* FieldFrame(int group, const char* title, std::initializer_list<FieldRow> rows, QWidget* parent);
   CheckedField* MakeField(int id, QWidget* parent);
   QCheckBox* MakeCheck(int id, const char* text, void (JobOutputView::*toggle)());
   // Shows the model: texts, pictures, check marks, what is greyed and hidden.
