@@ -199,9 +199,9 @@ void EndCutlineDrag(Document& doc) {
 
 CutlineMark CutlineMarkOf(const Document& doc, const PanelBand& band) {
   const JobLayout& l = doc.layout;
-  const double k = 1.0 / l.displayScale;
-  if ((band.flags & NB_ROW) != 0) return {true, band.end * k, l.jobBox.xmin * k, l.jobBox.xmax * k};
-  return {false, band.end * k, l.jobBox.ymin * k, l.jobBox.ymax * k};
+  const double s = l.displayScale;
+  if ((band.flags & NB_ROW) != 0) return {true, band.end / s, l.jobBox.xmin / s, l.jobBox.xmax / s};
+  return {false, band.end / s, l.jobBox.ymin / s, l.jobBox.ymax / s};
 }
 
 }  // namespace orv

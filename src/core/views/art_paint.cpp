@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "layout/cutlines.h"
 #include "layout/job_layout.h"
 #include "model/document.h"
 #include "model/object_record.h"
@@ -230,12 +231,13 @@ PaintOutcome PaintArtScene(Document& doc, const Program& program, const ArtView&
 }
 
 ArtMark CutlineArtMark(const Document& doc, const ArtView& view, const PanelBand& band) {
-  const LayoutBox& box = doc.layout.jobBox;
+  const CutlineMark line = CutlineMarkOf(doc, band);
+  const auto at = [&](double along) {
+    return line.horizontal ? PixelOf(view, std::trunc(along), std::trunc(line.at))
+                           : PixelOf(view, std::trunc(line.at), std::trunc(along));
+  };
   ArtMark m{ArtMark::kCutline, RenderCutlineColour(), {}, {}, {}};
-  if (band.flags & NB_ROW)
-    m.strokes = {{PixelOfJob(doc, view, box.xmin, band.end), PixelOfJob(doc, view, box.xmax, band.end)}};
-  else
-    m.strokes = {{PixelOfJob(doc, view, band.end, box.ymin), PixelOfJob(doc, view, band.end, box.ymax)}};
+  m.strokes = {{at(line.from), at(line.to)}};
   m.at = m.strokes[0][0];
   return m;
 }
